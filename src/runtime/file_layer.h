@@ -1,0 +1,95 @@
+// The file layer: the program's two files, opened, buffered and closed here, and the
+// register of open files that the end of the run closes after any failure.
+//
+// Every failure raises a RunError with the program's error number; nothing returns a
+// failure code. A file stays in the register, buffered output and all, until it is
+// closed explicitly or by closeAllFiles: stack unwinding never closes it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/run_error.h"
+
+namespace coefgen::files {
+
+class InputFile {
+public:
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // The bytes read ahead and not yet consumed; refilled when empty. Empty only at the
+    // physical end of the file.
+    std::string_view buffered();
+    void consume(std::size_t count);
+
+    const std::string& path() const { return path_; }
+
+private:
+    friend InputFile& openTemplateFile(std::string_view);
+    friend void close(InputFile&);
+    friend void closeAllFiles();
+    InputFile(int fd, std::string path);
+
+    int fd_;
+    std::string path_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool atPhysicalEnd_ = false;
+};
+
+class OutputFile {
+public:
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Buffered; a full buffer is written out, and a failure to do so raises (61 disk full,
+    // 57 device error, 75 refused, 70 write-protected).
+    void write(std::string_view bytes);
+
+    const std::string& path() const { return path_; }
+
+private:
+    friend OutputFile& createOutputFile(std::string_view);
+    friend void close(OutputFile&);
+    friend void closeAllFiles();
+    OutputFile(int fd, std::string path);
+    void writeOut();
+
+    int fd_;
+    std::string path_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+};
+
+// Looks for the template file by its plain name in the current directory, then in the
+// folder that holds the executable, then in the installed data folder. Raises 53 when
+// none holds it, 75 when it is a directory or cannot be read.
+InputFile& openTemplateFile(std::string_view plainName);
+
+// Creates the output file, or empties it when it exists. "\" and "/" both separate
+// directories. Raises 64 for a name that breaks the file name rules, 68 for a drive
+// letter, 76 for a missing directory, 75 for a refusal, 70 for a read-only file system,
+// 67 when no entry or descriptor is free.
+OutputFile& createOutputFile(std::string_view name);
+
+// The error number that the file name rules give a name, or none when it keeps them.
+std::optional<ErrorNumber> outputNameError(std::string_view name);
+
+// Close and drop from the register. Closing an output file writes out its buffer first;
+// the file leaves the register before that, so a failure never closes it twice.
+void close(InputFile& file);
+void close(OutputFile& file);
+
+// Closes every file still in the register, oldest first. The first failure raises once
+// that file has been dropped; calling again goes on with the rest.
+void closeAllFiles();
+std::size_t openFileCount();
+
+}  // namespace coefgen::files

@@ -1,0 +1,47 @@
+// Partial-product tables of the multiplier and their init words. Pure computation:
+// includes nothing of the program's own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace coefgen {
+
+struct MultiplierRequest {
+    std::int16_t operandSize = 0;  // 8, 12, 16 or 20
+    std::string style;             // "C" or "R"
+    std::int32_t coefficient = 0;  // within the signed range of the operand size
+    std::string inputMode;         // "S" or "U"
+};
+
+inline constexpr int kProductBits = 24;
+
+// Bit columns: 16 characters "0"/"1", entry 15 leftmost, entry 0 rightmost.
+struct BitColumns {
+    std::array<std::string, kProductBits> nibbleColumns;
+    std::array<std::string, kProductBits> topColumns;
+};
+
+// 24-bit two's-complement text of a value, bit 23 first.
+std::string toBinary24(std::int32_t value);
+BitColumns buildBitColumns(const MultiplierRequest& request);
+
+// Four upper-case hexadecimal digits of a 16-character bit column.
+std::string toInitWord(std::string_view column);
+
+struct ProductTables {
+    std::array<std::string, kProductBits> nibbleWords;
+    std::array<std::string, kProductBits> topWords;
+    int topTableNumber = 0;  // operand size / 4
+
+    // The top word for topTableNumber, the nibble word for 1 ... topTableNumber - 1;
+    // no word for any other table number or for a product bit outside 0 ... 23.
+    std::optional<std::string_view> initWordFor(int tableNumber, int productBit) const;
+};
+
+ProductTables buildProductTables(const MultiplierRequest& request);
+
+}  // namespace coefgen
