@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "report/report.h"
+
+namespace coefgen {
+namespace {
+
+struct BlockCase {
+    const char* templateName;
+    std::size_t lineCount;
+    std::vector<std::size_t> rowLengths;
+    int marks;
+    const char* resourceText;
+    const char* performanceText;
+    std::size_t textColumn;  // 1-based position where the right-hand texts start
+    const char* dataPortLine;
+    const char* outputPortLine;
+};
+
+const std::vector<BlockCase> kBlockCases = {
+    {"KCM8R",
+     19,
+     {49, 11, 41, 11, 55, 11, 8},
+     13,
+     "13 CLB (20 slices)",
+     "Expected performance 165MHz (-5)",
+     24,
+     "   port (   x: in  std_logic_vector(7 downto 0);",
+     "                y: out std_logic_vector(15 downto 0));"},
+    {"KCM8C",
+     17,
+     {48, 11, 41, 11, 53, 11},
+     12,
+     "12 CLB (18 slices)",
+     " Expected Performance 9ns (-5)",
+     24,
+     "   port (   x: in  std_logic_vector(7 downto 0);",
+     "                y: out std_logic_vector(15 downto 0));"},
+    {"KCM12R",
+     22,
+     {48, 12, 41, 12, 55, 12, 12, 12, 12, 12},
+     28,
+     "28 CLB (54 slices)",
+     "Expected performance 138MHz (-5)",
+     24,
+     "   port (   x: in  std_logic_vector(11 downto 0);",
+     "                y: out std_logic_vector(23 downto 0));"},
+    {"KCM12C",
+     21,
+     {48, 12, 41, 12, 55, 12, 12, 12, 12, 12},
+     26,
+     "26 CLB (42 Slices)",
+     "Expected performance 13.5ns (-5)",
+     24,
+     "   port (   x: in  std_logic_vector(11 downto 0);",
+     "                y: out std_logic_vector(23 downto 0));"},
+    {"KCM16R",
+     24,
+     {48, 14, 41, 14, 55, 14, 14, 14, 14, 14, 14, 14},
+     46,
+     "46 CLB (80 slices)",
+     "Expected performance 132MHz (-5)",
+     24,
+     "   port (   x: in  std_logic_vector(15 downto 0);",
+     "                y: out std_logic_vector(31 downto 0));"},
+    {"KCM16C",
+     23,
+     {48, 14, 41, 14, 53, 14, 14, 14, 14, 14, 14, 14},
+     42,
+     "42 CLB (72 slices)",
+     "Expected performance 15ns (-5)",
+     24,
+     "   port (   x: in  std_logic_vector(15 downto 0);",
+     "                y: out std_logic_vector(31 downto 0));"},
+    // The KCM20R picture holds two marks more than its text's CLB count.
+    {"KCM20R",
+     26,
+     {50, 16, 44, 16, 57, 16, 16, 16, 16, 16, 16, 16, 16, 16},
+     68,
+     "66 CLB (132 slices)",
+     "Expected performance 144MHz (-5)",
+     26,
+     "   port (   x: in  std_logic_vector(19 downto 0);",
+     "                y: out std_logic_vector(39 downto 0));"},
+};
+
+class ReportBlockTest : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(ReportBlockTest, FrameRowsAndPortsAreExact) {
+    const BlockCase& expected = GetParam();
+    const ReportBlock* block = findReportBlock(expected.templateName);
+    ASSERT_NE(block, nullptr);
+    std::vector<std::string> lines = reportLines(*block, "TEST");
+    ASSERT_EQ(lines.size(), expected.lineCount);
+
+    const std::size_t rows = expected.rowLengths.size();
+    ASSERT_EQ(block->pictureRows.size(), rows);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], "                 RPM Details");
+    EXPECT_EQ(lines[2], "");
+    int marks = 0;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::string& text = lines[3 + row];
+        EXPECT_EQ(text.size(), expected.rowLengths[row]) << "row " << row + 1;
+        EXPECT_EQ(text.substr(0, 7), "       ") << "row " << row + 1;
+        // Marks stand on the grid positions only, before the right-hand text.
+        std::string picture = text.substr(0, std::min(text.size(), expected.textColumn - 1));
+        for (std::size_t i = 7; i < picture.size(); ++i) {
+            if (picture[i] == '*') {
+                EXPECT_EQ((i + 1) % 2, 0u) << "row " << row + 1 << " position " << i + 1;
+                ++marks;
+            } else {
+                EXPECT_EQ(picture[i], ' ');
+            }
+        }
+    }
+    EXPECT_EQ(marks, expected.marks);
+    EXPECT_EQ(lines[3].substr(expected.textColumn - 1),
+              expected.templateName == std::string("KCM8R") ? "* indicates occupied CLB. "
+                                                            : "* indicates occupied CLB.");
+    EXPECT_EQ(lines[5].substr(expected.textColumn - 1), expected.resourceText);
+    EXPECT_EQ(lines[7].substr(expected.textColumn - 1), expected.performanceText);
+
+    std::size_t next = 3 + rows;
+    EXPECT_EQ(lines[next++], "");
+    EXPECT_EQ(lines[next++], "              Connection details");
+    EXPECT_EQ(lines[next++], "");
+    EXPECT_EQ(lines[next++], "component TEST is");
+    EXPECT_EQ(lines[next++], expected.dataPortLine);
+    if (block->pipelined) {
+        EXPECT_EQ(lines[next++], "              clk: in  std_logic;");
+    }
+    EXPECT_EQ(lines[next++], expected.outputPortLine);
+    EXPECT_EQ(lines[next++], "   end component;");
+    EXPECT_EQ(lines[next++], "");
+    EXPECT_EQ(next, lines.size());
+    for (const auto& line : lines) {
+        EXPECT_LT(line.size(), 80u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTemplates, ReportBlockTest, ::testing::ValuesIn(kBlockCases),
+                         [](const auto& info) { return std::string(info.param.templateName); });
+
+TEST(ReportTest, KCM8RBlockWhole) {
+    const std::vector<std::string> expected = {
+        "",
+        "                 RPM Details",
+        "",
+        "       * *             * indicates occupied CLB. ",
+        "       * * ",
+        "       * *             13 CLB (20 slices)",
+        "       * * ",
+        "       * *             Expected performance 165MHz (-5)",
+        "       * * ",
+        "       *",
+        "",
+        "              Connection details",
+        "",
+        "component MULT is",
+        "   port (   x: in  std_logic_vector(7 downto 0);",
+        "              clk: in  std_logic;",
+        "                y: out std_logic_vector(15 downto 0));",
+        "   end component;",
+        "",
+    };
+    EXPECT_EQ(reportLines(*findReportBlock("KCM8R"), "MULT"), expected);
+}
+
+TEST(ReportTest, BaseNameIsPrintedUnchecked) {
+    const ReportBlock* block = findReportBlock("KCM12C");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reportLines(*block, "SUB\\MULT")[16], "component SUB\\MULT is");
+    EXPECT_EQ(reportLines(*block, "")[16], "component  is");
+}
+
+TEST(ReportTest, OnlyExactTemplateNamesHaveABlock) {
+    for (const char* name : {"KCM8r", "kcm8r", "KCM20C", "KCM8", "KCM8RX", "", "KCM24R"}) {
+        EXPECT_EQ(findReportBlock(name), nullptr) << name;
+    }
+}
+
+}  // namespace
+}  // namespace coefgen
