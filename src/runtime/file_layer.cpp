@@ -1,1 +1,332 @@
-// placeholder until this subsystem lands
+#include "runtime/file_layer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <variant>
+#include <vector>
+
+#include "runtime/interrupt.h"
+
+namespace coefgen::files {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+// The register of open files, oldest first. It owns them; callers hold references.
+using RegisteredFile = std::variant<std::unique_ptr<InputFile>, std::unique_ptr<OutputFile>>;
+
+std::vector<RegisteredFile>& openFiles() {
+    static std::vector<RegisteredFile> files;
+    return files;
+}
+
+template <typename File>
+std::unique_ptr<File> takeFromRegister(File& file) {
+    auto& files = openFiles();
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        if (auto* held = std::get_if<std::unique_ptr<File>>(&*it); held && held->get() == &file) {
+            std::unique_ptr<File> taken = std::move(*held);
+            files.erase(it);
+            return taken;
+        }
+    }
+    return nullptr;
+}
+
+ErrorNumber readErrorNumber(int error) {
+    switch (error) {
+        case EISDIR:
+        case EACCES:
+        case EPERM:
+        case EBADF:
+            return err::kPathFileAccessError;
+        default:
+            return err::kDeviceIoError;
+    }
+}
+
+ErrorNumber writeErrorNumber(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return err::kDiskFull;
+        case EROFS:
+            return err::kPermissionDenied;
+        case EIO:
+        case EPIPE:
+        case ENXIO:
+            return err::kDeviceIoError;
+        default:
+            return err::kPathFileAccessError;
+    }
+}
+
+ErrorNumber createErrorNumber(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case ELOOP:
+            return err::kPathNotFound;
+        case EROFS:
+        case ETXTBSY:
+            return err::kPermissionDenied;
+        case ENOSPC:
+        case EDQUOT:
+        case EMFILE:
+        case ENFILE:
+            return err::kTooManyFiles;
+        case EIO:
+            return err::kDeviceIoError;
+        case ENAMETOOLONG:
+            return err::kBadFileName;
+        default:  // EACCES, EPERM, EISDIR and any other refusal
+            return err::kPathFileAccessError;
+    }
+}
+
+// Closing may report a deferred write failure (network file systems do).
+void closeDescriptor(int fd) {
+    if (::close(fd) != 0 && errno != EINTR) {
+        raiseError(writeErrorNumber(errno));
+    }
+}
+
+std::string executableFolder() {
+    std::string path(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
+        return {};
+    }
+    path.resize(static_cast<std::size_t>(length));
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
+}
+
+std::vector<std::string> templateCandidates(std::string_view plainName) {
+    std::vector<std::string> candidates{std::string(plainName)};
+    if (const std::string folder = executableFolder(); !folder.empty()) {
+        candidates.push_back(folder + std::string(plainName));
+    }
+#ifdef COEFGEN_DATA_DIR
+    candidates.push_back(std::string(COEFGEN_DATA_DIR) + "/" + std::string(plainName));
+#endif
+    return candidates;
+}
+
+bool isForbiddenNameByte(unsigned char byte) {
+    if (byte < 0x20) {
+        return true;
+    }
+    static constexpr std::string_view kForbidden = "\"+,:;<=>[]|*?";
+    return kForbidden.find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+bool isBadNamePart(std::string_view part) {
+    if (part == "." || part == "..") {
+        return false;
+    }
+    return part.starts_with('.') || std::count(part.begin(), part.end(), '.') > 1;
+}
+
+bool startsWithDriveLetter(std::string_view name) {
+    return name.size() >= 2 && name[1] == ':' &&
+           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
+
+}  // namespace
+
+// ---- InputFile
+
+InputFile::InputFile(int fd, std::string path)
+    : fd_(fd), path_(std::move(path)), buffer_(std::make_unique<char[]>(kBufferSize)) {}
+
+InputFile::~InputFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+std::string_view InputFile::buffered() {
+    if (begin_ == end_ && !atPhysicalEnd_) {
+        begin_ = end_ = 0;
+        for (;;) {
+            const ssize_t count = ::read(fd_, buffer_.get(), kBufferSize);
+            if (count > 0) {
+                end_ = static_cast<std::size_t>(count);
+                break;
+            }
+            if (count == 0) {
+                atPhysicalEnd_ = true;
+                break;
+            }
+            if (errno != EINTR) {
+                raiseError(readErrorNumber(errno));
+            }
+            throwIfBreakRequested();
+        }
+    }
+    return {buffer_.get() + begin_, end_ - begin_};
+}
+
+void InputFile::consume(std::size_t count) {
+    begin_ += std::min(count, end_ - begin_);
+}
+
+InputFile& openTemplateFile(std::string_view plainName) {
+    for (const std::string& candidate : templateCandidates(plainName)) {
+        const int fd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR) {
+                continue;  // not in this folder: look in the next
+            }
+            if (errno == EACCES || errno == EPERM || errno == EISDIR) {
+                raiseError(err::kPathFileAccessError);
+            }
+            raiseError(err::kFileNotFound);
+        }
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+            ::close(fd);
+            raiseError(err::kPathFileAccessError);
+        }
+        auto file = std::unique_ptr<InputFile>(new InputFile(fd, candidate));
+        InputFile& opened = *file;
+        openFiles().emplace_back(std::move(file));
+        return opened;
+    }
+    raiseError(err::kFileNotFound);
+}
+
+void close(InputFile& file) {
+    std::unique_ptr<InputFile> taken = takeFromRegister(file);
+    const int fd = file.fd_;
+    file.fd_ = -1;
+    if (fd >= 0) {
+        closeDescriptor(fd);
+    }
+}
+
+// ---- OutputFile
+
+OutputFile::OutputFile(int fd, std::string path)
+    : fd_(fd), path_(std::move(path)), buffer_(std::make_unique<char[]>(kBufferSize)) {}
+
+OutputFile::~OutputFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void OutputFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (used_ == kBufferSize) {
+            writeOut();
+        }
+        const std::size_t room = std::min(kBufferSize - used_, bytes.size());
+        std::memcpy(buffer_.get() + used_, bytes.data(), room);
+        used_ += room;
+        bytes.remove_prefix(room);
+    }
+}
+
+void OutputFile::writeOut() {
+    std::size_t done = 0;
+    while (done < used_) {
+        const ssize_t count = ::write(fd_, buffer_.get() + done, used_ - done);
+        if (count >= 0) {
+            done += static_cast<std::size_t>(count);
+            continue;
+        }
+        if (errno == EINTR) {
+            throwIfBreakRequested();
+            continue;
+        }
+        // What could not be written is dropped, so that the end of the run does not
+        // meet the same failure a second time.
+        const int error = errno;
+        used_ = 0;
+        raiseError(writeErrorNumber(error));
+    }
+    used_ = 0;
+}
+
+OutputFile& createOutputFile(std::string_view name) {
+    if (const auto error = outputNameError(name)) {
+        raiseError(*error);
+    }
+    std::string path(name);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        raiseError(createErrorNumber(errno));
+    }
+    auto file = std::unique_ptr<OutputFile>(new OutputFile(fd, std::move(path)));
+    OutputFile& created = *file;
+    openFiles().emplace_back(std::move(file));
+    return created;
+}
+
+void close(OutputFile& file) {
+    std::unique_ptr<OutputFile> taken = takeFromRegister(file);
+    const int fd = file.fd_;
+    try {
+        file.writeOut();
+    } catch (...) {
+        file.fd_ = -1;
+        ::close(fd);
+        throw;
+    }
+    file.fd_ = -1;
+    closeDescriptor(fd);
+}
+
+// ---- names
+
+std::optional<ErrorNumber> outputNameError(std::string_view name) {
+    const bool hasDrive = startsWithDriveLetter(name);
+    std::string_view rest = hasDrive ? name.substr(2) : name;
+    if (rest.empty()) {
+        return err::kBadFileName;
+    }
+    for (const char byte : rest) {
+        if (isForbiddenNameByte(static_cast<unsigned char>(byte))) {
+            return err::kBadFileName;
+        }
+    }
+    while (!rest.empty()) {
+        const std::size_t separator = rest.find_first_of("\\/");
+        if (isBadNamePart(rest.substr(0, separator))) {
+            return err::kBadFileName;
+        }
+        rest =
+            separator == std::string_view::npos ? std::string_view{} : rest.substr(separator + 1);
+    }
+    if (hasDrive) {
+        return err::kDeviceUnavailable;  // there are no drives
+    }
+    return std::nullopt;
+}
+
+// ---- the register
+
+void closeAllFiles() {
+    // close() takes the file out of the register before it tries, so a failure leaves
+    // the rest for the next call.
+    auto& files = openFiles();
+    while (!files.empty()) {
+        std::visit([](auto& file) { close(*file); }, files.front());
+    }
+}
+
+std::size_t openFileCount() {
+    return openFiles().size();
+}
+
+}  // namespace coefgen::files
