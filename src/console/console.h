@@ -36,6 +36,10 @@ struct TextEntry {
 };
 TextEntry convertTextEntry(std::string_view entry);
 
+// For the error trap's own reports: writes without acting on a noted break and without
+// raising when the output refuses the bytes.
+void writeConsoleUnchecked(std::string_view bytes);
+
 // Both standard input and standard output are terminals.
 bool consoleIsInteractive();
 // Ctrl+C notes a break; SIGTERM and SIGHUP restore the terminal and end the process

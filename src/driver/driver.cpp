@@ -1,8 +1,239 @@
-// placeholder until this subsystem lands
 #include "driver/driver.h"
 
-#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+#include "console/console.h"
+#include "driver/error_trap.h"
+#include "netlist/netlist.h"
+#include "report/report.h"
+#include "runtime/interrupt.h"
 
 namespace coefgen {
-void runProgram() { std::exit(kExitNormal); }
+
+namespace {
+
+constexpr std::string_view kRule =
+    "----------------------------------------------------------------";  // 64
+
+struct CoefficientLimits {
+    std::int32_t lowest;
+    std::int32_t highest;
+    std::int32_t highestUnsigned;
+};
+
+CoefficientLimits limitsOf(std::int16_t operandSize) {
+    std::int32_t half = std::int32_t{1} << (operandSize - 1);
+    return {0 - half, half - 1, 2 * half - 1};
+}
+
+// "in the range ", the lowest and the highest coefficient as number items.
+void printSignedRange(const CoefficientLimits& limits) {
+    printText("in the range ");
+    printNumber(limits.lowest, false);
+    printText(" to");
+    printNumber(limits.highest, false);
+}
+
+// Asks until the upper-cased answer is one of the two letters.
+std::string askEitherLetter(std::string_view prompt, std::string_view first,
+                            std::string_view second) {
+    for (;;) {
+        std::string answer = upperCase(askText(prompt));
+        if (answer == first || answer == second) {
+            return answer;
+        }
+    }
+}
+
+std::string stageText(std::int16_t operandSize) {
+    switch (operandSize) {
+        case 8:
+            return "2 stages.";
+        case 20:
+            return "4 stages.";
+        default:
+            return "3 stages.";
+    }
+}
+
+constexpr std::string_view kNetlistExtension = ".EDN";
+constexpr std::size_t kMaxOutputNameLength = 12;
+
+void runSteps() {
+    printBanner();
+    MultiplierRequest request;
+    request.operandSize = askOperandSize();
+    request.style = askStyle(request.operandSize);
+    request.coefficient = askCoefficient(request.operandSize);
+    request.inputMode = askInputMode(request.operandSize);
+    printSummary(request);
+    std::string templateName = templateNameFor(request);
+    printLine();
+    printLine(kRule);
+    printLine();
+    ProductTables tables = buildProductTables(request);
+
+    std::string outputFileName = askOutputFileName();
+    printLine();
+    printText("Generating EDN file ");
+    printText(outputFileName);
+    printLine("......");
+    printLine();
+    std::string templateFileName = templateName + ".KCM";
+    noteTemplateFileName(templateFileName);
+    std::string baseName = baseNameOf(outputFileName);
+    generateNetlist(templateName, templateFileName, outputFileName, baseName, tables);
+    printLine("File complete");
+    printLine();
+    printLine();
+    printPlacementReport(templateName, baseName);
+    printLine();
+}
+
+}  // namespace
+
+void printBanner() {
+    static constexpr std::string_view kLines[] = {
+        "",
+        "",
+        "COEFGEN   Version 1.30 (July 1999).",
+        "",
+        "             Tobin Wrey (Quillon UK).",
+        "",
+        "     Constant (k) Coefficient Multiplier Generator.",
+        "     ----------------------------------------------",
+        "",
+        "",
+        "Back by popular demand! This time for CORVANA!",
+        "",
+        "This program generates 8, 12, 16, and 20-bit multipliers for Corvana",
+        "devices. The multipliers take the incoming data operand as either a 2's",
+        "complement signed value or positive only integer, and multiplies it by a",
+        "specified fixed value coefficient which can also be signed.",
+        "",
+        "Please select the style of multiplier by answering the following:-",
+        "",
+    };
+    for (std::string_view line : kLines) {
+        printLine(line);
+    }
+}
+
+std::int16_t askOperandSize() {
+    for (;;) {
+        std::int16_t size = askInt16("Operand size (8, 12, 16 or 20 bits) ");
+        if (size == 8 || size == 12 || size == 16 || size == 20) {
+            printLine();
+            return size;
+        }
+    }
+}
+
+std::string askStyle(std::int16_t operandSize) {
+    std::string style;
+    if (operandSize == 20) {
+        printLine("The 20 bit KCM is currently restricted to Register-Pipelined");
+        style = "R";
+    } else {
+        style = askEitherLetter("Combinatorial or Register-Pipelined (C or R) ", "C", "R");
+    }
+    printLine();
+    return style;
+}
+
+std::int32_t askCoefficient(std::int16_t operandSize) {
+    CoefficientLimits limits = limitsOf(operandSize);
+    for (;;) {
+        printLine("Enter the coefficient as a positive or negative decimal integer");
+        printText(" ");
+        printSignedRange(limits);
+        printLine(".");
+        std::int32_t coefficient = askInt32("                               ----->");
+        if (coefficient >= limits.lowest && coefficient <= limits.highest) {
+            printLine();
+            return coefficient;
+        }
+    }
+}
+
+std::string askInputMode(std::int16_t operandSize) {
+    CoefficientLimits limits = limitsOf(operandSize);
+    printText("The data input of");
+    printNumber(operandSize, false);
+    printLine("bits can be used to represent values");
+    printSignedRange(limits);
+    printLine("using 2's complement, or unsigned positive");
+    printText("integers in the range 0 to");
+    printNumber(limits.highestUnsigned, false);
+    printLine(".");
+    printLine();
+    std::string mode =
+        askEitherLetter("Indicate if input data is signed or unsigned (S or U) ", "S", "U");
+    printLine();
+    return mode;
+}
+
+void printSummary(const MultiplierRequest& request) {
+    printLine(kRule);
+    printLine();
+    printLine("            Multiplier requested");
+    printLine("            --------------------");
+    printLine();
+    printText(request.operandSize == 8 ? "An" : "A");
+    printNumber(request.operandSize, false);
+    printText("bit 2's complement multiplication by ");
+    printNumber(request.coefficient, true);
+    printText("where the input data is ");
+    printLine(request.inputMode == "S" ? "also a 2's complement signed value."
+                                       : "treated as an unsigned positive integer value.");
+    if (request.style == "C") {
+        printLine("The module is completely combinatorial.");
+    } else {
+        printText("The module is pipelined using ");
+        printLine(stageText(request.operandSize));
+    }
+    printLine();
+}
+
+std::string templateNameFor(const MultiplierRequest& request) {
+    return "KCM" + numberText(request.operandSize).substr(1) + request.style;
+}
+
+std::string askOutputFileName() {
+    for (;;) {
+        std::string name = upperCase(askText("please specify the EDN filename for output "));
+        if (!name.ends_with(kNetlistExtension)) {
+            name += kNetlistExtension;
+        }
+        if (name.size() <= kMaxOutputNameLength) {
+            return name;
+        }
+        printLine("Name must be less than 8 characters");
+    }
+}
+
+std::string baseNameOf(std::string_view outputFileName) {
+    std::size_t keep = outputFileName.size() >= 4 ? outputFileName.size() - 4 : 0;
+    return std::string(outputFileName.substr(0, keep));
+}
+
+void runProgram() {
+    installErrorTrap();
+    try {
+        runSteps();
+    } catch (const RunError& failure) {
+        handleRunError(failure);
+    } catch (const BreakRequest&) {
+        endAfterBreak();
+    } catch (const std::bad_alloc&) {
+        handleRunError(RunError(err::kOutOfStringSpace));
+    } catch (const std::length_error&) {
+        handleRunError(RunError(err::kOutOfStringSpace));
+    } catch (const std::exception&) {
+        handleRunError(RunError(err::kIllegalFunctionCall));
+    }
+    endRun();
+}
+
 }  // namespace coefgen

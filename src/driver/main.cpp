@@ -1,3 +1,5 @@
 #include "driver/driver.h"
 
-int main() { coefgen::runProgram(); }
+int main() {
+    coefgen::runProgram();
+}

@@ -1,0 +1,305 @@
+#include "console/terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "console/console.h"
+#include "console/line_editor.h"
+#include "runtime/interrupt.h"
+#include "runtime/run_error.h"
+
+namespace coefgen {
+
+namespace {
+
+// Shared with the signal handlers: the settings to put back and whether they are off.
+termios savedSettings{};
+volatile std::sig_atomic_t settingsSaved = 0;
+volatile std::sig_atomic_t rawModeActive = 0;
+
+void putBackSettings() noexcept {
+    if (rawModeActive != 0) {
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &savedSettings);
+        rawModeActive = 0;
+    }
+}
+
+void enterRawMode() {
+    if (rawModeActive != 0) {
+        return;
+    }
+    if (settingsSaved == 0) {
+        if (tcgetattr(STDIN_FILENO, &savedSettings) != 0) {
+            return;
+        }
+        settingsSaved = 1;
+    }
+    termios raw = savedSettings;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    rawModeActive = 1;
+    if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) {
+        rawModeActive = 0;
+    }
+}
+
+extern "C" void onBreakSignal(int) {
+    noteBreakRequest();
+}
+
+extern "C" void onEndingSignal(int signalNumber) {
+    putBackSettings();
+    // SA_RESETHAND made the default action current; it takes effect on return.
+    raise(signalNumber);
+}
+
+enum class ReadResult { kByte, kTimeout, kEnd };
+
+// One byte of standard input, waiting at most timeoutMs (negative: for ever). A break
+// noted before or during the wait throws BreakRequest; SIGINT is held back outside the
+// wait, so a Ctrl+C can never slip in between the check and the wait.
+ReadResult readInputByte(unsigned char& byte, int timeoutMs) {
+    sigset_t breakOnly;
+    sigset_t previous;
+    sigemptyset(&breakOnly);
+    sigaddset(&breakOnly, SIGINT);
+    sigprocmask(SIG_BLOCK, &breakOnly, &previous);
+    struct MaskRestore {
+        sigset_t* mask;
+        ~MaskRestore() { sigprocmask(SIG_SETMASK, mask, nullptr); }
+    } restore{&previous};
+    sigset_t waitMask = previous;
+    sigdelset(&waitMask, SIGINT);
+    for (;;) {
+        throwIfBreakRequested();
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1'000'000L};
+        int ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &limit, &waitMask);
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return ReadResult::kEnd;
+        }
+        if (ready == 0) {
+            return ReadResult::kTimeout;
+        }
+        ssize_t got = read(STDIN_FILENO, &byte, 1);
+        if (got == 1) {
+            return ReadResult::kByte;
+        }
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        return ReadResult::kEnd;
+    }
+}
+
+int terminalWidth() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
+// Draws the entry after the prompt. Positions count from column 0 of the prompt's row,
+// so an entry that wraps over several rows is redrawn correctly.
+class EntryView {
+  public:
+    explicit EntryView(int startColumn)
+        : width_(terminalWidth()), start_(startColumn % width_), at_(start_) {}
+
+    void show(const std::string& text, std::size_t cursor) {
+        std::string out;
+        moveTo(out, start_);
+        out += text;
+        at_ = start_ + static_cast<int>(text.size());
+        if (!text.empty() && at_ % width_ == 0) {
+            out += "\r\n";  // leave the terminal's pending wrap for a real new row
+        }
+        out += "\x1b[J";
+        moveTo(out, start_ + static_cast<int>(cursor));
+        terminal::writeOut(out);
+    }
+
+  private:
+    void moveTo(std::string& out, int target) {
+        int rows = target / width_ - at_ / width_;
+        if (rows < 0) {
+            out += "\x1b[" + std::to_string(-rows) + "A";
+        } else if (rows > 0) {
+            out += "\x1b[" + std::to_string(rows) + "B";
+        }
+        out += '\r';
+        if (target % width_ > 0) {
+            out += "\x1b[" + std::to_string(target % width_) + "C";
+        }
+        at_ = target;
+    }
+
+    int width_;
+    int start_;
+    int at_;
+};
+
+// A piped entry that ended at CR: a LF right after it belongs to the same line end.
+bool skipLineFeedNext = false;
+
+}  // namespace
+
+bool consoleIsInteractive() {
+    return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+}
+
+void installConsoleSignalHandlers() {
+    struct sigaction onBreak {};
+    onBreak.sa_handler = onBreakSignal;
+    sigemptyset(&onBreak.sa_mask);
+    onBreak.sa_flags = 0;  // no SA_RESTART: a waiting read must come back
+    sigaction(SIGINT, &onBreak, nullptr);
+
+    struct sigaction onEnd {};
+    onEnd.sa_handler = onEndingSignal;
+    sigemptyset(&onEnd.sa_mask);
+    onEnd.sa_flags = SA_RESETHAND;
+    sigaction(SIGTERM, &onEnd, nullptr);
+    sigaction(SIGHUP, &onEnd, nullptr);
+
+    // A closed output pipe is reported as a device error instead of killing the run.
+    signal(SIGPIPE, SIG_IGN);
+
+    static std::terminate_handler previous = std::set_terminate([] {
+        putBackSettings();
+        if (previous != nullptr) {
+            previous();
+        }
+        std::abort();
+    });
+}
+
+void restoreTerminal() {
+    putBackSettings();
+}
+
+void waitForKeyPress() {
+    if (!consoleIsInteractive()) {
+        return;
+    }
+    terminal::RawModeScope raw;
+    usleep(100'000);
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    unsigned char byte = 0;
+    try {
+        readInputByte(byte, -1);
+    } catch (const BreakRequest&) {
+        // a Ctrl+C from outside counts as the key press
+    }
+    // The rest of a key's escape sequence must not reach whatever runs next.
+    usleep(30'000);
+    tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+namespace terminal {
+
+bool writeOut(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t put = write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+RawModeScope::RawModeScope() {
+    enterRawMode();
+}
+RawModeScope::~RawModeScope() {
+    putBackSettings();
+}
+
+std::string editEntry(int startColumn) {
+    LineEditor editor;
+    KeyDecoder decoder;
+    EntryView view(startColumn);
+    auto placeCursorAfterEntry = [&] { view.show(editor.text(), editor.text().size()); };
+    try {
+        for (;;) {
+            unsigned char byte = 0;
+            ReadResult result = readInputByte(byte, decoder.midSequence() ? 50 : -1);
+            if (result == ReadResult::kEnd) {
+                placeCursorAfterEntry();
+                writeOut("\r\n");
+                raiseError(err::kInputPastEnd);
+            }
+            auto events = result == ReadResult::kByte ? decoder.feed(byte) : decoder.pause();
+            bool changed = false;
+            for (const KeyEvent& event : events) {
+                EditOutcome outcome = editor.apply(event);
+                if (editor.beeped()) {
+                    writeOut("\a");
+                }
+                if (outcome == EditOutcome::kEntered) {
+                    placeCursorAfterEntry();
+                    writeOut("\r\n");
+                    return editor.text();
+                }
+                if (outcome == EditOutcome::kBroken) {
+                    throw BreakRequest{};
+                }
+                changed = true;
+            }
+            if (changed) {
+                view.show(editor.text(), editor.cursor());
+            }
+        }
+    } catch (const BreakRequest&) {
+        placeCursorAfterEntry();
+        throw;
+    }
+}
+
+std::string readStreamEntry() {
+    std::string entry;
+    for (;;) {
+        unsigned char byte = 0;
+        if (readInputByte(byte, -1) != ReadResult::kByte) {
+            raiseError(err::kInputPastEnd);
+        }
+        bool afterCarriageReturn = skipLineFeedNext;
+        skipLineFeedNext = false;
+        if (byte == '\n' && afterCarriageReturn && entry.empty()) {
+            continue;
+        }
+        if (byte == '\r') {
+            skipLineFeedNext = true;
+            return entry;
+        }
+        if (byte == '\n') {
+            return entry;
+        }
+        if (entry.size() < kMaxEntryLength) {
+            entry.push_back(static_cast<char>(byte));
+        }
+    }
+}
+
+}  // namespace terminal
+
+}  // namespace coefgen

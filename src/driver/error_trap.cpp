@@ -1,0 +1,156 @@
+#include <cstdlib>
+#include <string>
+
+#include "console/console.h"
+#include "driver/driver.h"
+#include "driver/error_trap.h"
+#include "runtime/file_layer.h"
+#include "runtime/interrupt.h"
+#include "runtime/messages.h"
+
+#ifndef COEFGEN_MAINTAINER_EMAIL
+#define COEFGEN_MAINTAINER_EMAIL "maintainer@coefgen.invalid"
+#endif
+
+namespace coefgen {
+
+namespace {
+
+constexpr std::string_view maintainerEmail = COEFGEN_MAINTAINER_EMAIL;
+
+enum class TrapState { kNotInstalled, kInstalled, kRunning };
+TrapState trapState = TrapState::kNotInstalled;
+ErrorNumber currentError = 0;
+int exitStatus = kExitNormal;
+std::string templateFileName;
+
+// Closes whatever is still open; a file whose closing fails is dropped, and the rest
+// are closed all the same.
+void closeRemainingFiles() {
+    std::size_t before = files::openFileCount() + 1;
+    while (files::openFileCount() > 0 && files::openFileCount() < before) {
+        before = files::openFileCount();
+        try {
+            files::closeAllFiles();
+        } catch (const RunError&) {
+        } catch (const BreakRequest&) {
+        }
+    }
+}
+
+// Line end, then the key wait of an interactive console.
+void waitForKeyOnConsole() {
+    if (!consoleIsInteractive()) {
+        return;
+    }
+    writeConsoleUnchecked("\r\nHit any key to return to system");
+    waitForKeyPress();
+    writeConsoleUnchecked("\r\n");
+}
+
+[[noreturn]] void finish(int status) {
+    restoreTerminal();
+    std::exit(status);
+}
+
+// A failure while the trap itself runs is not trapped again.
+[[noreturn]] void defaultErrorReport(const RunError& failure) {
+    restoreTerminal();
+    std::string report = "\r\n";
+    report += standardMessage(failure.number());
+    report += locationText(failure);
+    report += "\r\n";
+    writeConsoleUnchecked(report);
+    closeRemainingFiles();
+    waitForKeyOnConsole();
+    finish(kExitFailure);
+}
+
+void printMissingTemplateReport() {
+    printLine();
+    printLine("ERROR - Could not locate data file called '" + templateFileName + "'.");
+    printLine("        Please check that the KCM files are avaialble to COEFGEN.");
+    printLine();
+}
+
+void printUnexpectedErrorReport(ErrorNumber number) {
+    printLine();
+    printText("err number = ");
+    printNumber(number, true);
+    printLine("I did not expect this to happen!");
+    printLine("Please could you tell me what you did to make this happen stating");
+    printLine("the version number of COEFGEN. Send your details to:-");
+    printLine();
+    printLine("    Tobin Wrey");
+    printLine("    Quillon Ltd");
+    printLine();
+    printText("email: ");
+    printLine(maintainerEmail);
+}
+
+}  // namespace
+
+void installErrorTrap() {
+    installConsoleSignalHandlers();
+    trapState = TrapState::kInstalled;
+}
+
+void noteTemplateFileName(std::string_view name) {
+    templateFileName = name;
+}
+
+std::string locationText(const RunError& failure) {
+    std::string_view file = failure.where().file_name();
+    std::size_t slash = file.find_last_of("/\\");
+    if (slash != std::string_view::npos) {
+        file.remove_prefix(slash + 1);
+    }
+    return " in module COEFGEN at " + std::string(file) + ":" +
+           std::to_string(failure.where().line());
+}
+
+void handleRunError(const RunError& failure) {
+    if (trapState == TrapState::kRunning) {
+        defaultErrorReport(failure);
+    }
+    trapState = TrapState::kRunning;
+    currentError = failure.number();
+    exitStatus = kExitFailure;
+    try {
+        if (currentError == err::kFileNotFound) {
+            printMissingTemplateReport();
+        } else {
+            printUnexpectedErrorReport(currentError);
+        }
+    } catch (const RunError& second) {
+        defaultErrorReport(second);
+    } catch (const BreakRequest&) {
+        endAfterBreak();
+    }
+    endRun();
+}
+
+void endRun() {
+    trapState = TrapState::kRunning;
+    currentError = 0;
+    try {
+        files::closeAllFiles();
+        // A failed close leaves the rest open; the default report closes them.
+    } catch (const RunError& failure) {
+        defaultErrorReport(failure);
+    } catch (const BreakRequest&) {
+        endAfterBreak();
+    }
+    finish(exitStatus);
+}
+
+void endAfterBreak() {
+    trapState = TrapState::kRunning;
+    restoreTerminal();
+    writeConsoleUnchecked("*Break*\r\n");
+    closeRemainingFiles();
+    waitForKeyOnConsole();
+    finish(kExitBreak);
+}
+
+}  // namespace coefgen
