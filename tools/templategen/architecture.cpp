@@ -1,0 +1,287 @@
+#include "architecture.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace coefgen::templategen {
+
+namespace {
+
+constexpr int kDigitBits = 4;
+// Content of an adder bit's half-sum LUT: I0 xor I1 (I2 and I3 are tied low).
+constexpr std::string_view kHalfSumInit = "6666";
+
+// A two's-complement value on nets: nets[k] weighs 2^(lsb + k), the last net is the sign
+// and stands for every bit above it.
+struct Bus {
+    int lsb = 0;
+    std::vector<int> nets;
+    int top() const { return lsb + static_cast<int>(nets.size()) - 1; }
+    int at(int bit) const {
+        if (bit < lsb) {
+            throw std::logic_error("bus bit below its least significant bit");
+        }
+        return nets[std::min<std::size_t>(bit - lsb, nets.size() - 1)];
+    }
+};
+
+// Groups the per-bit instance lists two bits to a slice.
+std::vector<SliceGroup> pairUp(const std::vector<std::vector<int>>& perBit) {
+    std::vector<SliceGroup> slices;
+    for (std::size_t i = 0; i < perBit.size(); i += 2) {
+        SliceGroup slice = perBit[i];
+        if (i + 1 < perBit.size()) {
+            slice.insert(slice.end(), perBit[i + 1].begin(), perBit[i + 1].end());
+        }
+        slices.push_back(std::move(slice));
+    }
+    return slices;
+}
+
+Instance newInstance(std::string name, Cell cell) {
+    Instance instance;
+    instance.name = std::move(name);
+    instance.cell = cell;
+    return instance;
+}
+
+int largestPowerOfTwoBelow(int count) {
+    int power = 1;
+    while (power * 2 < count) {
+        power *= 2;
+    }
+    return power;
+}
+
+// The adder tree over digits first..last splits off the largest power-of-two block of low
+// digits; its height decides the pipeline depth.
+int treeHeight(int first, int last) {
+    if (first == last) {
+        return 0;
+    }
+    int split = first + largestPowerOfTwoBelow(last - first + 1);
+    return 1 + std::max(treeHeight(first, split - 1), treeHeight(split, last));
+}
+
+class Builder {
+  public:
+    Builder(std::string_view templateName, int operandSize, bool pipelined) {
+        Design& design = result_.design;
+        design.templateName = templateName;
+        design.operandSize = operandSize;
+        design.pipelined = pipelined;
+        digits_ = operandSize / kDigitBits;
+        outputBits_ = 2 * operandSize;
+        for (int bit = 0; bit < operandSize; ++bit) {
+            design.xNets.push_back(newNet("x_" + std::to_string(bit)));
+        }
+        if (pipelined) {
+            design.clockNet = newNet("clk");
+            design.stages = treeHeight(0, digits_ - 1) + 1;
+        }
+        Instance ground = newInstance("gnd", Cell::Gnd);
+        ground_ = addInstance(std::move(ground), "G");
+    }
+
+    Architecture build() {
+        Bus product = buildNode(0, digits_ - 1, result_.design.stages);
+        if (product.lsb != 0 || product.top() != outputBits_ - 1) {
+            throw std::logic_error("the adder tree does not deliver every product bit");
+        }
+        result_.design.yNets = product.nets;
+        return std::move(result_);
+    }
+
+  private:
+    int newNet(std::string name) {
+        if (!netNames_.insert(name).second) {
+            throw std::logic_error("net name used twice: " + name);
+        }
+        result_.design.netNames.push_back(std::move(name));
+        return static_cast<int>(result_.design.netNames.size()) - 1;
+    }
+
+    // Adds the instance with its output on a new net named after it; returns the net.
+    int addInstance(Instance instance, std::string_view outputPin) {
+        instance.output = {outputPin, newNet(instance.name + "_" + lowerCase(outputPin))};
+        int net = instance.output.net;
+        result_.design.instances.push_back(std::move(instance));
+        return net;
+    }
+
+    int lastInstance() const { return static_cast<int>(result_.design.instances.size()) - 1; }
+
+    static std::string lowerCase(std::string_view text) {
+        std::string lower(text);
+        for (char& c : lower) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return lower;
+    }
+
+    int addRegister(std::string name, int data) {
+        Instance dff = newInstance(std::move(name), Cell::Dff);
+        dff.inputs = {{"D", data}, {"C", result_.design.clockNet}};
+        return addInstance(std::move(dff), "Q");
+    }
+
+    // The highest bit a sum of digits first..last times the coefficient needs, over both
+    // input modes and every coefficient, and never above the product's top bit.
+    int topBitOf(int first, int last) const {
+        std::int64_t digitsLow = 0;
+        std::int64_t digitsHigh = 0;
+        for (int digit = first; digit <= last; ++digit) {
+            std::int64_t weight = std::int64_t{1} << (kDigitBits * digit);
+            // The most significant digit is -8..7 for signed input, 0..15 for unsigned.
+            digitsLow += (digit == digits_ - 1 ? -8 : 0) * weight;
+            digitsHigh += 15 * weight;
+        }
+        std::int64_t coefficientLow = -(std::int64_t{1} << (result_.design.operandSize - 1));
+        std::int64_t coefficientHigh = -coefficientLow - 1;
+        std::int64_t products[] = {digitsLow * coefficientLow, digitsLow * coefficientHigh,
+                                   digitsHigh * coefficientLow, digitsHigh * coefficientHigh};
+        std::int64_t low = *std::min_element(std::begin(products), std::end(products));
+        std::int64_t high = *std::max_element(std::begin(products), std::end(products));
+        int signBit = 0;
+        while (low < -(std::int64_t{1} << signBit) || high > (std::int64_t{1} << signBit) - 1) {
+            ++signBit;
+        }
+        return std::min(signBit, outputBits_ - 1);
+    }
+
+    // Digits first..last times the coefficient, registered at `stage` when pipelined.
+    Bus buildNode(int first, int last, int stage) {
+        if (first == last) {
+            return partialProduct(first, stage);
+        }
+        int split = first + largestPowerOfTwoBelow(last - first + 1);
+        Bus low = buildNode(first, split - 1, stage - 1);
+        Bus high = buildNode(split, last, stage - 1);
+        std::string name = "s" + std::to_string(first + 1) + "_" + std::to_string(last + 1);
+        return addBuses(low, high, name, topBitOf(first, last));
+    }
+
+    // The digit's four x nets, delayed so that its table starts at `stage`.
+    std::vector<int> digitNets(int digit, int stage) {
+        std::vector<int> nets(result_.design.xNets.begin() + kDigitBits * digit,
+                              result_.design.xNets.begin() + kDigitBits * (digit + 1));
+        for (int delay = 1; delay < stage; ++delay) {
+            std::vector<std::vector<int>> perBit;
+            for (int bit = 0; bit < kDigitBits; ++bit) {
+                int xBit = kDigitBits * digit + bit;
+                nets[bit] = addRegister("x" + std::to_string(xBit) + "_d" + std::to_string(delay),
+                                        nets[bit]);
+                perBit.push_back({lastInstance()});
+            }
+            appendLoose(pairUp(perBit));
+        }
+        return nets;
+    }
+
+    Bus partialProduct(int digit, int stage) {
+        const bool pipelined = result_.design.pipelined;
+        std::vector<int> inputs = digitNets(digit, stage);
+        int tableNumber = digit + 1;
+        std::string table = "t" + std::to_string(tableNumber);
+        Bus bus;
+        bus.lsb = kDigitBits * digit;
+        std::vector<std::vector<int>> perBit;
+        for (int bit = 0; bus.lsb + bit <= topBitOf(digit, digit); ++bit) {
+            Instance lut = newInstance(table + "_p" + std::to_string(bit), Cell::Lut4);
+            lut.init = placeholderCode(tableNumber, bit);
+            lut.initIsPlaceholder = true;
+            lut.inputs = {
+                {"I0", inputs[0]}, {"I1", inputs[1]}, {"I2", inputs[2]}, {"I3", inputs[3]}};
+            int net = addInstance(std::move(lut), "O");
+            perBit.push_back({lastInstance()});
+            if (pipelined) {
+                net = addRegister(table + "_r" + std::to_string(bit), net);
+                perBit.back().push_back(lastInstance());
+            }
+            bus.nets.push_back(net);
+        }
+        appendLoose(pairUp(perBit));
+        return bus;
+    }
+
+    // low + high, where high starts above low's least significant bit: low's bits below
+    // high pass through, the rest go through one carry chain up to `top`.
+    Bus addBuses(const Bus& low, const Bus& high, const std::string& name, int top) {
+        const bool pipelined = result_.design.pipelined;
+        if (high.lsb <= low.lsb) {
+            throw std::logic_error("adder operands are not staggered");
+        }
+        Bus sum;
+        sum.lsb = low.lsb;
+        std::vector<std::vector<int>> passedRegisters;
+        for (int bit = low.lsb; bit < high.lsb; ++bit) {
+            int net = low.at(bit);
+            if (pipelined) {
+                net = addRegister(name + "_r" + std::to_string(bit), net);
+                passedRegisters.push_back({lastInstance()});
+            }
+            sum.nets.push_back(net);
+        }
+        std::vector<std::vector<int>> chainBits;
+        int carry = ground_;
+        for (int bit = high.lsb; bit <= top; ++bit) {
+            const std::string suffix = std::to_string(bit);
+            const int a = low.at(bit);
+            const int b = high.at(bit);
+            std::vector<int> cells;
+            Instance halfSum = newInstance(name + "_h" + suffix, Cell::Lut4);
+            halfSum.init = kHalfSumInit;
+            halfSum.inputs = {{"I0", a}, {"I1", b}, {"I2", ground_}, {"I3", ground_}};
+            int propagate = addInstance(std::move(halfSum), "O");
+            cells.push_back(lastInstance());
+            Instance sumXor = newInstance(name + "_x" + suffix, Cell::CarryXor);
+            sumXor.inputs = {{"LI", propagate}, {"CI", carry}};
+            int net = addInstance(std::move(sumXor), "O");
+            cells.push_back(lastInstance());
+            // The top bit's carry out would go nowhere.
+            if (bit < top) {
+                Instance carryMux = newInstance(name + "_c" + suffix, Cell::CarryMux);
+                carryMux.inputs = {{"S", propagate}, {"DI", a}, {"CI", carry}};
+                carry = addInstance(std::move(carryMux), "O");
+                cells.push_back(lastInstance());
+            }
+            if (pipelined) {
+                net = addRegister(name + "_r" + suffix, net);
+                cells.push_back(lastInstance());
+            }
+            sum.nets.push_back(net);
+            chainBits.push_back(std::move(cells));
+        }
+        appendLoose(pairUp(passedRegisters));
+        result_.groups.chains.push_back(pairUp(chainBits));
+        return sum;
+    }
+
+    void appendLoose(std::vector<SliceGroup> slices) {
+        auto& loose = result_.groups.loose;
+        loose.insert(loose.end(), slices.begin(), slices.end());
+    }
+
+    Architecture result_;
+    std::set<std::string> netNames_;
+    int digits_ = 0;
+    int outputBits_ = 0;
+    int ground_ = -1;
+};
+
+}  // namespace
+
+Architecture buildArchitecture(std::string_view templateName, int operandSize, bool pipelined) {
+    if (operandSize < 8 || operandSize % kDigitBits != 0) {
+        throw std::invalid_argument("operand size must be a multiple of 4 from 8 up");
+    }
+    return Builder(templateName, operandSize, pipelined).build();
+}
+
+}  // namespace coefgen::templategen

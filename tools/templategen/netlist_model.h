@@ -1,0 +1,57 @@
+// The in-memory netlist of one template: primitive instances on numbered nets, with the
+// placement of each instance on the CLB grid.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace coefgen::templategen {
+
+enum class Cell { Lut4, CarryMux, CarryXor, Dff, Gnd };
+
+std::string_view cellName(Cell cell);
+
+struct Site {
+    int row = 0;     // from 1 at the top
+    int column = 0;  // grid column, from 1 at the left
+    int slice = 0;   // 0 or 1
+    friend bool operator==(const Site&, const Site&) = default;
+    friend auto operator<=>(const Site&, const Site&) = default;
+};
+
+struct Pin {
+    std::string_view name;
+    int net = -1;
+};
+
+struct Instance {
+    std::string name;
+    Cell cell = Cell::Gnd;
+    // LUT4 only: a four-character table/bit code the program fills ("0105"), or a fixed
+    // hexadecimal content.
+    std::string init;
+    bool initIsPlaceholder = false;
+    std::vector<Pin> inputs;
+    Pin output;
+    std::optional<Site> site;  // every cell but GND has one once placed
+};
+
+struct Design {
+    std::string templateName;
+    int operandSize = 0;
+    bool pipelined = false;
+    int stages = 0;  // DFFs on every path from x to y; 0 when combinatorial
+    std::vector<std::string> netNames;
+    // Instances in an order where every net is driven before it is used.
+    std::vector<Instance> instances;
+    std::vector<int> xNets;  // net of x(i)
+    std::vector<int> yNets;  // net of y(i)
+    int clockNet = -1;       // -1 when combinatorial
+};
+
+// Table numbers count the 4-bit digits of x from 1 (the least significant one).
+std::string placeholderCode(int tableNumber, int productBit);
+
+}  // namespace coefgen::templategen

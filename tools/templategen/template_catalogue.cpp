@@ -1,0 +1,30 @@
+#include "template_catalogue.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "edif_writer.h"
+#include "placement.h"
+#include "report/report.h"
+
+namespace coefgen::templategen {
+
+Architecture buildTemplate(std::string_view templateName) {
+    const ReportBlock* block = findReportBlock(templateName);
+    if (block == nullptr) {
+        throw std::invalid_argument("unknown template name: " + std::string(templateName));
+    }
+    Architecture architecture =
+        buildArchitecture(templateName, block->operandSize, block->pipelined);
+    std::vector<std::string_view> rows(block->pictureRows.begin(), block->pictureRows.end());
+    Floorplan floorplan = readFloorplan(rows, block->operandSize / 4);
+    placeGroups(architecture.design, architecture.groups, floorplan);
+    return architecture;
+}
+
+std::string templateText(std::string_view templateName) {
+    return edifText(buildTemplate(templateName).design);
+}
+
+}  // namespace coefgen::templategen
