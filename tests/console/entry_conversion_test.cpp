@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 
@@ -15,17 +16,23 @@ struct NumberCase {
     std::string entry;
     V verdict;
     std::int32_t value;
+    std::int32_t lowest = INT16_MIN;  // the target: 16 bits unless made wide
+    std::int32_t highest = INT16_MAX;
 };
+
+NumberCase wide(std::string entry, V verdict, std::int32_t value) {
+    return {std::move(entry), verdict, value, INT32_MIN, INT32_MAX};
+}
 
 void PrintTo(const NumberCase& c, std::ostream* os) {
     *os << '"' << c.entry << '"';
 }
 
-class Int16Entry : public ::testing::TestWithParam<NumberCase> {};
+class NumberEntryCases : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(Int16Entry, Converts) {
+TEST_P(NumberEntryCases, Converts) {
     const NumberCase& c = GetParam();
-    NumberEntry got = convertNumberEntry(c.entry, INT16_MIN, INT16_MAX);
+    NumberEntry got = convertNumberEntry(c.entry, c.lowest, c.highest);
     EXPECT_EQ(got.verdict, c.verdict);
     if (c.verdict == V::kAccepted) {
         EXPECT_EQ(got.value, c.value);
@@ -33,7 +40,7 @@ TEST_P(Int16Entry, Converts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Int16Entry,
+    Int16, NumberEntryCases,
     ::testing::Values(
         // whole numbers, signs and blanks
         NumberCase{"8", V::kAccepted, 8}, NumberCase{"  8  ", V::kAccepted, 8},
@@ -69,33 +76,19 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"&17", V::kBad, 0}, NumberCase{"8%", V::kBad, 0}, NumberCase{"8#", V::kBad, 0},
         NumberCase{"\"8\"", V::kBad, 0}));
 
-class Int32Entry : public ::testing::TestWithParam<NumberCase> {};
-
-TEST_P(Int32Entry, Converts) {
-    const NumberCase& c = GetParam();
-    NumberEntry got = convertNumberEntry(c.entry, INT32_MIN, INT32_MAX);
-    EXPECT_EQ(got.verdict, c.verdict);
-    if (c.verdict == V::kAccepted) {
-        EXPECT_EQ(got.value, c.value);
-    }
-}
-
 // Digit strings longer than a double holds exactly must still round exactly.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Int32Entry,
+    Int32, NumberEntryCases,
     ::testing::Values(
-        NumberCase{"2147483647", V::kAccepted, 2147483647},
-        NumberCase{"-2147483648", V::kAccepted, INT32_MIN},
-        NumberCase{"2147483648", V::kOverflow, 0}, NumberCase{"-2147483649", V::kOverflow, 0},
-        NumberCase{"2147483646.5", V::kAccepted, 2147483646},
-        NumberCase{"2147483647.5", V::kOverflow, 0},
-        NumberCase{"2147483647.4999999999999999999", V::kAccepted, 2147483647},
-        NumberCase{"-2147483648.5", V::kAccepted, INT32_MIN},
-        NumberCase{"-2147483648.5000000000000001", V::kOverflow, 0},
-        NumberCase{"21474836475E-1", V::kOverflow, 0},
-        NumberCase{"214748364.65D1", V::kAccepted, 2147483646},
-        NumberCase{"0.0000000000000000000000000000000000000000001E43", V::kAccepted, 1},
-        NumberCase{"4294967296", V::kOverflow, 0}, NumberCase{"100", V::kAccepted, 100}));
+        wide("2147483647", V::kAccepted, 2147483647), wide("-2147483648", V::kAccepted, INT32_MIN),
+        wide("2147483648", V::kOverflow, 0), wide("-2147483649", V::kOverflow, 0),
+        wide("2147483646.5", V::kAccepted, 2147483646), wide("2147483647.5", V::kOverflow, 0),
+        wide("2147483647.4999999999999999999", V::kAccepted, 2147483647),
+        wide("-2147483648.5", V::kAccepted, INT32_MIN),
+        wide("-2147483648.5000000000000001", V::kOverflow, 0),
+        wide("21474836475E-1", V::kOverflow, 0), wide("214748364.65D1", V::kAccepted, 2147483646),
+        wide("0.0000000000000000000000000000000000000000001E43", V::kAccepted, 1),
+        wide("4294967296", V::kOverflow, 0), wide("100", V::kAccepted, 100)));
 
 struct TextCase {
     std::string entry;
