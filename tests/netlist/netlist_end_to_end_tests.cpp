@@ -1,0 +1,182 @@
+// Generation through the real program: its answers piped in or typed at a terminal, its
+// files in a temporary folder. The program is copied into that folder, so the only
+// templates it can find are the ones a test writes there.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "tables/tables.h"
+
+namespace coefgen {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::RunOptions;
+using test::runPiped;
+using test::TempDir;
+using test::writeFile;
+
+constexpr std::string_view kAnswers = "8\nc\n100\ns\ntest\n";
+
+const std::vector<std::string> kTemplateLines = {
+    "(edif KCM8C",
+    "  (library DESIGN (cell KCM8C (view NETLIST (contents",
+    "    (instance T1B4 (property INIT (string \"0104\")))",
+    "    (instance T2B9 (property INIT (string \"0209\")))",
+    "    (instance FIXED (property INIT (string \"00FF\")))))))",
+    "  (design KCM8C (cellRef KCM8C (libraryRef DESIGN))))",
+};
+
+std::string joined(const std::vector<std::string>& lines, std::string_view lineEnd) {
+    std::string text;
+    for (const auto& line : lines) {
+        text += line;
+        text += lineEnd;
+    }
+    return text;
+}
+
+std::string expectedNetlist() {
+    const ProductTables tables = buildProductTables(MultiplierRequest{8, "C", 100, "S"});
+    return joined(
+        {
+            "(edif TEST",
+            "  (library DESIGN (cell TEST (view NETLIST (contents",
+            "    (instance T1B4 (property INIT (string \"" + tables.nibbleWords[4] + "\")))",
+            "    (instance T2B9 (property INIT (string \"" + tables.topWords[9] + "\")))",
+            "    (instance FIXED (property INIT (string \"00FF\")))))))",
+            "  (design TEST (cellRef KCM8C (libraryRef DESIGN))))",
+        },
+        "\r\n");
+}
+
+class EndToEnd : public testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directory(dir_ / "bin");
+        fs::copy_file(test::binaryPath("coefgen"), program());
+    }
+
+    fs::path program() const { return dir_ / "bin" / "coefgen"; }
+    void writeTemplate() { writeFile(dir_ / "KCM8C.KCM", joined(kTemplateLines, "\n")); }
+
+    test::RunResult run(std::string_view answers, std::vector<std::string> prefix = {}) {
+        prefix.push_back(program().string());
+        RunOptions options;
+        options.workDir = dir_.path();
+        return runPiped(prefix, answers, options);
+    }
+
+    static void expectUnexpectedErrorReport(const test::RunResult& result, int number) {
+        EXPECT_NE(result.output.find("err number =  " + std::to_string(number) + " "),
+                  std::string::npos)
+            << result.output;
+        EXPECT_NE(result.output.find("I did not expect this to happen!"), std::string::npos);
+        EXPECT_EQ(result.output.find("File complete"), std::string::npos);
+        EXPECT_EQ(result.exitStatus, 1);
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(EndToEnd, GeneratesTheNetlist) {
+    writeTemplate();
+    const auto result = run(kAnswers);
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_NE(result.output.find("Generating EDN file TEST.EDN"), std::string::npos);
+    EXPECT_NE(result.output.find("File complete"), std::string::npos);
+    EXPECT_EQ(readFile(dir_ / "TEST.EDN"), expectedNetlist());
+}
+
+TEST_F(EndToEnd, MissingTemplateLeavesTheOutputUntouched) {
+    writeFile(dir_ / "TEST.EDN", "earlier netlist\r\n");
+    const auto result = run(kAnswers);
+    EXPECT_NE(result.output.find("ERROR - Could not locate data file called 'KCM8C.KCM'."),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("        Please check that the KCM files are avaialble to "
+                                 "COEFGEN."),
+              std::string::npos);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(readFile(dir_ / "TEST.EDN"), "earlier netlist\r\n");
+}
+
+TEST_F(EndToEnd, BadOutputNamesCreateNoFile) {
+    writeTemplate();
+    for (const std::string_view name : {"x.txt\n", "\n"}) {
+        const auto result = run("8\nc\n100\ns\n" + std::string(name));
+        SCOPED_TRACE(name);
+        expectUnexpectedErrorReport(result, 64);
+        EXPECT_FALSE(fs::exists(dir_ / "X.TXT.EDN"));
+        EXPECT_FALSE(fs::exists(dir_ / ".EDN"));
+    }
+}
+
+TEST_F(EndToEnd, MissingDirectory) {
+    writeTemplate();
+    const auto result = run("8\nc\n100\ns\nnodir\\t\n");
+    expectUnexpectedErrorReport(result, 76);
+    EXPECT_FALSE(fs::exists(dir_ / "NODIR"));
+}
+
+TEST_F(EndToEnd, OutputInASubdirectoryNamedWithABackslash) {
+    writeTemplate();
+    fs::create_directory(dir_ / "SUB");
+    const auto result = run("8\nc\n100\ns\nsub\\t\n");
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    const std::string netlist = readFile(dir_ / "SUB" / "T.EDN");
+    EXPECT_NE(netlist.find("(edif SUB\\T\r\n"), std::string::npos) << netlist;
+}
+
+// Root writes through file modes, so the program runs as an unprivileged user here.
+TEST_F(EndToEnd, ReadOnlyOutput) {
+    writeTemplate();
+    writeFile(dir_ / "TEST.EDN", "kept\r\n");
+    fs::permissions(dir_ / "TEST.EDN",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir_.path(), fs::perms::all);
+    fs::permissions(dir_ / "bin", fs::perms::all);
+    const auto result =
+        run(kAnswers, {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    expectUnexpectedErrorReport(result, 75);
+    EXPECT_EQ(readFile(dir_ / "TEST.EDN"), "kept\r\n");
+}
+
+TEST_F(EndToEnd, DirectoryNamedLikeTheOutput) {
+    writeTemplate();
+    fs::create_directory(dir_ / "TEST.EDN");
+    expectUnexpectedErrorReport(run(kAnswers), 75);
+    EXPECT_TRUE(fs::is_directory(dir_ / "TEST.EDN"));
+}
+
+TEST_F(EndToEnd, DiskFull) {
+    writeTemplate();
+    fs::create_symlink("/dev/full", dir_ / "TEST.EDN");
+    expectUnexpectedErrorReport(run(kAnswers), 61);
+}
+
+TEST_F(EndToEnd, EmptyTemplateLeavesAnEmptyOutput) {
+    writeFile(dir_ / "KCM8C.KCM", "");
+    writeFile(dir_ / "TEST.EDN", "longer earlier netlist\r\n");
+    expectUnexpectedErrorReport(run(kAnswers), 62);
+    EXPECT_EQ(readFile(dir_ / "TEST.EDN"), "");
+}
+
+TEST_F(EndToEnd, AtATerminal) {
+    writeTemplate();
+    test::PtySession session({program().string()}, dir_.path());
+    for (const std::string_view answer : {"8\r", "c\r", "100\r", "s\r", "test\r"}) {
+        session.send(answer);
+    }
+    ASSERT_TRUE(session.waitFor("File complete")) << session.output();
+    EXPECT_EQ(session.waitExit(), 0);
+    EXPECT_EQ(readFile(dir_ / "TEST.EDN"), expectedNetlist());
+}
+
+}  // namespace
+}  // namespace coefgen

@@ -1,0 +1,228 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/file_layer.h"
+#include "runtime/run_error.h"
+#include "support/process.h"
+
+namespace coefgen::files {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+template <typename Operation>
+int errorOf(Operation operation) {
+    try {
+        operation();
+    } catch (const RunError& failure) {
+        return failure.number();
+    }
+    return 0;
+}
+
+std::string readAll(InputFile& file) {
+    std::string bytes;
+    for (std::string_view view = file.buffered(); !view.empty(); view = file.buffered()) {
+        bytes += view;
+        file.consume(view.size());
+    }
+    return bytes;
+}
+
+// The tests run in a fresh current directory and leave the register empty.
+class FileLayer : public testing::Test {
+  protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        fs::current_path(dir_.path());
+    }
+    void TearDown() override {
+        EXPECT_EQ(openFileCount(), 0u);
+        while (openFileCount() != 0) {
+            errorOf([] { closeAllFiles(); });
+        }
+        fs::current_path(previous_);
+    }
+
+    TempDir dir_;
+    fs::path previous_;
+};
+
+TEST_F(FileLayer, TemplateIsLookedForHereThenBesideTheProgram) {
+    const std::string name = "LOOKUP" + std::to_string(getpid()) + ".KCM";
+    const fs::path beside = fs::read_symlink("/proc/self/exe").parent_path() / name;
+    writeFile(beside, "beside\n");
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() { fs::remove(path); }
+    } cleanup{beside};
+
+    InputFile& fromProgramFolder = openTemplateFile(name);
+    EXPECT_EQ(readAll(fromProgramFolder), "beside\n");
+    close(fromProgramFolder);
+
+    writeFile(dir_ / name, "here\n");
+    InputFile& fromHere = openTemplateFile(name);
+    EXPECT_EQ(readAll(fromHere), "here\n");
+    close(fromHere);
+
+    fs::remove(dir_ / name);
+    fs::create_directory(dir_ / name);
+    EXPECT_EQ(errorOf([&] { openTemplateFile(name); }), 75) << "a directory is found, not read";
+    EXPECT_EQ(errorOf([] { openTemplateFile("NOWHERE.KCM"); }), 53);
+}
+
+TEST_F(FileLayer, OutputCreationFailures) {
+    writeFile(dir_ / "FILE.EDN", "x");
+    fs::create_directory(dir_ / "DIR.EDN");
+    const struct {
+        std::string name;
+        int error;
+    } cases[] = {
+        {"NODIR/X.EDN", 76},
+        {"NODIR\\X.EDN", 76},
+        {"FILE.EDN\\X.EDN", 76},
+        {"DIR.EDN", 75},
+        {std::string(300, 'N') + ".EDN", 64},
+        {"C:X.EDN", 68},
+        {"A.B.EDN", 64},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorOf([&] { createOutputFile(c.name); }), c.error) << c.name;
+    }
+    EXPECT_EQ(readFile(dir_ / "FILE.EDN"), "x");
+}
+
+TEST_F(FileLayer, BackslashSeparatesDirectoriesAndUmaskApplies) {
+    fs::create_directory(dir_ / "SUB");
+    const mode_t previousMask = ::umask(027);
+    OutputFile& file = createOutputFile("SUB\\X.EDN");
+    ::umask(previousMask);
+    file.write("bytes");
+    close(file);
+    EXPECT_EQ(readFile(dir_ / "SUB" / "X.EDN"), "bytes");
+    struct stat status {};
+    ASSERT_EQ(::stat((dir_ / "SUB" / "X.EDN").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+TEST_F(FileLayer, ExistingOutputIsEmptied) {
+    writeFile(dir_ / "X.EDN", std::string(1000, 'o'));
+    OutputFile& file = createOutputFile("X.EDN");
+    file.write("new");
+    close(file);
+    EXPECT_EQ(readFile(dir_ / "X.EDN"), "new");
+}
+
+// The register closes oldest first, writing out what is pending; a file whose close
+// fails is dropped before the failure travels, and the next call goes on with the rest.
+TEST_F(FileLayer, CloseAllFilesDropsAFailingFileAndGoesOn) {
+    writeFile(dir_ / "T.KCM", "t\n");
+    InputFile& input = openTemplateFile("T.KCM");
+    OutputFile& full = createOutputFile("/dev/full");
+    OutputFile& later = createOutputFile("LATER.EDN");
+    full.write("pending");
+    later.write("kept");
+    ASSERT_EQ(openFileCount(), 3u);
+    (void)input;
+
+    EXPECT_EQ(errorOf([] { closeAllFiles(); }), 61);
+    EXPECT_EQ(openFileCount(), 1u);
+    EXPECT_EQ(readFile(dir_ / "LATER.EDN"), "") << "not yet reached";
+
+    EXPECT_EQ(errorOf([] { closeAllFiles(); }), 0);
+    EXPECT_EQ(openFileCount(), 0u);
+    EXPECT_EQ(readFile(dir_ / "LATER.EDN"), "kept");
+}
+
+TEST_F(FileLayer, AFailedWriteIsNotMetAgainAtTheEnd) {
+    OutputFile& full = createOutputFile("/dev/full");
+    const std::string block(200 * 1024, 'b');
+    EXPECT_EQ(errorOf([&] { full.write(block); }), 61);
+    EXPECT_EQ(openFileCount(), 1u);
+    EXPECT_EQ(errorOf([] { closeAllFiles(); }), 0);
+}
+
+TEST_F(FileLayer, NoFreeDescriptor) {
+    writeFile(dir_ / "T.KCM", "t\n");
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &previous), 0);
+    rlimit lowered = previous;
+    lowered.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> spent;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) {
+        spent.push_back(fd);
+    }
+    const int templateError = errorOf([] { openTemplateFile("T.KCM"); });
+    const int outputError = errorOf([] { createOutputFile("X.EDN"); });
+    for (const int fd : spent) {
+        ::close(fd);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &previous);
+    EXPECT_EQ(templateError, 53);
+    EXPECT_EQ(outputError, 67);
+}
+
+TEST(OutputNameError, NameRules) {
+    const struct {
+        std::string_view name;
+        std::optional<ErrorNumber> error;
+    } cases[] = {
+        {"TEST.EDN", std::nullopt},
+        {"SUB\\MULT.EDN", std::nullopt},
+        {"SUB/MULT.EDN", std::nullopt},
+        {"..\\X.EDN", std::nullopt},
+        {".\\X.EDN", std::nullopt},
+        {"/TMP/X.EDN", std::nullopt},
+        {"SUB.D\\X.EDN", std::nullopt},
+        {"\xe9T\xe9.EDN", std::nullopt},
+        {"A.B.EDN", 64},
+        {".EDN", 64},
+        {"SUB\\.EDN", 64},
+        {"A..B\\X.EDN", 64},
+        {".HIDDEN\\X.EDN", 64},
+        {"...\\X.EDN", 64},
+        {"", 64},
+        {"A\"B.EDN", 64},
+        {"A+B.EDN", 64},
+        {"A,B.EDN", 64},
+        {"AB:C.EDN", 64},
+        {"A;B.EDN", 64},
+        {"A<B.EDN", 64},
+        {"A=B.EDN", 64},
+        {"A>B.EDN", 64},
+        {"A[B.EDN", 64},
+        {"A]B.EDN", 64},
+        {"A|B.EDN", 64},
+        {"A*B.EDN", 64},
+        {"A?B.EDN", 64},
+        {"A\x1f"
+         "B.EDN",
+         64},
+        {"A\tB.EDN", 64},
+        {":X.EDN", 64},
+        {"1:X.EDN", 64},
+        {"C:X.EDN", 68},
+        {"c:SUB\\X.EDN", 68},
+        {"C:A+B.EDN", 64},
+        {"C:\\X.EDN", 68},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(outputNameError(c.name), c.error) << '"' << c.name << '"';
+    }
+}
+
+}  // namespace
+}  // namespace coefgen::files
