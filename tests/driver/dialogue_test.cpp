@@ -221,6 +221,15 @@ TEST(TemplateChoice, EachRequestReadsItsOwnTemplate) {
     }
 }
 
+// The output ends with exactly these bytes.
+::testing::AssertionResult endsWith(const std::string& output, const std::string& ending) {
+    if (output.size() >= ending.size() &&
+        output.compare(output.size() - ending.size(), ending.size(), ending) == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "output does not end as expected:\n" << output;
+}
+
 std::string unexpectedErrorReport(int number) {
     return crlfLines({"", "err number =  " + std::to_string(number) + " ",
                       "I did not expect this to happen!",
@@ -250,8 +259,7 @@ TEST(ErrorTrap, EndOfInputAtEveryQuestion) {
         TemplateFolder folder;
         RunResult run = runIn(folder.path(), c.answers);
         std::string ending = c.lastPrompt + unexpectedErrorReport(62);
-        ASSERT_GE(run.output.size(), ending.size()) << c.answers;
-        EXPECT_EQ(run.output.substr(run.output.size() - ending.size()), ending) << run.output;
+        EXPECT_TRUE(endsWith(run.output, ending)) << c.answers;
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_FALSE(fs::exists(folder / "TEST.EDN"));
     }
@@ -274,8 +282,7 @@ TEST(ErrorTrap, RefusedOutputNameIsReportedWithItsNumber) {
     RunResult run = runIn(folder.path(), "8\nc\n100\ns\n\n");
     std::string ending = crlfLines({kNamePrompt, "", "Generating EDN file .EDN......", ""}) +
                          unexpectedErrorReport(64);
-    ASSERT_GE(run.output.size(), ending.size());
-    EXPECT_EQ(run.output.substr(run.output.size() - ending.size()), ending) << run.output;
+    EXPECT_TRUE(endsWith(run.output, ending));
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_FALSE(fs::exists(folder / ".EDN"));
 }
@@ -295,8 +302,7 @@ TEST(ErrorTrap, MissingTemplateLeavesTheOutputFileAlone) {
         crlfLines({"Generating EDN file TEST.EDN......", "", "",
                    "ERROR - Could not locate data file called 'KCM16C.KCM'.",
                    "        Please check that the KCM files are avaialble to COEFGEN.", ""});
-    ASSERT_GE(run.output.size(), ending.size()) << run.output;
-    EXPECT_EQ(run.output.substr(run.output.size() - ending.size()), ending) << run.output;
+    EXPECT_TRUE(endsWith(run.output, ending));
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(readFile(workDir / "TEST.EDN"), "old netlist\r\n");
 }

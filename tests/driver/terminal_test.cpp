@@ -1,1 +1,169 @@
+// The program at a pseudo-terminal, as a designer runs it: the line editor's keys,
+// Ctrl+C during an entry, and the terminal's settings put back on every way out.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "fixture.h"
+#include "support/process.h"
+
+namespace coefgen::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kFileNamePrompt = "filename for output ? ";
+
+// The settings that raw mode changes and that must come back unchanged.
+constexpr tcflag_t kLocalFlags = ICANON | ECHO | ISIG | IEXTEN;
+constexpr tcflag_t kInputFlags = ICRNL | IXON;
+
+::testing::AssertionResult settingsAsAtStart(const PtySession& session) {
+    termios now = session.terminalSettings();
+    const termios& start = session.initialSettings();
+    if ((now.c_lflag & kLocalFlags) == (start.c_lflag & kLocalFlags) &&
+        (now.c_iflag & kInputFlags) == (start.c_iflag & kInputFlags) &&
+        now.c_cc[VMIN] == start.c_cc[VMIN] && now.c_cc[VTIME] == start.c_cc[VTIME]) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "terminal settings not restored";
+}
+
+class TerminalRun {
+  public:
+    TerminalRun() : session_({binaryPath("coefgen").string()}, folder_.path()) {}
+
+    PtySession& session() { return session_; }
+    const TemplateFolder& folder() const { return folder_; }
+
+    // Waits for the prompt's end, then types the keys.
+    ::testing::AssertionResult answer(std::string_view promptEnd, std::string_view keys) {
+        if (!session_.waitFor(promptEnd)) {
+            return ::testing::AssertionFailure() << "no prompt ending in \"" << promptEnd << "\":\n"
+                                                 << session_.output();
+        }
+        session_.send(keys);
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult answerUpToFileName() {
+        for (auto [prompt, keys] :
+             {std::pair{"bits) ? ", "8\r"}, std::pair{"(C or R) ? ", "c\r"},
+              std::pair{"----->? ", "100\r"}, std::pair{"(S or U) ? ", "s\r"}}) {
+            if (auto result = answer(prompt, keys); !result) {
+                return result;
+            }
+        }
+        return session_.waitFor(kFileNamePrompt)
+                   ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << session_.output();
+    }
+
+  private:
+    TemplateFolder folder_;
+    PtySession session_;
+};
+
+struct EditCase {
+    std::string name;
+    std::string keys;  // typed at the file name question, Enter added
+    std::string outputFileName;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LineEditing : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(LineEditing, ShapesTheFileName) {
+    const EditCase& c = GetParam();
+    TerminalRun run;
+    ASSERT_TRUE(run.answerUpToFileName());
+    // While an entry is typed the terminal is in raw mode.
+    EXPECT_EQ(run.session().terminalSettings().c_lflag & (ICANON | ECHO), 0u);
+    run.session().send(c.keys + "\r");
+    EXPECT_TRUE(run.session().waitFor("Generating EDN file " + c.outputFileName + "......"))
+        << run.session().output();
+    EXPECT_EQ(run.session().waitExit(), 0);
+    EXPECT_TRUE(settingsAsAtStart(run.session()));
+}
+
+const std::string kEsc = "\x1b";
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LineEditing,
+    ::testing::Values(
+        EditCase{"Plain", "test", "TEST.EDN"},
+        EditCase{"OverwriteThenIns", "abcd" + kEsc + "[H" + "xy" + kEsc + "[2~" + "q", "XYQCD.EDN"},
+        EditCase{"BackspaceBothCodes", "testtx\x7f\b", "TEST.EDN"},
+        EditCase{"HomeVariants", "bc" + kEsc + "[1~" + "a" + kEsc + "OH" + "z", "ZC.EDN"},
+        EditCase{"LeftAndDel", "abc" + kEsc + "[D" + kEsc + "[D" + kEsc + "[3~", "AC.EDN"},
+        EditCase{"WordLeftAndCtrlEnd", "one two" + kEsc + "[1;5D" + kEsc + "[1;5F", "ONE.EDN"},
+        EditCase{"WordRightAndEnd",
+                 "ab cd" + kEsc + "[H" + kEsc + "[1;5C" + "X" + kEsc + "[F" + "e", "AB XDE.EDN"},
+        EditCase{"EscErasesTheEntry", "junk" + kEsc + "ok", "OK.EDN"},
+        EditCase{"TabToColumnEight", "abc\t" + kEsc + "[D" + "x", "ABC    X.EDN"}));
+
+// 255 characters fill the entry: the 256th rings the bell and is not taken, so 247
+// backspaces leave exactly eight.
+TEST(LineEditingLimit, TheTwoHundredFiftySixthCharacterBeeps) {
+    TerminalRun run;
+    ASSERT_TRUE(run.answerUpToFileName());
+    std::size_t before = run.session().output().size();
+    run.session().send(std::string(255, 'a'));
+    run.session().drain(300ms);
+    EXPECT_EQ(run.session().output().find('\a', before), std::string::npos);
+    run.session().send("b");
+    run.session().drain(300ms);
+    EXPECT_NE(run.session().output().find('\a', before), std::string::npos);
+    std::string backspaces(247, '\x7f');
+    run.session().send(backspaces + "\r");
+    EXPECT_TRUE(run.session().waitFor("Generating EDN file AAAAAAAA.EDN......"))
+        << run.session().output().substr(before);
+    EXPECT_EQ(run.session().waitExit(), 0);
+}
+
+TEST(Break, CtrlCDuringAnEntryEndsTheRun) {
+    TerminalRun run;
+    ASSERT_TRUE(run.answer("bits) ? ", "8\r"));
+    ASSERT_TRUE(run.answer("(C or R) ? ", "c\r"));
+    ASSERT_TRUE(run.answer("----->? ", "12\x03"));
+    ASSERT_TRUE(run.session().waitFor("Hit any key to return to system")) << run.session().output();
+    const std::string& screen = run.session().output();
+    std::size_t entry = screen.rfind("12");
+    std::size_t broken = screen.find("*Break*");
+    ASSERT_NE(broken, std::string::npos);
+    EXPECT_LT(entry, broken);
+    EXPECT_LT(broken, screen.find("Hit any key to return to system"));
+    EXPECT_EQ(screen.find("Redo from start"), std::string::npos);
+    // Still waiting for the key.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(run.session().waitExit(200ms), -2);
+    run.session().send("x");
+    EXPECT_EQ(run.session().waitExit(), 130);
+    EXPECT_TRUE(settingsAsAtStart(run.session()));
+}
+
+// Ended from outside while an entry is typed: the settings come back, and the signal
+// still ends the process.
+TEST(EndingSignals, RestoreTheTerminalThenEndTheProcess) {
+    for (int signalNumber : {SIGTERM, SIGHUP}) {
+        TerminalRun run;
+        ASSERT_TRUE(run.answer("bits) ? ", "1"));
+        run.session().drain(200ms);
+        ASSERT_EQ(run.session().terminalSettings().c_lflag & ICANON, 0u);
+        kill(run.session().pid(), signalNumber);
+        EXPECT_EQ(run.session().waitExit(), -1);
+        EXPECT_EQ(run.session().signal(), signalNumber);
+        EXPECT_TRUE(settingsAsAtStart(run.session())) << signalNumber;
+    }
+}
+
+}  // namespace
+}  // namespace coefgen::test
