@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, address and undefined-behaviour sanitizers) and
+# runs each for a while on a copy of its seed corpus; the committed corpus is never
+# written to. Fails on any crash, sanitizer report or broken property, and keeps the
+# failing inputs in <build>/fuzz-findings/.
+#
+#   bench/fuzz-run.sh [--seconds N] [--build-dir DIR] [target...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=60
+build=build/fuzz
+targets=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds=$2; shift 2 ;;
+    --build-dir) build=$2; shift 2 ;;
+    *) targets+=("$1"); shift ;;
+  esac
+done
+if [ ${#targets[@]} -eq 0 ]; then
+  for corpus in tests/fuzz/corpus/*/; do
+    targets+=("$(basename "$corpus")")
+  done
+fi
+
+cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCOEFGEN_FUZZ=ON -DCOEFGEN_TESTS=OFF -DCOEFGEN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target coefgen_fuzzers -j"$(nproc)" >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+for target in "${targets[@]}"; do
+  cp -r "tests/fuzz/corpus/$target" "$work/$target"
+  log="$work/$target.log"
+  if TMPDIR="$work" "$build/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+       -artifact_prefix="$work/$target-" "$work/$target" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "$target: ${runs:-?} executions in $seconds s, no failure"
+  else
+    echo "$target: FAILED"
+    grep -E 'PROPERTY FAILED|input:|ERROR:|SUMMARY:' "$log" | head -20 || tail -40 "$log"
+    mkdir -p "$build/fuzz-findings"
+    cp "$work/$target-"* "$build/fuzz-findings/" 2>/dev/null || true
+    status=1
+  fi
+done
+exit $status
