@@ -258,8 +258,9 @@ class Builder {
             sum.nets.push_back(net);
             chainBits.push_back(std::move(cells));
         }
-        appendLoose(pairUp(passedRegisters));
-        result_.groups.chains.push_back(pairUp(chainBits));
+        // The registered sum keeps its bits in order in one column, passed bits first.
+        passedRegisters.insert(passedRegisters.end(), chainBits.begin(), chainBits.end());
+        result_.groups.chains.push_back(pairUp(passedRegisters));
         return sum;
     }
 

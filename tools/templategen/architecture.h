@@ -14,8 +14,8 @@ namespace coefgen::templategen {
 using SliceGroup = std::vector<int>;
 
 struct PlacementGroups {
-    // Each carry chain's slices, least significant bits first; they belong in
-    // consecutive slices of one grid column.
+    // Each adder's slices, least significant bits first (registers of passed-through bits,
+    // then the carry chain); they belong in consecutive slices of one grid column.
     std::vector<std::vector<SliceGroup>> chains;
     // Slices that may go anywhere.
     std::vector<SliceGroup> loose;
