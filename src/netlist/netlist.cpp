@@ -14,101 +14,140 @@ namespace coefgen {
 
 namespace {
 
-constexpr char kCarriageReturn = '\r';
-constexpr char kLineFeed = '\n';
 constexpr char kEndOfTextByte = '\x1a';
 constexpr std::size_t kMaxLineLength = 32767;
 constexpr std::string_view kInitKeyword = "INIT (string";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kPlaceholderLength = 4;
 
-// Reads template lines straight out of the file's buffer. A line that lies whole in the
-// buffer is handed out as a view into it; only a line that spans two fills is copied.
-// The next CR, LF and 1Ah of the current fill are remembered, so every byte is searched
-// for each of them at most once.
+// The next occurrence of a pattern in the current fill of the template's buffer, kept
+// until the reader has passed it, so that every byte is searched for each pattern at
+// most once per fill.
+class RememberedSearch {
+  public:
+    explicit RememberedSearch(std::string_view pattern) : pattern_(pattern) {}
+
+    // The next occurrence at or after `from`; `end` when the fill holds no more.
+    const char* next(const char* from, const char* end) {
+        if (next_ == nullptr || next_ < from) {
+            const std::size_t found =
+                std::string_view(from, static_cast<std::size_t>(end - from)).find(pattern_);
+            next_ = found == std::string_view::npos ? end : from + found;
+        }
+        return next_;
+    }
+    void forget() { next_ = nullptr; }
+    std::size_t size() const { return pattern_.size(); }
+    std::string_view pattern() const { return pattern_; }
+
+  private:
+    std::string_view pattern_;
+    const char* next_ = nullptr;
+};
+
+// Reads template lines straight out of the file's buffer. A line that lies whole in one
+// fill is handed out as a view into it; only a line that spans two fills is copied. The
+// file is told what has been used only when a fill is used up or the reader goes.
 class LineReader {
   public:
-    explicit LineReader(files::InputFile& file) : file_(file) {}
+    explicit LineReader(files::InputFile& file, std::string_view templateName = {})
+        : file_(file), templateName_(templateName) {}
+    ~LineReader() { settle(); }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
 
     // The next line without its line-end byte; valid until the next call.
     std::string_view next() {
-        settle();
         carried_.clear();
         for (;;) {
-            const std::string_view view = file_.buffered();
-            if (view.empty()) {
+            if (!fetch()) {
                 raiseError(err::kInputPastEnd);
             }
-            const char* begin = view.data();
-            const char* end = begin + view.size();
-            if (end != fillEnd_) {
-                forgetPositions(end);
-            }
-            const char* lineEnd = std::min(nextOf(lineFeed_, kLineFeed, begin, end),
-                                           nextOf(carriageReturn_, kCarriageReturn, begin, end));
-            const char* stop = std::min(lineEnd, nextOf(endOfText_, kEndOfTextByte, begin, end));
+            const char* begin = cursor_;
+            const char* stop =
+                std::min({lineFeed_.next(begin, fillEnd_), carriageReturn_.next(begin, fillEnd_),
+                          endOfText_.next(begin, fillEnd_)});
             const std::size_t pieceLength = static_cast<std::size_t>(stop - begin);
             if (carried_.size() + pieceLength > kMaxLineLength) {
                 raiseError(err::kIllegalFunctionCall);
             }
-            if (stop == end) {  // the line goes on in the next fill
+            if (stop == fillEnd_) {  // the line goes on in the next fill
                 carried_.append(begin, pieceLength);
-                file_.consume(view.size());
-                fillEnd_ = nullptr;
+                cursor_ = fillEnd_;
                 continue;
             }
             if (*stop == kEndOfTextByte) {
                 raiseError(err::kInputPastEnd);
             }
-            pendingConsume_ = pieceLength + 1;
-            if (stop + 1 == end) {
-                fillEnd_ = nullptr;  // the next line starts in a new fill
-            }
+            cursor_ = stop + 1;
             if (carried_.empty()) {
-                return {begin, pieceLength};
+                line_ = {begin, pieceLength};
+                lineInFill_ = true;
+            } else {
+                carried_.append(begin, pieceLength);
+                line_ = carried_;
+                lineInFill_ = false;
             }
-            carried_.append(begin, pieceLength);
-            return carried_;
+            return line_;
         }
     }
 
-    bool atEnd() {
-        settle();
-        const std::string_view view = file_.buffered();
-        return view.empty() || view.front() == kEndOfTextByte;
-    }
+    // Where the template name and the init keyword first stand in the line from next().
+    std::size_t templateNamePosition() { return positionInLine(templateName_); }
+    std::size_t keywordPosition() { return positionInLine(keyword_); }
+
+    bool atEnd() { return !fetch() || *cursor_ == kEndOfTextByte; }
 
   private:
+    // Makes sure unread bytes are at hand; false at the physical end.
+    bool fetch() {
+        if (cursor_ != fillEnd_) {
+            return true;
+        }
+        settle();
+        const std::string_view view = file_.buffered();
+        cursor_ = consumedUpTo_ = view.data();
+        fillEnd_ = view.data() + view.size();
+        for (RememberedSearch* search :
+             {&lineFeed_, &carriageReturn_, &endOfText_, &templateName_, &keyword_}) {
+            search->forget();
+        }
+        return !view.empty();
+    }
+
     void settle() {
-        if (pendingConsume_ != 0) {
-            file_.consume(pendingConsume_);
-            pendingConsume_ = 0;
+        if (cursor_ != consumedUpTo_) {
+            file_.consume(static_cast<std::size_t>(cursor_ - consumedUpTo_));
+            consumedUpTo_ = cursor_;
         }
     }
 
-    void forgetPositions(const char* fillEnd) {
-        fillEnd_ = fillEnd;
-        lineFeed_ = carriageReturn_ = endOfText_ = nullptr;
-    }
-
-    // The remembered position of the next `byte` at or after `from`, searched anew only
-    // once the reader has passed it. `end` when the fill holds no more of it.
-    static const char* nextOf(const char*& remembered, char byte, const char* from,
-                              const char* end) {
-        if (remembered == nullptr || remembered < from) {
-            const void* found = std::memchr(from, byte, static_cast<std::size_t>(end - from));
-            remembered = found != nullptr ? static_cast<const char*>(found) : end;
+    std::size_t positionInLine(RememberedSearch& search) {
+        if (search.size() == 0) {
+            return std::string_view::npos;
         }
-        return remembered;
+        if (!lineInFill_) {
+            return line_.find(search.pattern());
+        }
+        const char* found = search.next(line_.data(), fillEnd_);
+        if (found + search.size() > line_.data() + line_.size()) {
+            return std::string_view::npos;
+        }
+        return static_cast<std::size_t>(found - line_.data());
     }
 
     files::InputFile& file_;
     std::string carried_;
-    std::size_t pendingConsume_ = 0;
+    std::string_view line_;
+    bool lineInFill_ = false;
+    const char* cursor_ = nullptr;
+    const char* consumedUpTo_ = nullptr;
     const char* fillEnd_ = nullptr;
-    const char* lineFeed_ = nullptr;
-    const char* carriageReturn_ = nullptr;
-    const char* endOfText_ = nullptr;
+    RememberedSearch lineFeed_{"\n"};
+    RememberedSearch carriageReturn_{"\r"};
+    RememberedSearch endOfText_{"\x1a"};
+    RememberedSearch templateName_;
+    RememberedSearch keyword_{kInitKeyword};
 };
 
 struct Placeholder {
@@ -116,9 +155,9 @@ struct Placeholder {
     std::string_view initWord;
 };
 
-// The placeholder after the line's first init keyword, when it selects an init word.
-std::optional<Placeholder> findPlaceholder(std::string_view line, const ProductTables& tables) {
-    const std::size_t keyword = line.find(kInitKeyword);
+// The placeholder after the init keyword at `keyword`, when it selects an init word.
+std::optional<Placeholder> findPlaceholder(std::string_view line, std::size_t keyword,
+                                           const ProductTables& tables) {
     if (keyword == std::string_view::npos) {
         return std::nullopt;
     }
@@ -143,24 +182,23 @@ std::optional<Placeholder> findPlaceholder(std::string_view line, const ProductT
     return Placeholder{opening + 1, *word};
 }
 
-// The two changes a line goes through. Each returns its input when it changes nothing,
-// otherwise `scratch`, whose storage is reused line after line.
-std::string_view renameInto(std::string_view line, std::string_view templateName,
-                            std::string_view baseName, std::string& scratch) {
-    const std::size_t found =
-        templateName.empty() ? std::string_view::npos : line.find(templateName);
+// The two changes a line goes through, given where the template name and the init
+// keyword were found. Each returns its input when it changes nothing, otherwise
+// `scratch`, whose storage is reused line after line.
+std::string_view renameAt(std::string_view line, std::size_t found, std::size_t nameLength,
+                          std::string_view baseName, std::string& scratch) {
     if (found == std::string_view::npos) {
         return line;
     }
     scratch.assign(line.substr(0, found));
     scratch.append(baseName);
-    scratch.append(line.substr(found + templateName.size()));
+    scratch.append(line.substr(found + nameLength));
     return scratch;
 }
 
-std::string_view fillInto(std::string_view line, const ProductTables& tables,
-                          std::string& scratch) {
-    const auto placeholder = findPlaceholder(line, tables);
+std::string_view fillAt(std::string_view line, std::size_t keyword, const ProductTables& tables,
+                        std::string& scratch) {
+    const auto placeholder = findPlaceholder(line, keyword, tables);
     if (!placeholder) {
         return line;
     }
@@ -168,7 +206,12 @@ std::string_view fillInto(std::string_view line, const ProductTables& tables,
         scratch.assign(line);
     }
     // Same length: the line keeps its size and every other byte.
-    scratch.replace(placeholder->position, kPlaceholderLength, placeholder->initWord);
+    if (placeholder->initWord.size() == kPlaceholderLength) {
+        std::memcpy(scratch.data() + placeholder->position, placeholder->initWord.data(),
+                    kPlaceholderLength);
+    } else {
+        scratch.replace(placeholder->position, kPlaceholderLength, placeholder->initWord);
+    }
     return scratch;
 }
 
@@ -223,23 +266,26 @@ bool atEndOfText(files::InputFile& templateFile) {
 
 std::string readTemplateLine(files::InputFile& templateFile) {
     LineReader reader(templateFile);
-    std::string line(reader.next());
-    reader.atEnd();  // consumes the line-end byte
-    return line;
+    return std::string(reader.next());
 }
 
 std::string replaceTemplateName(std::string_view line, std::string_view templateName,
                                 std::string_view baseName) {
     std::string scratch;
-    return std::string(renameInto(line, templateName, baseName, scratch));
+    const std::size_t found =
+        templateName.empty() ? std::string_view::npos : line.find(templateName);
+    return std::string(renameAt(line, found, templateName.size(), baseName, scratch));
 }
 
 std::string fillInitPlaceholder(std::string_view line, const ProductTables& tables) {
     std::string scratch;
-    return std::string(fillInto(line, tables, scratch));
+    return std::string(fillAt(line, line.find(kInitKeyword), tables, scratch));
 }
 
 int readFieldNumber(std::string_view field) {
+    if (field.size() == 2 && isDigit(field[0]) && isDigit(field[1])) {
+        return (field[0] - '0') * 10 + (field[1] - '0');  // the common case, at once
+    }
     std::size_t start = 0;
     while (start < field.size() &&
            (field[start] == ' ' || field[start] == '\t' || field[start] == '\n')) {
@@ -313,13 +359,21 @@ void generateNetlist(std::string_view templateName, std::string_view templateFil
                      const ProductTables& tables) {
     files::InputFile& templateFile = files::openTemplateFile(templateFileName);
     files::OutputFile& outputFile = files::createOutputFile(outputFileName);
-    LineReader reader(templateFile);
+    LineReader reader(templateFile, templateName);
     std::string scratch;
     do {
         throwIfBreakRequested();
-        const std::string_view line = reader.next();
-        outputFile.write(
-            fillInto(renameInto(line, templateName, baseName, scratch), tables, scratch));
+        std::string_view line = reader.next();
+        std::size_t keyword = std::string_view::npos;
+        if (const std::size_t name = reader.templateNamePosition();
+            name != std::string_view::npos) {
+            // The keyword is looked for in the renamed line.
+            line = renameAt(line, name, templateName.size(), baseName, scratch);
+            keyword = line.find(kInitKeyword);
+        } else {
+            keyword = reader.keywordPosition();
+        }
+        outputFile.write(fillAt(line, keyword, tables, scratch));
         outputFile.write(kLineEnd);
     } while (!reader.atEnd());
     files::close(templateFile);

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Throughput and peak memory of a complete generation on a large synthetic template.
+#
+#   bench/generation.sh BUILD_DIR [SIZE_MB]
+#
+# Makes a template of at least SIZE_MB megabytes (default 200) of EDIF-like lines, with
+# init placeholders and the template name, in a temporary folder; runs coefgen from
+# BUILD_DIR with piped answers in that folder; copies the same file with cat; prints the
+# figures. Not a test: nothing here passes or fails on speed.
+set -euo pipefail
+
+build_dir=$(cd "${1:?usage: generation.sh BUILD_DIR [SIZE_MB]}" && pwd)
+size_mb=${2:-200}
+program="$build_dir/coefgen"
+[[ -x $program ]] || { echo "no coefgen in $build_dir" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/coefgen-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# One block of about 1 MB: cells of an 8-bit multiplier, every look-up table with its
+# placeholder, the design named by the template name.
+awk 'BEGIN {
+    print "(edif KCM8C"
+    print "  (library DESIGN (edifLevel 0) (technology (numberDefinition))"
+    print "    (cell KCM8C (cellType GENERIC) (view NETLIST (viewType NETLIST)"
+    print "      (contents"
+    for (i = 0; i < 4200; i++) {
+        table = 1 + i % 2; bit = i % 24
+        printf "        (instance LUT_%d (viewRef NETLIST (cellRef LUT4 (libraryRef CORVANA)))\n", i
+        printf "          (property INIT (string \"%02d%02d\"))\n", table, bit
+        printf "          (property PLACE (string \"R%dC%d.S%d\")))\n", 1 + i % 12, 1 + i % 3, i % 2
+        printf "        (net N_%d (joined (portRef O (instanceRef LUT_%d)) (portRef I0 (instanceRef ADD_%d))))\n", i, i, i
+    }
+    print "      )))"
+    print "  (design KCM8C (cellRef KCM8C (libraryRef DESIGN))))"
+}' > block.txt
+block_bytes=$(stat -c %s block.txt)
+copies=$(( (size_mb * 1000000 + block_bytes - 1) / block_bytes ))
+: > KCM8C.KCM
+for ((i = 0; i < copies; i++)); do cat block.txt; done >> KCM8C.KCM
+rm block.txt
+bytes=$(stat -c %s KCM8C.KCM)
+lines=$(wc -l < KCM8C.KCM)
+
+now() { date +%s.%N; }
+rate() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.0f", b / 1e6 / s }'; }
+
+cat KCM8C.KCM > /dev/null  # both runs start with the file in the page cache
+
+start=$(now)
+cat KCM8C.KCM > CAT.OUT
+cat_seconds=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
+rm CAT.OUT
+
+start=$(now)
+printf '8\nc\n100\ns\ntest\n' | /usr/bin/time -v -o time.txt "$program" > console.txt
+coefgen_seconds=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
+peak_kb=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' time.txt)
+
+grep -q "File complete" console.txt || { echo "generation failed:" >&2; cat console.txt >&2; exit 1; }
+out_lines=$(wc -l < TEST.EDN)
+[[ $out_lines == "$lines" ]] || { echo "TEST.EDN has $out_lines lines, not $lines" >&2; exit 1; }
+[[ $(head -c 11 TEST.EDN) == "(edif TEST"$'\r' ]] || { echo "TEST.EDN not renamed" >&2; exit 1; }
+
+echo "date:          $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "cores:         $(nproc)"
+echo "template:      $bytes bytes, $lines lines"
+echo "cat:           $(rate "$bytes" "$cat_seconds") MB/s ($cat_seconds s)"
+echo "coefgen:       $(rate "$bytes" "$coefgen_seconds") MB/s ($coefgen_seconds s)"
+echo "peak resident: $peak_kb KiB"
