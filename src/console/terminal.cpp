@@ -157,6 +157,20 @@ class EntryView {
 // A piped entry that ended at CR: a LF right after it belongs to the same line end.
 bool skipLineFeedNext = false;
 
+// A signal that the program was started with ignored (a background job, nohup) stays
+// ignored.
+void handleUnlessIgnored(int signalNumber, void (*handler)(int), int flags) {
+    struct sigaction current {};
+    if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+        return;
+    }
+    struct sigaction wanted {};
+    wanted.sa_handler = handler;
+    sigemptyset(&wanted.sa_mask);
+    wanted.sa_flags = flags;
+    sigaction(signalNumber, &wanted, nullptr);
+}
+
 }  // namespace
 
 bool consoleIsInteractive() {
@@ -164,18 +178,10 @@ bool consoleIsInteractive() {
 }
 
 void installConsoleSignalHandlers() {
-    struct sigaction onBreak {};
-    onBreak.sa_handler = onBreakSignal;
-    sigemptyset(&onBreak.sa_mask);
-    onBreak.sa_flags = 0;  // no SA_RESTART: a waiting read must come back
-    sigaction(SIGINT, &onBreak, nullptr);
-
-    struct sigaction onEnd {};
-    onEnd.sa_handler = onEndingSignal;
-    sigemptyset(&onEnd.sa_mask);
-    onEnd.sa_flags = SA_RESETHAND;
-    sigaction(SIGTERM, &onEnd, nullptr);
-    sigaction(SIGHUP, &onEnd, nullptr);
+    // No SA_RESTART for Ctrl+C: a waiting read must come back.
+    handleUnlessIgnored(SIGINT, onBreakSignal, 0);
+    handleUnlessIgnored(SIGTERM, onEndingSignal, SA_RESETHAND);
+    handleUnlessIgnored(SIGHUP, onEndingSignal, SA_RESETHAND);
 
     // A closed output pipe is reported as a device error instead of killing the run.
     signal(SIGPIPE, SIG_IGN);

@@ -1,8 +1,13 @@
 // The whole program through its console with piped answers: the transcript, the
 // refusals, the end of input and the missing template.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "fixture.h"
@@ -305,6 +310,83 @@ TEST(ErrorTrap, MissingTemplateLeavesTheOutputFileAlone) {
     EXPECT_TRUE(endsWith(run.output, ending));
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(readFile(workDir / "TEST.EDN"), "old netlist\r\n");
+}
+
+// The output file's last buffer cannot be written out when the trap closes it: the
+// default error report follows the trap's own report.
+TEST(ErrorTrap, FailureWhileTheTrapRunsGivesTheDefaultReport) {
+    TempDir folder;
+    writeFile(folder / "KCM8C.KCM", "A KCM8C\nINIT (string x\n");
+    fs::create_symlink("/dev/full", folder / "TEST.EDN");
+    RunResult run = runIn(folder.path(), "8\nc\n100\ns\ntest\n");
+    std::string report = unexpectedErrorReport(5);
+    std::size_t at = run.output.find(report);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    std::string rest = run.output.substr(at + report.size());
+    EXPECT_TRUE(std::regex_match(
+        rest, std::regex("\r\nDisk full in module COEFGEN at [A-Za-z_]+\\.cpp:[0-9]+\r\n")))
+        << rest;
+    EXPECT_EQ(run.exitStatus, 1);
+}
+
+// Reads what the program writes until `needle` shows or it closes its output.
+bool readUntil(int fd, std::string& output, std::string_view needle) {
+    while (needle.empty() || output.find(needle) == std::string::npos) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 10000) <= 0) {
+            return false;
+        }
+        char buffer[4096];
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            return needle.empty();
+        }
+        output.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+// Ctrl+C from outside while a piped answer is awaited: "*Break*" after the prompt, no
+// key wait (the input is no console), status 130.
+TEST(Break, InterruptWhilePipedInputIsAwaited) {
+    TemplateFolder folder;
+    std::string program = binaryPath("coefgen").string();
+    int toProgram[2];
+    int fromProgram[2];
+    ASSERT_EQ(pipe(toProgram), 0);
+    ASSERT_EQ(pipe(fromProgram), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(toProgram[0], 0);
+        dup2(fromProgram[1], 1);
+        for (int fd : {toProgram[0], toProgram[1], fromProgram[0], fromProgram[1]}) {
+            close(fd);
+        }
+        if (chdir(folder.path().c_str()) == 0) {
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    close(toProgram[0]);
+    close(fromProgram[1]);
+    ASSERT_EQ(write(toProgram[1], "8\n", 2), 2);
+    std::string output;
+    EXPECT_TRUE(readUntil(fromProgram[0], output, kStylePrompt)) << output;
+    kill(pid, SIGINT);
+    readUntil(fromProgram[0], output, "");
+    int status = 0;
+    for (int tries = 0; waitpid(pid, &status, WNOHANG) == 0; ++tries) {
+        if (tries == 100) {
+            kill(pid, SIGKILL);  // still waiting for input: the break was lost
+        }
+        usleep(50'000);
+    }
+    close(toProgram[1]);
+    close(fromProgram[0]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_TRUE(endsWith(output, kStylePrompt + "*Break*\r\n"));
 }
 
 }  // namespace
