@@ -98,28 +98,22 @@ std::string benchFor(const Request& request, const Expectation& expected,
   end procedure;
 begin
 )";
-    if (request.style == 'C') {
-        bench << "  dut : " << kEntityName << " port map (x => x, y => y);\n"
-              << R"(  stimulus : process
-    variable checked : natural := 0;
-  begin
-    for i in 0 to VECTORS - 1 loop
+    const bool pipelined = request.style == 'R';
+    bench << "  dut : " << kEntityName << " port map (x => x, " << (pipelined ? "clk => clk, " : "")
+          << "y => y);\n"
+          << "  stimulus : process\n"
+             "    variable checked : natural := 0;\n"
+             "  begin\n";
+    if (!pipelined) {
+        bench << R"(    for i in 0 to VECTORS - 1 loop
       x <= std_logic_vector(to_unsigned(input_value(i), N));
       wait for 5 ns;
       expect(y, input_value(i), checked);
     end loop;
-    report "checked " & integer'image(checked) & " products";
-    wait;
-  end process;
-end architecture;
 )";
     } else {
         // Input i is present at rising edge i; after edge i + LATENCY - 1, y shows its product.
-        bench << "  dut : " << kEntityName << " port map (x => x, clk => clk, y => y);\n"
-              << R"(  stimulus : process
-    variable checked : natural := 0;
-  begin
-    for edge in 0 to VECTORS + LATENCY - 2 loop
+        bench << R"(    for edge in 0 to VECTORS + LATENCY - 2 loop
       if edge < VECTORS then
         x <= std_logic_vector(to_unsigned(input_value(edge), N));
       end if;
@@ -131,12 +125,13 @@ end architecture;
       end if;
       clk <= '0';
     end loop;
-    report "checked " & integer'image(checked) & " products";
+)";
+    }
+    bench << R"(    report "checked " & integer'image(checked) & " products";
     wait;
   end process;
 end architecture;
 )";
-    }
     return bench.str();
 }
 
