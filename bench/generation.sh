@@ -6,7 +6,7 @@
 # Makes a template of at least SIZE_MB megabytes (default 200) of EDIF-like lines, with
 # init placeholders and the template name, in a temporary folder; runs coefgen from
 # BUILD_DIR with piped answers in that folder; copies the same file with cat; prints the
-# figures. Not a test: nothing here passes or fails on speed.
+# figures (best of RUNS runs, default 3). Not a test: nothing here passes or fails on speed.
 set -euo pipefail
 
 build_dir=$(cd "${1:?usage: generation.sh BUILD_DIR [SIZE_MB]}" && pwd)
@@ -46,17 +46,27 @@ lines=$(wc -l < KCM8C.KCM)
 now() { date +%s.%N; }
 rate() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.0f", b / 1e6 / s }'; }
 
-cat KCM8C.KCM > /dev/null  # both runs start with the file in the page cache
+cat KCM8C.KCM > /dev/null  # both start with the template in the page cache
 
-start=$(now)
-cat KCM8C.KCM > CAT.OUT
-cat_seconds=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
-rm CAT.OUT
-
-start=$(now)
-printf '8\nc\n100\ns\ntest\n' | /usr/bin/time -v -o time.txt "$program" > console.txt
-coefgen_seconds=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
-peak_kb=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' time.txt)
+# Best of three runs each, every run writing a new file, so that other load on the
+# machine counts as little as possible.
+runs=${RUNS:-3}
+best() { sort -g | head -1; }
+cat_seconds=$(for ((r = 0; r < runs; r++)); do
+    rm -f CAT.OUT; sync
+    start=$(now); cat KCM8C.KCM > CAT.OUT; end=$(now)
+    awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+done | best)
+rm -f CAT.OUT
+coefgen_seconds=$(for ((r = 0; r < runs; r++)); do
+    rm -f TEST.EDN; sync
+    start=$(now)
+    printf '8\nc\n100\ns\ntest\n' | /usr/bin/time -v -o "time$r.txt" "$program" > console.txt
+    end=$(now)
+    awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+done | best)
+peak_kb=$(cat time*.txt | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' \
+    | sort -n | tail -1)
 
 grep -q "File complete" console.txt || { echo "generation failed:" >&2; cat console.txt >&2; exit 1; }
 out_lines=$(wc -l < TEST.EDN)

@@ -25,14 +25,14 @@ constexpr std::size_t kPlaceholderLength = 4;
 // most once per fill.
 class RememberedSearch {
   public:
-    explicit RememberedSearch(std::string_view pattern) : pattern_(pattern) {}
+    // `anchor`: the index of the pattern's byte that memchr looks for, best its rarest.
+    explicit RememberedSearch(std::string_view pattern, std::size_t anchor = 0)
+        : pattern_(pattern), anchor_(std::min(anchor, pattern.empty() ? 0 : pattern.size() - 1)) {}
 
     // The next occurrence at or after `from`; `end` when the fill holds no more.
     const char* next(const char* from, const char* end) {
         if (next_ == nullptr || next_ < from) {
-            const std::size_t found =
-                std::string_view(from, static_cast<std::size_t>(end - from)).find(pattern_);
-            next_ = found == std::string_view::npos ? end : from + found;
+            next_ = search(from, end);
         }
         return next_;
     }
@@ -41,7 +41,25 @@ class RememberedSearch {
     std::string_view pattern() const { return pattern_; }
 
   private:
+    const char* search(const char* from, const char* end) const {
+        const std::size_t length = pattern_.size();
+        for (const char* candidate = from; static_cast<std::size_t>(end - candidate) >= length;) {
+            const void* hit = std::memchr(candidate + anchor_, pattern_[anchor_],
+                                          static_cast<std::size_t>(end - candidate) - length + 1);
+            if (hit == nullptr) {
+                break;
+            }
+            candidate = static_cast<const char*>(hit) - anchor_;
+            if (std::memcmp(candidate, pattern_.data(), length) == 0) {
+                return candidate;
+            }
+            ++candidate;
+        }
+        return end;
+    }
+
     std::string_view pattern_;
+    std::size_t anchor_;
     const char* next_ = nullptr;
 };
 
@@ -147,7 +165,8 @@ class LineReader {
     RememberedSearch carriageReturn_{"\r"};
     RememberedSearch endOfText_{"\x1a"};
     RememberedSearch templateName_;
-    RememberedSearch keyword_{kInitKeyword};
+    // The g of "string" is much rarer in a netlist than the I of INIT.
+    RememberedSearch keyword_{kInitKeyword, kInitKeyword.size() - 1};
 };
 
 struct Placeholder {

@@ -16,8 +16,6 @@ namespace coefgen::files {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
-
 // The register of open files, oldest first. It owns them; callers hold references.
 using RegisteredFile = std::variant<std::unique_ptr<InputFile>, std::unique_ptr<OutputFile>>;
 
@@ -224,7 +222,7 @@ OutputFile::~OutputFile() {
     }
 }
 
-void OutputFile::write(std::string_view bytes) {
+void OutputFile::writeThroughBuffer(std::string_view bytes) {
     while (!bytes.empty()) {
         if (used_ == kBufferSize) {
             writeOut();

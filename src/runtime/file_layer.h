@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,8 +17,11 @@
 
 namespace coefgen::files {
 
+// Bytes read ahead from the template, and held back for the output, at a time.
+inline constexpr std::size_t kBufferSize = 64 * 1024;
+
 class InputFile {
-public:
+  public:
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -29,7 +33,7 @@ public:
 
     const std::string& path() const { return path_; }
 
-private:
+  private:
     friend InputFile& openTemplateFile(std::string_view);
     friend void close(InputFile&);
     friend void closeAllFiles();
@@ -44,23 +48,31 @@ private:
 };
 
 class OutputFile {
-public:
+  public:
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Buffered; a full buffer is written out, and a failure to do so raises (61 disk full,
     // 57 device error, 75 refused, 70 write-protected).
-    void write(std::string_view bytes);
+    void write(std::string_view bytes) {
+        if (bytes.size() <= kBufferSize - used_) {  // the common case, kept inline
+            std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+            used_ += bytes.size();
+            return;
+        }
+        writeThroughBuffer(bytes);
+    }
 
     const std::string& path() const { return path_; }
 
-private:
+  private:
     friend OutputFile& createOutputFile(std::string_view);
     friend void close(OutputFile&);
     friend void closeAllFiles();
     OutputFile(int fd, std::string path);
     void writeOut();
+    void writeThroughBuffer(std::string_view bytes);
 
     int fd_;
     std::string path_;
