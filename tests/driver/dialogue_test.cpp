@@ -186,6 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
                                kNamePrompt + "test", "", "Generating EDN file TEST.EDN......"})},
         RefusalCase{"FileNameWithItsExtension", "8\nc\n100\ns\nTest.Edn\n",
                     "Generating EDN file TEST.EDN......\r\n"},
+        // An entry holds 255 characters; the rest of a longer line is dropped.
+        RefusalCase{"OverlongLine", "8\nc\n100\ns\n" + std::string(300, 'a') + "\ntest\n",
+                    crlfLines({kNamePrompt + std::string(255, 'a'),
+                               "Name must be less than 8 characters", kNamePrompt + "test"})},
         RefusalCase{"QuotedFileName", "8\nc\n100\ns\n\"test\"\n",
                     "Generating EDN file TEST.EDN......\r\n"}));
 
