@@ -378,23 +378,25 @@ void generateNetlist(std::string_view templateName, std::string_view templateFil
                      const ProductTables& tables) {
     files::InputFile& templateFile = files::openTemplateFile(templateFileName);
     files::OutputFile& outputFile = files::createOutputFile(outputFileName);
-    LineReader reader(templateFile, templateName);
-    std::string scratch;
-    do {
-        throwIfBreakRequested();
-        std::string_view line = reader.next();
-        std::size_t keyword = std::string_view::npos;
-        if (const std::size_t name = reader.templateNamePosition();
-            name != std::string_view::npos) {
-            // The keyword is looked for in the renamed line.
-            line = renameAt(line, name, templateName.size(), baseName, scratch);
-            keyword = line.find(kInitKeyword);
-        } else {
-            keyword = reader.keywordPosition();
-        }
-        outputFile.write(fillAt(line, keyword, tables, scratch));
-        outputFile.write(kLineEnd);
-    } while (!reader.atEnd());
+    {  // the reader hands back what it used before the template is closed
+        LineReader reader(templateFile, templateName);
+        std::string scratch;
+        do {
+            throwIfBreakRequested();
+            std::string_view line = reader.next();
+            std::size_t keyword = std::string_view::npos;
+            if (const std::size_t name = reader.templateNamePosition();
+                name != std::string_view::npos) {
+                // The keyword is looked for in the renamed line.
+                line = renameAt(line, name, templateName.size(), baseName, scratch);
+                keyword = line.find(kInitKeyword);
+            } else {
+                keyword = reader.keywordPosition();
+            }
+            outputFile.write(fillAt(line, keyword, tables, scratch));
+            outputFile.write(kLineEnd);
+        } while (!reader.atEnd());
+    }
     files::close(templateFile);
     files::close(outputFile);
 }
