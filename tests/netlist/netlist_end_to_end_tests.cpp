@@ -1,8 +1,10 @@
 // Generation through the real program: its answers piped in or typed at a terminal, its
 // files in a temporary folder. The program is copied into that folder, so the only
 // templates it can find are the ones a test writes there.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -176,6 +178,31 @@ TEST_F(EndToEnd, AtATerminal) {
     ASSERT_TRUE(session.waitFor("File complete")) << session.output();
     EXPECT_EQ(session.waitExit(), 0);
     EXPECT_EQ(readFile(dir_ / "TEST.EDN"), expectedNetlist());
+}
+
+// A template that is a pipe stands for a long generation: the program waits for more of
+// it when Ctrl+C comes, and must end at once with every line so far in the output.
+TEST_F(EndToEnd, BreakDuringGeneration) {
+    ASSERT_EQ(::mkfifo((dir_ / "KCM8C.KCM").c_str(), 0644), 0);
+    const int pipe = ::open((dir_ / "KCM8C.KCM").c_str(), O_RDWR);
+    ASSERT_GE(pipe, 0);
+    test::PtySession session({program().string()}, dir_.path());
+    for (const std::string_view answer : {"8\r", "c\r", "100\r", "s\r", "test\r"}) {
+        session.send(answer);
+    }
+    ASSERT_TRUE(session.waitFor("Generating EDN file TEST.EDN")) << session.output();
+    const std::string lines = "(edif KCM8C\n(property INIT (string \"0104\"))\n";
+    ASSERT_EQ(::write(pipe, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    session.drain(std::chrono::milliseconds(300));
+    session.send("\x03");
+    EXPECT_TRUE(session.waitFor("*Break*")) << session.output();
+    session.send(" ");
+    EXPECT_EQ(session.waitExit(), 130);
+    ::close(pipe);
+    const ProductTables tables = buildProductTables(MultiplierRequest{8, "C", 100, "S"});
+    EXPECT_EQ(readFile(dir_ / "TEST.EDN"),
+              "(edif TEST\r\n(property INIT (string \"" + tables.nibbleWords[4] + "\"))\r\n");
+    EXPECT_EQ(session.output().find("File complete"), std::string::npos);
 }
 
 }  // namespace
