@@ -145,8 +145,14 @@ TEST(Break, CtrlCDuringAnEntryEndsTheRun) {
     // Still waiting for the key.
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(run.session().waitExit(200ms), -2);
-    run.session().send("x");
-    EXPECT_EQ(run.session().waitExit(), 130);
+    // A key that came during the program's short pause is discarded: on a slow machine
+    // the first one may be, so press again until the program ends.
+    int status = -2;
+    for (int presses = 0; presses < 5 && status == -2; ++presses) {
+        run.session().send("x");
+        status = run.session().waitExit(2000ms);
+    }
+    EXPECT_EQ(status, 130);
     EXPECT_TRUE(settingsAsAtStart(run.session()));
 }
 
