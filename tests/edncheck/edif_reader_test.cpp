@@ -1,0 +1,157 @@
+#include "edif_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "design.h"
+
+namespace edncheck {
+namespace {
+
+struct ReadCase {
+    const char* label;
+    const char* text;
+    // The second element of the top list (its name), and the texts of a nested form.
+    const char* name;
+    const char* innerKeyword;
+    std::vector<std::string> innerTexts;
+};
+
+class ReadsEdif : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadsEdif, GivesTheNestedForms) {
+    const ReadCase& c = GetParam();
+    EdifNode top = parseEdif(c.text);
+    ASSERT_TRUE(top.isForm("edif"));
+    ASSERT_GE(top.items.size(), 2u);
+    EXPECT_EQ(nameOf(top.items[1]), c.name);
+    const EdifNode* inner = top.findForm(c.innerKeyword);
+    ASSERT_NE(inner, nullptr);
+    std::vector<std::string> texts;
+    for (std::size_t i = 1; i < inner->items.size(); ++i) {
+        texts.push_back(inner->items[i].text);
+    }
+    EXPECT_EQ(texts, c.innerTexts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadsEdif,
+    ::testing::Values(
+        ReadCase{"KeywordsInAnyCase",
+                 "(EDIF top (EdifVersion 2 0 0))",
+                 "top",
+                 "edifversion",
+                 {"2", "0", "0"}},
+        ReadCase{"RenamedName", "(edif (rename top \"TOP(1)\") (status))", "top", "status", {}},
+        ReadCase{"StringsKeepBlanksAndParentheses",
+                 "(edif a (p \"x ( y )\" \"\"))",
+                 "a",
+                 "p",
+                 {"x ( y )", ""}},
+        ReadCase{"StringCharacterCodes",
+                 "(edif a (p \"say %34%hi%34 33%\"))",
+                 "a",
+                 "p",
+                 {"say \"hi\"!"}},
+        ReadCase{"SignedIntegers", "(edif a (n -5 +3 12))", "a", "n", {"-5", "+3", "12"}},
+        ReadCase{"AmpersandIdentifier", "(edif &1x (cell &2))", "&1x", "cell", {"&2"}},
+        ReadCase{"CrLfLineEnds", "(edif a\r\n  (n 1)\r\n)\r\n", "a", "n", {"1"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ReadsEdif, CountsLinesAndReadsNumbers) {
+    EdifNode top = parseEdif("(edif a\n\n  (n -42\n \"two\nlines\" (deep)))");
+    const EdifNode* n = top.findForm("n");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->line, 3);
+    EXPECT_EQ(n->items[1].kind, EdifNode::Kind::Integer);
+    EXPECT_EQ(n->items[1].number, -42);
+    EXPECT_EQ(n->items[2].kind, EdifNode::Kind::String);
+    EXPECT_EQ(n->items[3].line, 5);  // after the line end inside the string
+}
+
+TEST(ReadsEdif, SurvivesDeepNesting) {
+    std::string text = "(edif a ";
+    text += std::string(100000, '(') + std::string(100000, ')') + ")";
+    EXPECT_NO_THROW(parseEdif(text));
+}
+
+struct BadCase {
+    const char* label;
+    const char* text;
+    const char* message;  // the whole text of the error
+};
+
+class RejectsEdif : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(RejectsEdif, NamingLineAndCause) {
+    const BadCase& c = GetParam();
+    try {
+        parseEdif(c.text);
+        FAIL() << "accepted " << c.text;
+    } catch (const EdifError& error) {
+        EXPECT_EQ(std::string(error.what()), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RejectsEdif,
+    ::testing::Values(
+        BadCase{"Empty", " \n ", "line 2: the file holds no EDIF text"},
+        BadCase{"NoList", "edif a", "line 1: the file does not begin with a list"},
+        BadCase{"UnclosedList", "(edif a\n (cell b\n",
+                "line 3: end of file inside the list opened on line 2"},
+        BadCase{"ExtraClose", "(edif a))", "line 1: text after the end of the top-level list"},
+        BadCase{"UnterminatedString", "(edif a\n (p \"abc))\n", "line 2: unterminated string"},
+        BadCase{"BadCharacterCode", "(edif a (p \"%x%\"))",
+                "line 1: bad character code in a string"},
+        BadCase{"NotEdif", "(library a)", "line 1: the top-level list is not an edif form"},
+        BadCase{"HugeInteger", "(edif a (n 99999999999999999999))",
+                "line 1: integer out of range: 99999999999999999999"},
+        BadCase{"DigitLedName", "(edif a (n 12ab))", "line 1: bad identifier or number: 12ab"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The design's ports and nets: array members count from the left, names ignore case.
+TEST(ReadsDesign, MapsMembersToBitsAndNamesWithoutCase) {
+    const char* text = R"EDIF((EDIF t
+  (EXTERNAL CORVANA (cell GND (cellType GENERIC) (view NETLIST (viewType NETLIST)
+     (interface (port G (direction OUTPUT))))))
+  (Library DESIGNS
+    (cell t (view NETLIST
+      (interface
+        (port (array (rename x "x(7:0)") 8) (direction INPUT))
+        (port (ARRAY (RENAME y "y(15:0)") 16) (Direction output)))
+      (contents
+        (instance (rename G0 "g") (viewRef NETLIST (cellRef gnd (libraryRef corvana))))
+        (net a (joined (portRef (member x 0)) (PortRef (Member Y 15))))
+        (net b (joined (portRef (member x 7)) (portRef g (instanceRef g0))))))))
+  (design t (cellRef T (libraryRef designs))))
+)EDIF";
+    std::vector<std::string> failures;
+    Design design = readDesign(parseEdif(text), failures);
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    ASSERT_EQ(design.ports.size(), 2u);
+    EXPECT_EQ(design.ports[0].shownName, "x(7:0)");
+    EXPECT_EQ(design.ports[1].width, 16);
+    EXPECT_EQ(design.ports[1].direction, Direction::Output);
+    ASSERT_EQ(design.instances.size(), 1u);
+    EXPECT_EQ(design.instances[0].kind, CellKind::Gnd);
+    ASSERT_EQ(design.nets.size(), 2u);
+    const auto& a = design.nets[0].endpoints;
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0].pin, 7);  // member 0 of x(7:0) is x(7)
+    EXPECT_EQ(a[1].pin, 0);  // member 15 of y(15:0) is y(0)
+    const auto& b = design.nets[1].endpoints;
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].pin, 0);
+    EXPECT_FALSE(b[1].isPort);
+}
+
+TEST(ReadsDesign, WithoutADesignFormThrows) {
+    std::vector<std::string> failures;
+    EXPECT_THROW(readDesign(parseEdif("(edif a (library L))"), failures), EdifError);
+}
+
+}  // namespace
+}  // namespace edncheck

@@ -1,0 +1,302 @@
+#include "fixture_netlist.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace edncheck::test {
+
+FixtureInstance& FixtureNetlist::instance(const std::string& name) {
+    for (auto& candidate : instances) {
+        if (candidate.name == name) {
+            return candidate;
+        }
+    }
+    throw std::out_of_range("no fixture instance " + name);
+}
+
+FixtureNet& FixtureNetlist::net(const std::string& name) {
+    for (auto& candidate : nets) {
+        if (candidate.name == name) {
+            return candidate;
+        }
+    }
+    throw std::out_of_range("no fixture net " + name);
+}
+
+std::string FixtureNetlist::text(bool crlf) const {
+    std::string out;
+    auto line = [&](const std::string& text) { out += text + (crlf ? "\r\n" : "\n"); };
+    std::string xWidth = std::to_string(operandSize);
+    std::string yWidth = std::to_string(2 * operandSize);
+    line("(edif " + designName);
+    line("  (edifVersion 2 0 0)");
+    line("  (edifLevel 0)");
+    line("  (keywordMap (keywordLevel 0))");
+    line("  (status (written (timeStamp 1999 7 1 0 0 0) (program \"fixture\")))");
+    line("  (external CORVANA");
+    line("    (edifLevel 0)");
+    line("    (technology (numberDefinition))");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cells = {
+        {"LUT4", {"I0", "I1", "I2", "I3"}},
+        {"CARRY_MUX", {"S", "DI", "CI"}},
+        {"CARRY_XOR", {"LI", "CI"}},
+        {"DFF", {"D", "C"}},
+        {"GND", {}},
+        {"VCC", {}}};
+    const std::map<std::string, std::string> outputs = {{"LUT4", "O"},      {"CARRY_MUX", "O"},
+                                                        {"CARRY_XOR", "O"}, {"DFF", "Q"},
+                                                        {"GND", "G"},       {"VCC", "P"}};
+    for (const auto& [cell, inputs] : cells) {
+        line("    (cell " + cell + " (cellType GENERIC)");
+        line("      (view NETLIST (viewType NETLIST)");
+        std::string ports;
+        for (const auto& input : inputs) {
+            ports += " (port " + input + " (direction INPUT))";
+        }
+        line("        (interface" + ports + " (port " + outputs.at(cell) +
+             " (direction OUTPUT)))))");
+    }
+    line("  )");
+    line("  (library DESIGNS");
+    line("    (edifLevel 0)");
+    line("    (technology (numberDefinition))");
+    line("    (cell " + designName + " (cellType GENERIC)");
+    line("      (view NETLIST (viewType NETLIST)");
+    line("        (interface");
+    line("          (port (array (rename x \"x(" + std::to_string(operandSize - 1) + ":0)\") " +
+         xWidth + ") (direction INPUT))");
+    if (pipelined) {
+        line("          (port clk (direction INPUT))");
+    }
+    line("          (port (array (rename y \"y(" + std::to_string(2 * operandSize - 1) + ":0)\") " +
+         yWidth + ") (direction OUTPUT)))");
+    line("        (contents");
+    for (const auto& instance : instances) {
+        line("          (instance " + instance.name + " (viewRef NETLIST (cellRef " +
+             instance.cell + " (libraryRef CORVANA)))");
+        if (!instance.init.empty()) {
+            line("            (property " + instance.initKeyword + " (string \"" + instance.init +
+                 "\"))");
+        }
+        if (!instance.place.empty()) {
+            line("            (property PLACE (string \"" + instance.place + "\"))");
+        }
+        out.insert(out.size() - (crlf ? 2 : 1), ")");
+    }
+    for (const auto& net : nets) {
+        std::string pins;
+        for (const auto& pin : net.pins) {
+            pins += " " + pin;
+        }
+        line("          (net " + net.name + " (joined" + pins + "))");
+    }
+    line("        ))))");
+    line("  (design " + designName);
+    line("    (cellRef " + designName + " (libraryRef DESIGNS))))");
+    return out;
+}
+
+std::string initWordOf(const KcmRequest& request, int table, int bit) {
+    bool top = table == request.operandSize / 4;
+    unsigned word = 0;
+    for (int digit = 0; digit < 16; ++digit) {
+        long long value = digit;
+        if (top && request.signedInput && digit >= 8) {
+            value -= 16;
+        }
+        if (((value * request.coefficient) >> bit) & 1) {
+            word |= 1u << digit;
+        }
+    }
+    char text[5];
+    std::snprintf(text, sizeof text, "%04X", word);
+    return text;
+}
+
+namespace {
+
+class Builder {
+  public:
+    Builder(FixtureNetlist& netlist, const KcmRequest& request)
+        : netlist_(netlist), request_(request) {}
+
+    std::string newNet() {
+        std::string name = "n" + std::to_string(netCount_++);
+        netlist_.nets.push_back({name, {}});
+        netIndex_[name] = netlist_.nets.size() - 1;
+        return name;
+    }
+
+    void join(const std::string& net, const std::string& pin, const std::string& instance) {
+        netlist_.nets[netIndex_.at(net)].pins.push_back("(portRef " + pin + " (instanceRef " +
+                                                        instance + "))");
+    }
+
+    void joinPort(const std::string& net, const std::string& portRef) {
+        netlist_.nets[netIndex_.at(net)].pins.push_back(portRef);
+    }
+
+    // An instance; its inputs joined to `inputs`, its output to a new net, returned.
+    std::string add(const std::string& cell, const std::vector<std::string>& pins,
+                    const std::vector<std::string>& inputs, const std::string& output,
+                    std::string initKeyword = "", std::string init = "") {
+        std::string name = cellPrefix(cell) + std::to_string(instanceCount_[cell]++);
+        std::string place;
+        if (cell != "GND" && cell != "VCC") {
+            place = placeFor(cell);
+        }
+        netlist_.instances.push_back({name, cell, initKeyword, init, place});
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            join(inputs[i], pins[i], name);
+        }
+        std::string out = newNet();
+        join(out, output, name);
+        return out;
+    }
+
+  private:
+    static std::string cellPrefix(const std::string& cell) {
+        if (cell == "LUT4")
+            return "lut";
+        if (cell == "CARRY_MUX")
+            return "mux";
+        if (cell == "CARRY_XOR")
+            return "xor";
+        if (cell == "DFF")
+            return "reg";
+        return lowerName(cell);
+    }
+
+    static std::string lowerName(std::string text) {
+        for (char& c : text) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return text;
+    }
+
+    // The k-th cell of a kind goes to slice k / 2; slices go round the CLBs.
+    std::string placeFor(const std::string& cell) {
+        int slice = placedCount_[cell]++ / 2;
+        auto clbs = request_.clbs;
+        if (clbs.empty()) {
+            for (int row = 1; row <= 64; ++row) {
+                clbs.push_back({row, 1});
+            }
+        }
+        auto [row, column] = clbs[slice % clbs.size()];
+        int half = static_cast<int>(slice / clbs.size()) % 2;
+        return "R" + std::to_string(row) + "C" + std::to_string(column) + ".S" +
+               std::to_string(half);
+    }
+
+    FixtureNetlist& netlist_;
+    const KcmRequest& request_;
+    int netCount_ = 0;
+    std::map<std::string, std::size_t> netIndex_;
+    std::map<std::string, int> instanceCount_;
+    std::map<std::string, int> placedCount_;
+};
+
+struct Operand {
+    std::vector<std::string> bits;  // from bit `shift` of y up to its top bit
+    int shift = 0;
+};
+
+}  // namespace
+
+FixtureNetlist kcmFixture(const KcmRequest& request) {
+    FixtureNetlist netlist;
+    netlist.operandSize = request.operandSize;
+    netlist.pipelined = request.pipelined;
+    Builder builder(netlist, request);
+    const int width = request.operandSize;
+    const int outputWidth = 2 * width;
+    const std::string gnd = builder.add("GND", {}, {}, "G");
+    std::string clk;
+    if (request.pipelined) {
+        clk = builder.newNet();
+        builder.joinPort(clk, "(portRef clk)");
+    }
+    auto stage = [&](std::vector<std::string> bits) {
+        if (!request.pipelined) {
+            return bits;
+        }
+        std::map<std::string, std::string> registered;  // repeated sign bits share a DFF
+        for (auto& bit : bits) {
+            if (registered.count(bit) == 0) {
+                registered[bit] = builder.add("DFF", {"D", "C"}, {bit, clk}, "Q");
+            }
+            bit = registered[bit];
+        }
+        return bits;
+    };
+    std::vector<std::string> x(width);
+    for (int bit = 0; bit < width; ++bit) {
+        x[bit] = builder.newNet();
+        builder.joinPort(x[bit], "(portRef (member x " + std::to_string(width - 1 - bit) + "))");
+    }
+    // Digit t's partial product: bits above width + 3 repeat the sign bit.
+    std::vector<Operand> operands;
+    for (int table = 1; table <= width / 4; ++table) {
+        Operand operand;
+        operand.shift = 4 * (table - 1);
+        std::vector<std::string> digit(x.begin() + operand.shift, x.begin() + operand.shift + 4);
+        for (int bit = 0; bit < outputWidth - operand.shift; ++bit) {
+            if (bit > width + 3) {
+                operand.bits.push_back(operand.bits.back());
+                continue;
+            }
+            operand.bits.push_back(builder.add("LUT4", {"I0", "I1", "I2", "I3"}, digit, "O", "INIT",
+                                               initWordOf(request, table, bit)));
+        }
+        operand.bits = stage(operand.bits);
+        operands.push_back(operand);
+    }
+    // Adds neighbours pairwise until one operand is left.
+    while (operands.size() > 1) {
+        std::vector<Operand> next;
+        for (std::size_t k = 0; k + 1 < operands.size(); k += 2) {
+            const Operand& low = operands[k];
+            const Operand& high = operands[k + 1];
+            Operand sum;
+            sum.shift = low.shift;
+            std::size_t offset = high.shift - low.shift;
+            std::string carry = gnd;
+            for (std::size_t j = 0; j < low.bits.size(); ++j) {
+                if (j < offset) {
+                    sum.bits.push_back(low.bits[j]);
+                    continue;
+                }
+                const std::string& a = low.bits[j];
+                const std::string& b = high.bits[j - offset];
+                std::string half = builder.add("LUT4", {"I0", "I1", "I2", "I3"}, {a, b, gnd, gnd},
+                                               "O", "init", "6666");
+                sum.bits.push_back(builder.add("CARRY_XOR", {"LI", "CI"}, {half, carry}, "O"));
+                carry = builder.add("CARRY_MUX", {"S", "DI", "CI"}, {half, a, carry}, "O");
+            }
+            sum.bits = stage(sum.bits);
+            next.push_back(sum);
+        }
+        if (operands.size() % 2 == 1) {
+            Operand last = operands.back();
+            last.bits = stage(last.bits);
+            next.push_back(last);
+        }
+        operands = next;
+    }
+    for (int bit = 0; bit < outputWidth; ++bit) {
+        builder.joinPort(operands.front().bits[bit],
+                         "(portRef (member y " + std::to_string(outputWidth - 1 - bit) + "))");
+    }
+    // Nets that nothing joins (the last carry of a chain) are left out.
+    std::vector<FixtureNet> used;
+    for (auto& net : netlist.nets) {
+        if (net.pins.size() > 1) {
+            used.push_back(net);
+        }
+    }
+    netlist.nets = used;
+    return netlist;
+}
+
+}  // namespace edncheck::test

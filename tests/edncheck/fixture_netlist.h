@@ -1,0 +1,54 @@
+// A small generator of Corvana KCM netlists for the checker's tests: partial-product
+// LUTs per 4-bit digit of x, carry-chain adders in a tree, and in the pipelined style a
+// register stage after the LUTs and after every level of the tree.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace edncheck::test {
+
+struct FixtureInstance {
+    std::string name;
+    std::string cell;
+    std::string initKeyword;  // "INIT" for a partial product, "init" for a fixed content
+    std::string init;
+    std::string place;
+};
+
+struct FixtureNet {
+    std::string name;
+    std::vector<std::string> pins;  // portRef forms
+};
+
+struct FixtureNetlist {
+    std::string designName = "TEST";
+    int operandSize = 8;
+    bool pipelined = false;
+    std::vector<FixtureInstance> instances;
+    std::vector<FixtureNet> nets;
+
+    FixtureInstance& instance(const std::string& name);
+    FixtureNet& net(const std::string& name);
+    // The EDIF text, lines ended by LF or by CR LF.
+    std::string text(bool crlf = false) const;
+};
+
+struct KcmRequest {
+    int operandSize = 8;
+    bool pipelined = false;
+    long long coefficient = 100;
+    bool signedInput = true;
+    // The CLBs to spread the slices over (round robin, slice 0 first); empty: a column.
+    std::vector<std::pair<int, int>> clbs;
+};
+
+FixtureNetlist kcmFixture(const KcmRequest& request);
+
+// The init word of digit table `table` (1 = least significant digit) for product bit b.
+std::string initWordOf(const KcmRequest& request, int table, int bit);
+
+}  // namespace edncheck::test

@@ -1,0 +1,129 @@
+#include "simulate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "check_helpers.h"
+#include "fixture_netlist.h"
+
+namespace edncheck::test {
+namespace {
+
+struct Product {
+    int operandSize;
+    bool pipelined;
+    long long coefficient;
+    bool signedInput;
+};
+
+class ProvesProducts : public ::testing::TestWithParam<Product> {};
+
+// Every x of the operand size gives x * K, at the range ends of K and for both modes.
+TEST_P(ProvesProducts, ForEveryInput) {
+    const Product& p = GetParam();
+    Checked checked = checkText(
+        kcmFixture({p.operandSize, p.pipelined, p.coefficient, p.signedInput, {}}).text());
+    ASSERT_TRUE(checked.result.wired) << joined(checked.result.failures);
+    Verdict verdict = proveFunction(checked.design, checked.result, p.coefficient, p.signedInput);
+    EXPECT_EQ(joined(verdict.failures), "");
+    EXPECT_EQ(verdict.summary, "y = x * " + std::to_string(p.coefficient) + " (input " +
+                                   (p.signedInput ? "S" : "U") + ") for all " +
+                                   std::to_string(1LL << p.operandSize) + " inputs");
+    if (p.pipelined) {
+        Verdict stream =
+            provePipeline(checked.design, checked.result, p.coefficient, p.signedInput, 7, 300);
+        EXPECT_EQ(joined(stream.failures), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ProvesProducts,
+    ::testing::Values(Product{8, false, 100, true}, Product{8, false, -128, true},
+                      Product{8, false, 127, false}, Product{8, false, -128, false},
+                      Product{8, false, 0, true}, Product{8, true, -1, true},
+                      Product{12, false, -2047, false}, Product{16, true, 32767, true},
+                      Product{20, true, -524288, true}, Product{20, true, 524287, false}));
+
+TEST(ProvesProducts, CatchesAWrongInitWord) {
+    FixtureNetlist netlist = kcmFixture({8, false, 100, true, {}});
+    // Digit 2's table, product bit 3: entry 1 (x = 16 ... 31) flipped.
+    std::string word = initWordOf({8, false, 100, true, {}}, 2, 3);
+    unsigned value = std::stoul(word, nullptr, 16) ^ 0x0002;
+    char flipped[5];
+    std::snprintf(flipped, sizeof flipped, "%04X", value);
+    bool found = false;
+    for (auto& instance : netlist.instances) {
+        if (instance.name == "lut15") {  // the 16 LUTs of digit 1 come first: bits 0 ... 15
+            ASSERT_EQ(instance.init, word);
+            instance.init = flipped;
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found);
+    Checked checked = checkText(netlist.text());
+    ASSERT_TRUE(checked.result.wired);
+    Verdict verdict = proveFunction(checked.design, checked.result, 100, true);
+    // x = 16 ... 31 have digit 2 = 1; bit 3 of digit 2's partial product is y bit 7.
+    EXPECT_EQ(joined(verdict.failures),
+              "y = x * 100 (input S) fails for 16 of 256 inputs; x = 16 gives y = 1728, "
+              "expected 1600\n");
+}
+
+TEST(ProvesProducts, AnotherCoefficientFails) {
+    Checked checked = checkText(kcmFixture({8, false, 100, true, {}}).text());
+    EXPECT_EQ(proveFunction(checked.design, checked.result, 100, false).failures.size(), 1u);
+    EXPECT_EQ(proveFunction(checked.design, checked.result, 101, true).failures.size(), 1u);
+}
+
+// y taken from the first register stage: the exhaustive function still holds with the
+// registers transparent, but the clocked stream shows the product one clock early.
+TEST(ProvesPipeline, CatchesAShortPath) {
+    FixtureNetlist netlist = kcmFixture({8, true, 3, false, {}});
+    std::string yPin = "(portRef (member y 15))";
+    std::string bypassed;
+    for (auto& net : netlist.nets) {
+        auto at = std::find(net.pins.begin(), net.pins.end(), yPin);
+        if (at != net.pins.end()) {
+            net.pins.erase(at);
+            for (const auto& pin : net.pins) {
+                if (pin.rfind("(portRef Q (instanceRef ", 0) == 0) {
+                    bypassed = pin.substr(24, pin.size() - 26);
+                }
+            }
+        }
+    }
+    ASSERT_FALSE(bypassed.empty());
+    for (auto& net : netlist.nets) {
+        for (const auto& pin : net.pins) {
+            if (pin == "(portRef D (instanceRef " + bypassed + "))") {
+                net.pins.push_back(yPin);
+                break;
+            }
+        }
+    }
+    Checked checked = checkText(netlist.text());
+    ASSERT_TRUE(checked.result.wired);
+    EXPECT_EQ(joined(proveFunction(checked.design, checked.result, 3, false).failures), "");
+    Verdict stream = provePipeline(checked.design, checked.result, 3, false, 1, 100);
+    ASSERT_EQ(stream.failures.size(), 1u);
+    EXPECT_EQ(stream.failures[0].rfind("the pipeline fails for ", 0), 0u) << stream.failures[0];
+}
+
+TEST(ProvesPipeline, RegistersStartAtZero) {
+    Checked checked = checkText(kcmFixture({8, true, 5, true, {}}).text());
+    Simulator simulator(checked.design, checked.result);
+    std::vector<std::uint64_t> x(8, ~0ULL), y(16);
+    simulator.clockCycle(x, y);  // before the first edge every DFF shows 0
+    for (auto word : y) {
+        EXPECT_EQ(word, 0u);
+    }
+    simulator.clockCycle(x, y);
+    simulator.clockCycle(x, y);  // two edges later: -1 * 5
+    for (int bit = 0; bit < 16; ++bit) {
+        EXPECT_EQ(y[bit], ((-5 >> bit) & 1) ? ~0ULL : 0) << bit;
+    }
+}
+
+}  // namespace
+}  // namespace edncheck::test

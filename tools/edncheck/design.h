@@ -1,0 +1,92 @@
+// The design cell of an EDIF netlist, with its instances of the Corvana primitive cells
+// and the nets that join their pins and the design's ports.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "edif_reader.h"
+
+namespace edncheck {
+
+enum class CellKind { Lut4, CarryMux, CarryXor, Dff, Gnd, Vcc, Unknown };
+
+struct PinSpec {
+    std::string_view name;
+    bool output;
+};
+
+struct CellSpec {
+    CellKind kind;
+    std::string_view name;
+    std::vector<PinSpec> pins;  // inputs first, the one output last
+    bool placed;                // occupies a slice site and carries PLACE
+};
+
+// The six cells of the CORVANA library.
+const std::vector<CellSpec>& primitiveCells();
+const CellSpec& cellSpec(CellKind kind);
+
+struct Property {
+    std::string name;  // as written
+    std::string value;
+    bool isString = true;
+    int line = 0;
+};
+
+struct Instance {
+    std::string name;
+    std::string cellName;  // as referenced
+    CellKind kind = CellKind::Unknown;
+    std::vector<Property> properties;
+    int line = 0;
+
+    // The property of that name (any case), or nullptr; `count` tells how many there are.
+    const Property* property(std::string_view propertyName, int* count = nullptr) const;
+};
+
+enum class Direction { Input, Output, InOut };
+
+struct Port {
+    std::string name;       // the EDIF identifier
+    std::string shownName;  // the rename string, or the identifier
+    int width = 1;
+    bool isArray = false;
+    Direction direction = Direction::Input;
+    int line = 0;
+};
+
+// One pin on a net: an instance's pin, or one bit of a design port.
+struct Endpoint {
+    bool isPort = false;
+    int owner = 0;  // instance or port index
+    int pin = 0;    // pin index of the cell, or the port's bit number (0 = least significant)
+};
+
+struct Net {
+    std::string name;
+    std::vector<Endpoint> endpoints;
+    int line = 0;
+};
+
+struct Design {
+    std::string cellName;
+    std::vector<Port> ports;
+    std::vector<Instance> instances;
+    std::vector<Net> nets;
+
+    std::optional<int> portIndex(std::string_view name) const;
+};
+
+// Reads the design cell named by the file's design form. Problems that still leave a
+// readable design (an unknown cell, a pin that the cell lacks) are added to `failures`;
+// a file whose design cannot be found at all throws EdifError.
+Design readDesign(const EdifNode& edif, std::vector<std::string>& failures);
+
+// The text of a name form: an identifier, (rename id "text") or (array name width).
+std::string nameOf(const EdifNode& node);
+
+}  // namespace edncheck

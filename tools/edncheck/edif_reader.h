@@ -1,0 +1,44 @@
+// A reader of EDIF text: the nested lists, identifiers, strings and integers of a file.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace edncheck {
+
+struct EdifNode {
+    enum class Kind { List, Symbol, String, Integer };
+    Kind kind = Kind::List;
+    std::string text;  // a symbol's or string's text (escapes resolved), an integer's digits
+    long long number = 0;
+    int line = 0;
+    std::vector<EdifNode> items;  // a list's elements, its keyword first
+
+    bool isList() const { return kind == Kind::List; }
+    bool isSymbol() const { return kind == Kind::Symbol; }
+    // A list whose first element is the keyword, compared without regard to case.
+    bool isForm(std::string_view keyword) const;
+    // The first element of this list that is a form of the keyword, or nullptr.
+    const EdifNode* findForm(std::string_view keyword) const;
+    std::vector<const EdifNode*> findForms(std::string_view keyword) const;
+};
+
+class EdifError : public std::runtime_error {
+  public:
+    EdifError(int line, const std::string& message);
+    int line() const { return line_; }
+
+  private:
+    int line_;
+};
+
+// Reads the one top-level list of an EDIF file. Throws EdifError naming the line.
+EdifNode parseEdif(std::string_view text);
+
+// EDIF names and keywords ignore case.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+std::string lowerCase(std::string_view text);
+
+}  // namespace edncheck

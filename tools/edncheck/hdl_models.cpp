@@ -1,0 +1,319 @@
+#include "hdl_models.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "report/report.h"
+
+namespace edncheck {
+
+namespace {
+
+enum class Language { Verilog, Vhdl };
+
+// Words that neither language lets a signal or label be called.
+const std::set<std::string>& reservedWords() {
+    static const std::set<std::string> words = {
+        // VHDL
+        "abs", "access", "after", "alias", "all", "and", "architecture", "array", "assert",
+        "attribute", "begin", "block", "body", "buffer", "bus", "case", "component",
+        "configuration", "constant", "disconnect", "downto", "else", "elsif", "end", "entity",
+        "exit", "file", "for", "function", "generate", "generic", "group", "guarded", "if",
+        "impure", "in", "inertial", "inout", "is", "label", "library", "linkage", "literal", "loop",
+        "map", "mod", "nand", "new", "next", "nor", "not", "null", "of", "on", "open", "or",
+        "others", "out", "package", "port", "postponed", "procedure", "process", "pure", "range",
+        "record", "register", "reject", "rem", "report", "return", "rol", "ror", "select",
+        "severity", "signal", "shared", "sla", "sll", "sra", "srl", "subtype", "then", "to",
+        "transport", "type", "unaffected", "units", "until", "use", "variable", "wait", "when",
+        "while", "with", "xnor", "xor", "ieee", "std", "work", "corvana", "std_logic",
+        "std_logic_vector", "std_logic_1164", "structure", "model",
+        // Verilog
+        "always", "assign", "automatic", "buf", "bufif0", "bufif1", "casex", "casez", "cell",
+        "cmos", "config", "deassign", "default", "defparam", "design", "disable", "edge", "endcase",
+        "endconfig", "endfunction", "endgenerate", "endmodule", "endprimitive", "endspecify",
+        "endtable", "endtask", "event", "force", "forever", "fork", "genvar", "highz0", "highz1",
+        "ifnone", "incdir", "include", "initial", "input", "instance", "integer", "join", "large",
+        "liblist", "localparam", "macromodule", "medium", "module", "negedge", "nmos",
+        "noshowcancelled", "notif0", "notif1", "output", "parameter", "pmos", "posedge",
+        "primitive", "pull0", "pull1", "pulldown", "pullup", "pulsestyle_ondetect",
+        "pulsestyle_onevent", "rcmos", "real", "realtime", "reg", "release", "repeat", "rnmos",
+        "rpmos", "rtran", "rtranif0", "rtranif1", "scalared", "showcancelled", "signed", "small",
+        "specify", "specparam", "strong0", "strong1", "supply0", "supply1", "table", "task", "time",
+        "tran", "tranif0", "tranif1", "tri", "tri0", "tri1", "triand", "trior", "trireg",
+        "unsigned", "uwire", "vectored", "wand", "weak0", "weak1", "wire", "wor"};
+    return words;
+}
+
+bool isPlainIdentifier(const std::string& name) {
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name.front())) ||
+        name.back() == '_' || name.find("__") != std::string::npos) {
+        return false;
+    }
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+}
+
+// Legal, distinct names for nets and instances: the netlist's own name where it is safe
+// in both languages (which ignore case in VHDL), otherwise a cleaned or numbered form.
+class NameTable {
+  public:
+    void reserve(const std::string& name) { used_.insert(lowerCase(name)); }
+
+    std::string claim(const std::string& original, const std::string& prefix) {
+        std::string clean;
+        for (char c : original) {
+            bool keep = std::isalnum(static_cast<unsigned char>(c));
+            if (keep) {
+                clean.push_back(c);
+            } else if (!clean.empty() && clean.back() != '_') {
+                clean.push_back('_');
+            }
+        }
+        while (!clean.empty() && clean.back() == '_') {
+            clean.pop_back();
+        }
+        if (!isPlainIdentifier(clean) || reservedWords().count(lowerCase(clean)) != 0) {
+            clean = prefix + clean;
+            while (!clean.empty() && clean.back() == '_') {
+                clean.pop_back();
+            }
+        }
+        std::string name = clean;
+        for (int suffix = 2; used_.count(lowerCase(name)) != 0; ++suffix) {
+            name = clean + "_" + std::to_string(suffix);
+        }
+        used_.insert(lowerCase(name));
+        return name;
+    }
+
+  private:
+    std::set<std::string> used_;
+};
+
+std::string designName(const std::string& name, Language language) {
+    if (isPlainIdentifier(name) && reservedWords().count(lowerCase(name)) == 0) {
+        return name;
+    }
+    if (language == Language::Verilog) {
+        return "\\" + name + " ";
+    }
+    std::string extended = "\\";
+    for (char c : name) {
+        extended += c;
+        if (c == '\\') {
+            extended += c;
+        }
+    }
+    return extended + "\\";
+}
+
+// What a net is called in the model: a port bit when a port drives it, else a signal.
+struct Naming {
+    std::vector<std::string> netExpression;
+    std::vector<bool> isSignal;
+    std::vector<std::string> instanceLabel;
+};
+
+Naming nameEverything(const Design& design, const CheckResult& checked, Language language) {
+    NameTable table;
+    for (const char* word :
+         {"x", "y", "clk", "LUT4", "CARRY_MUX", "CARRY_XOR", "DFF", "GND", "VCC"}) {
+        table.reserve(word);
+    }
+    table.reserve(design.cellName);
+    Naming naming;
+    naming.netExpression.assign(design.nets.size(), "");
+    naming.isSignal.assign(design.nets.size(), true);
+    for (std::size_t p = 0; p < design.ports.size(); ++p) {
+        const Port& port = design.ports[p];
+        if (port.direction != Direction::Input) {
+            continue;
+        }
+        for (int bit = 0; bit < port.width; ++bit) {
+            int net = checked.portNet[p][bit];
+            if (net < 0) {
+                continue;
+            }
+            std::string portName = lowerCase(port.name);
+            naming.netExpression[net] =
+                port.isArray ? portName + (language == Language::Verilog ? "[" : "(") +
+                                   std::to_string(bit) + (language == Language::Verilog ? "]" : ")")
+                             : portName;
+            naming.isSignal[net] = false;
+        }
+    }
+    for (std::size_t n = 0; n < design.nets.size(); ++n) {
+        if (naming.isSignal[n]) {
+            naming.netExpression[n] = table.claim(design.nets[n].name, "n_");
+        }
+    }
+    for (const Instance& instance : design.instances) {
+        naming.instanceLabel.push_back(table.claim(instance.name, "u_"));
+    }
+    return naming;
+}
+
+void checkModelable(const CheckResult& checked) {
+    if (!checked.wired || !checked.identity) {
+        throw ModelError("no model is written of a netlist whose wiring fails its checks");
+    }
+}
+
+std::string portBit(const std::string& port, int bit, Language language) {
+    return language == Language::Verilog ? port + "[" + std::to_string(bit) + "]"
+                                         : port + "(" + std::to_string(bit) + ")";
+}
+
+const char* const kVerilogPrimitives = R"(
+// The Corvana primitive cells.
+module LUT4 #(parameter [15:0] INIT = 16'h0000) (input I0, input I1, input I2, input I3,
+                                                 output O);
+    assign O = INIT[{I3, I2, I1, I0}];
+endmodule
+
+module CARRY_MUX (input S, input DI, input CI, output O);
+    assign O = S ? CI : DI;
+endmodule
+
+module CARRY_XOR (input LI, input CI, output O);
+    assign O = LI ^ CI;
+endmodule
+
+module DFF (input D, input C, output reg Q);
+    initial Q = 1'b0;
+    always @(posedge C) Q <= D;
+endmodule
+
+module GND (output G);
+    assign G = 1'b0;
+endmodule
+
+module VCC (output P);
+    assign P = 1'b1;
+endmodule
+)";
+
+}  // namespace
+
+std::string verilogModel(const Design& design, const CheckResult& checked,
+                         const std::string& sourceName) {
+    checkModelable(checked);
+    for (const CellSpec& spec : primitiveCells()) {
+        if (design.cellName == spec.name) {
+            throw ModelError("the design cell " + design.cellName +
+                             " has the name of a primitive cell; no Verilog model is written");
+        }
+    }
+    const Identity& identity = *checked.identity;
+    Naming naming = nameEverything(design, checked, Language::Verilog);
+    std::ostringstream out;
+    std::string name = designName(design.cellName, Language::Verilog);
+    out << "// Structural model of " << design.cellName << ", written by edncheck from "
+        << sourceName << ".\n";
+    out << "`timescale 1ns / 1ps\n\n";
+    out << "module " << name << " (x, " << (identity.pipelined ? "clk, " : "") << "y);\n";
+    out << "    input [" << identity.operandSize - 1 << ":0] x;\n";
+    if (identity.pipelined) {
+        out << "    input clk;\n";
+    }
+    out << "    output [" << 2 * identity.operandSize - 1 << ":0] y;\n\n";
+    for (std::size_t n = 0; n < design.nets.size(); ++n) {
+        if (naming.isSignal[n]) {
+            out << "    wire " << naming.netExpression[n] << ";\n";
+        }
+    }
+    out << "\n";
+    for (std::size_t i = 0; i < design.instances.size(); ++i) {
+        const Instance& instance = design.instances[i];
+        const CellSpec& spec = cellSpec(instance.kind);
+        out << "    " << spec.name;
+        if (instance.kind == CellKind::Lut4) {
+            out << " #(.INIT(16'h" << instance.property("INIT")->value << "))";
+        }
+        out << " " << naming.instanceLabel[i] << " (";
+        for (std::size_t pin = 0; pin < spec.pins.size(); ++pin) {
+            int net = checked.pinNet[i][pin];
+            out << (pin == 0 ? "" : ", ") << "." << spec.pins[pin].name << "("
+                << (net < 0 ? "" : naming.netExpression[net]) << ")";
+        }
+        out << ");\n";
+    }
+    out << "\n";
+    int y = *design.portIndex("y");
+    for (int bit = 0; bit < design.ports[y].width; ++bit) {
+        out << "    assign " << portBit("y", bit, Language::Verilog) << " = "
+            << naming.netExpression[checked.portNet[y][bit]] << ";\n";
+    }
+    out << "endmodule\n" << kVerilogPrimitives;
+    return out.str();
+}
+
+std::string vhdlModel(const Design& design, const CheckResult& checked,
+                      const std::string& sourceName) {
+    checkModelable(checked);
+    const Identity& identity = *checked.identity;
+    const coefgen::ReportBlock* block = coefgen::findReportBlock(identity.templateName());
+    if (block == nullptr) {
+        throw ModelError("there is no template " + identity.templateName());
+    }
+    Naming naming = nameEverything(design, checked, Language::Vhdl);
+    std::string name = designName(design.cellName, Language::Vhdl);
+    // The entity's port clause is the report's component declaration, line for line.
+    std::vector<std::string> portLines;
+    bool inComponent = false;
+    for (const std::string& line : coefgen::reportLines(*block, name)) {
+        if (line == "   end component;") {
+            break;
+        }
+        if (inComponent) {
+            portLines.push_back(line);
+        }
+        inComponent = inComponent || line.rfind("component ", 0) == 0;
+    }
+    std::ostringstream out;
+    out << "-- Structural model of " << design.cellName << ", written by edncheck from "
+        << sourceName << ".\n";
+    out << "-- Its cells are the entities of library corvana (corvana_primitives.vhd).\n";
+    out << "library ieee;\nuse ieee.std_logic_1164.all;\nlibrary corvana;\n\n";
+    out << "entity " << name << " is\n";
+    for (const std::string& line : portLines) {
+        out << line << "\n";
+    }
+    out << "end entity " << name << ";\n\n";
+    out << "architecture structure of " << name << " is\n";
+    for (std::size_t n = 0; n < design.nets.size(); ++n) {
+        if (naming.isSignal[n]) {
+            out << "    signal " << naming.netExpression[n] << " : std_logic;\n";
+        }
+    }
+    out << "begin\n";
+    for (std::size_t i = 0; i < design.instances.size(); ++i) {
+        const Instance& instance = design.instances[i];
+        const CellSpec& spec = cellSpec(instance.kind);
+        out << "    " << naming.instanceLabel[i] << ": entity corvana." << spec.name << "\n";
+        if (instance.kind == CellKind::Lut4) {
+            out << "        generic map (INIT => X\"" << instance.property("INIT")->value
+                << "\")\n";
+        }
+        out << "        port map (";
+        for (std::size_t pin = 0; pin < spec.pins.size(); ++pin) {
+            int net = checked.pinNet[i][pin];
+            out << (pin == 0 ? "" : ", ") << spec.pins[pin].name << " => "
+                << (net < 0 ? "open" : naming.netExpression[net]);
+        }
+        out << ");\n";
+    }
+    int y = *design.portIndex("y");
+    for (int bit = 0; bit < design.ports[y].width; ++bit) {
+        out << "    " << portBit("y", bit, Language::Vhdl)
+            << " <= " << naming.netExpression[checked.portNet[y][bit]] << ";\n";
+    }
+    out << "end architecture structure;\n";
+    return out.str();
+}
+
+}  // namespace edncheck

@@ -1,0 +1,318 @@
+// edncheck: reads a generated EDIF netlist, checks the Corvana device rules and the
+// report's figures, proves the multiplier's function, and writes HDL models of it.
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "design.h"
+#include "edif_reader.h"
+#include "hdl_models.h"
+#include "report/report.h"
+#include "simulate.h"
+
+namespace {
+
+using namespace edncheck;
+
+constexpr const char* kUsage =
+    "usage: edncheck [options] FILE.EDN\n"
+    "Checks a Corvana KCM netlist: device rules, ports, resources against the report.\n"
+    "  --coefficient K  prove y = x * K for every x (needs --mode)\n"
+    "  --mode S|U       x is read signed (S) or unsigned (U)\n"
+    "  --seed N         seed of the random input stream of a pipelined design (default 1)\n"
+    "  --clocks N       clocks of that stream (default 2000)\n"
+    "  --quiet          print only failures\n"
+    "  --verilog        write a structural Verilog model\n"
+    "  --vhdl           write a structural VHDL model (primitives in corvana_primitives.vhd)\n"
+    "  -o FILE          write the model to FILE instead of standard output\n";
+
+struct Options {
+    std::string file;
+    std::optional<long long> coefficient;
+    std::optional<bool> signedInput;
+    std::uint64_t seed = 1;
+    int clocks = 2000;
+    bool quiet = false;
+    bool verilog = false;
+    bool vhdl = false;
+    std::string outputFile;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+template <typename Number>
+Number parseNumber(const std::string& option, const std::string& text) {
+    Number value{};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        throw UsageError{option + " needs a whole number, not \"" + text + "\""};
+    }
+    return value;
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::string value;
+        bool hasValue = false;
+        if (auto equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+            arg = arg.substr(0, equals);
+            hasValue = true;
+        }
+        auto next = [&]() {
+            if (hasValue) {
+                return value;
+            }
+            if (i + 1 >= args.size()) {
+                throw UsageError{arg + " needs a value"};
+            }
+            return args[++i];
+        };
+        if (arg == "--coefficient") {
+            options.coefficient = parseNumber<long long>(arg, next());
+        } else if (arg == "--mode") {
+            std::string mode = next();
+            if (mode == "S" || mode == "s") {
+                options.signedInput = true;
+            } else if (mode == "U" || mode == "u") {
+                options.signedInput = false;
+            } else {
+                throw UsageError{"--mode is S or U, not \"" + mode + "\""};
+            }
+        } else if (arg == "--seed") {
+            options.seed = parseNumber<std::uint64_t>(arg, next());
+        } else if (arg == "--clocks") {
+            options.clocks = parseNumber<int>(arg, next());
+            if (options.clocks < 1 || options.clocks > 10000000) {
+                throw UsageError{"--clocks is 1 ... 10000000"};
+            }
+        } else if (arg == "--quiet" || arg == "-q") {
+            options.quiet = true;
+        } else if (arg == "--verilog") {
+            options.verilog = true;
+        } else if (arg == "--vhdl") {
+            options.vhdl = true;
+        } else if (arg == "-o" || arg == "--output") {
+            options.outputFile = next();
+        } else if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            throw UsageError{"unknown option " + arg};
+        } else if (options.file.empty()) {
+            options.file = arg;
+        } else {
+            throw UsageError{"only one netlist file at a time"};
+        }
+    }
+    if (options.file.empty()) {
+        throw UsageError{"no netlist file given"};
+    }
+    if (options.coefficient.has_value() != options.signedInput.has_value()) {
+        throw UsageError{"--coefficient and --mode go together"};
+    }
+    if (options.verilog && options.vhdl) {
+        throw UsageError{"one model at a time: --verilog or --vhdl"};
+    }
+    if (!options.outputFile.empty() && !options.verilog && !options.vhdl) {
+        throw UsageError{"-o names the file of a --verilog or --vhdl model"};
+    }
+    return options;
+}
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return text.str();
+}
+
+class Run {
+  public:
+    explicit Run(const Options& options) : options_(options) {}
+
+    int execute() {
+        auto text = readWholeFile(options_.file);
+        if (!text) {
+            std::cerr << "edncheck: " << options_.file << ": cannot read: " << std::strerror(errno)
+                      << "\n";
+            return 2;
+        }
+        Design design;
+        CheckResult checked;
+        try {
+            EdifNode edif = parseEdif(*text);
+            std::vector<std::string> readerFailures;
+            design = readDesign(edif, readerFailures);
+            checked = checkDesign(design, std::move(readerFailures));
+        } catch (const EdifError& error) {
+            fail(options_.file + ": " + error.what());
+            return 1;
+        }
+        failures_ = checked.failures;
+        reportTemplate(checked);
+        if (checked.wired && options_.coefficient) {
+            proveProduct(design, checked);
+        }
+        if (options_.verilog || options_.vhdl) {
+            writeModel(design, checked);
+        }
+        for (const std::string& failure : failures_) {
+            fail(failure);
+        }
+        if (failures_.empty()) {
+            info("all checks hold");
+        }
+        return failures_.empty() ? 0 : 1;
+    }
+
+  private:
+    // The check's own lines go to standard output unless a model is written there.
+    bool showInfo() const {
+        return !options_.quiet &&
+               !((options_.verilog || options_.vhdl) && options_.outputFile.empty());
+    }
+
+    void info(const std::string& line) {
+        if (showInfo()) {
+            std::cout << line << "\n";
+        }
+    }
+
+    static void fail(const std::string& message) {
+        std::cout.flush();
+        std::cerr << "edncheck: " << message << "\n";
+    }
+
+    void reportTemplate(const CheckResult& checked) {
+        const Resources& r = checked.resources;
+        if (checked.identity) {
+            const Identity& id = *checked.identity;
+            info(options_.file + ": template " + id.templateName() + " (" +
+                 std::to_string(id.operandSize) + "-bit x, " +
+                 (id.pipelined ? "pipelined, " + std::to_string(id.stageCount()) + " stages"
+                               : std::string("combinatorial")) +
+                 ")");
+        }
+        info("cells: " + std::to_string(r.count(CellKind::Lut4)) + " LUT4, " +
+             std::to_string(r.count(CellKind::Dff)) + " DFF, " +
+             std::to_string(r.count(CellKind::CarryMux)) + " CARRY_MUX, " +
+             std::to_string(r.count(CellKind::CarryXor)) + " CARRY_XOR, " +
+             std::to_string(r.count(CellKind::Gnd)) + " GND, " +
+             std::to_string(r.count(CellKind::Vcc)) + " VCC");
+        const coefgen::ReportBlock* block =
+            checked.identity ? coefgen::findReportBlock(checked.identity->templateName()) : nullptr;
+        if (checked.identity && block == nullptr) {
+            failures_.push_back("there is no template " + checked.identity->templateName());
+        }
+        auto figures = block ? figuresFromPicture(block->pictureRows) : std::nullopt;
+        if (!figures) {
+            info("slices: " + std::to_string(r.slices) +
+                 " used; CLBs: " + std::to_string(r.occupiedClbs.size()) + " occupied");
+            return;
+        }
+        info("slices: " + std::to_string(r.slices) + " used, the report allows " +
+             std::to_string(figures->sliceCount) + " (" + std::to_string(figures->clbCount) +
+             " CLB)");
+        info("CLBs: " + std::to_string(r.occupiedClbs.size()) + " occupied, the picture marks " +
+             std::to_string(figures->marks.size()));
+        for (std::string& failure : compareWithReport(r, *figures)) {
+            failures_.push_back(std::move(failure));
+        }
+        if (checked.identity->pipelined && checked.wired) {
+            if (checked.pipelineBalanced) {
+                info("pipeline: every path from x to y crosses " +
+                     std::to_string(checked.identity->stageCount()) + " DFFs");
+            }
+        }
+    }
+
+    void proveProduct(const Design& design, const CheckResult& checked) {
+        int size = checked.identity->operandSize;
+        long long limit = 1LL << (size - 1);
+        if (*options_.coefficient < -limit || *options_.coefficient >= limit) {
+            failures_.push_back("coefficient " + std::to_string(*options_.coefficient) +
+                                " is outside the signed range of " + std::to_string(size) +
+                                " bits (" + std::to_string(-limit) + " ... " +
+                                std::to_string(limit - 1) + ")");
+            return;
+        }
+        addVerdict(proveFunction(design, checked, *options_.coefficient, *options_.signedInput),
+                   "function: ");
+        if (checked.identity->pipelined) {
+            addVerdict(provePipeline(design, checked, *options_.coefficient, *options_.signedInput,
+                                     options_.seed, options_.clocks),
+                       "pipeline: ");
+        }
+    }
+
+    void addVerdict(Verdict verdict, const std::string& topic) {
+        for (std::string& failure : verdict.failures) {
+            failures_.push_back(topic + failure);
+        }
+        if (!verdict.summary.empty()) {
+            info(topic + verdict.summary);
+        }
+    }
+
+    void writeModel(const Design& design, const CheckResult& checked) {
+        if (!checked.wired) {
+            failures_.push_back("no model is written of a netlist whose wiring fails its checks");
+            return;
+        }
+        std::string model;
+        try {
+            model = options_.verilog ? verilogModel(design, checked, options_.file)
+                                     : vhdlModel(design, checked, options_.file);
+        } catch (const ModelError& error) {
+            failures_.push_back(error.what());
+            return;
+        }
+        if (options_.outputFile.empty()) {
+            std::cout << model;
+            std::cout.flush();
+            return;
+        }
+        std::ofstream out(options_.outputFile, std::ios::binary | std::ios::trunc);
+        out << model;
+        out.close();
+        if (!out) {
+            failures_.push_back(options_.outputFile + ": cannot write the model");
+            return;
+        }
+        info("model: " + options_.outputFile);
+    }
+
+    const Options& options_;
+    std::vector<std::string> failures_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        Options options = parseOptions(argc, argv);
+        return Run(options).execute();
+    } catch (const UsageError& error) {
+        std::cerr << "edncheck: " << error.message << "\n" << kUsage;
+        return 2;
+    }
+}

@@ -1,0 +1,64 @@
+// A bit-parallel simulator of a checked netlist: every signal is a 64-bit word, one bit
+// per input vector, so 64 vectors (or 64 independent input streams) run at once.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "design.h"
+
+namespace edncheck {
+
+class Simulator {
+  public:
+    // The check result must be `wired`: one driver per net, no loop.
+    Simulator(const Design& design, const CheckResult& checked);
+
+    int inputWidth() const { return static_cast<int>(xNets_.size()); }
+    int outputWidth() const { return static_cast<int>(yNets_.size()); }
+
+    // The combinational function with every DFF passing its D straight through.
+    // x[i] holds bit i of x for the 64 lanes; y receives bit j of y.
+    void evaluateTransparent(std::span<const std::uint64_t> x, std::span<std::uint64_t> y);
+
+    // One clock period: x applied, y read with the DFFs showing their state, then a
+    // rising edge of clk loads every DFF.
+    void clockCycle(std::span<const std::uint64_t> x, std::span<std::uint64_t> y);
+    void clearRegisters();
+
+  private:
+    struct Operation {
+        CellKind kind;
+        int output;
+        std::array<int, 4> inputs;
+        std::uint16_t init;
+        int registerIndex;
+    };
+
+    void evaluate(std::span<const std::uint64_t> x, std::span<std::uint64_t> y, bool clocked);
+
+    std::vector<Operation> operations_;
+    std::vector<int> xNets_;
+    std::vector<int> yNets_;
+    std::vector<std::uint64_t> values_;
+    std::vector<std::uint64_t> registers_;
+};
+
+struct Verdict {
+    std::vector<std::string> failures;
+    std::string summary;  // what was shown to hold
+};
+
+// y = x * K for every x of the operand size, x read signed or unsigned.
+Verdict proveFunction(const Design& design, const CheckResult& checked, long long coefficient,
+                      bool signedInput);
+
+// A random input stream on each of 64 lanes: after the stage count of clocks y shows the
+// product of the x presented that many clocks before.
+Verdict provePipeline(const Design& design, const CheckResult& checked, long long coefficient,
+                      bool signedInput, std::uint64_t seed, int clocks);
+
+}  // namespace edncheck
