@@ -23,7 +23,6 @@ namespace {
 
 // Shared with the signal handlers: the settings to put back and whether they are off.
 termios savedSettings{};
-volatile std::sig_atomic_t settingsSaved = 0;
 volatile std::sig_atomic_t rawModeActive = 0;
 
 void putBackSettings() noexcept {
@@ -37,11 +36,9 @@ void enterRawMode() {
     if (rawModeActive != 0) {
         return;
     }
-    if (settingsSaved == 0) {
-        if (tcgetattr(STDIN_FILENO, &savedSettings) != 0) {
-            return;
-        }
-        settingsSaved = 1;
+    // Taken afresh each time: whatever the terminal had just before this entry comes back.
+    if (tcgetattr(STDIN_FILENO, &savedSettings) != 0) {
+        return;
     }
     termios raw = savedSettings;
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
