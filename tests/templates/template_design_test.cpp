@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -23,6 +24,11 @@ struct TemplateFigures {
     int sliceFigure;  // from the resource text "... (N slices)"
     int stages;       // 0 for the combinatorial style
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TemplateFigures& entry, std::ostream* out) {
+    *out << entry.name;
+}
 
 constexpr std::array<TemplateFigures, 7> kFigures = {{
     {"KCM8C", 18, 0},
