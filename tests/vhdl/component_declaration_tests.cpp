@@ -20,6 +20,10 @@ struct DeclarationCase {
     const char* answeredName;  // upper-cased by coefgen into the component name
 };
 
+void PrintTo(const DeclarationCase& theCase, std::ostream* out) {
+    *out << templateNameFor(theCase.request);
+}
+
 class PrintedDeclaration : public ::testing::TestWithParam<DeclarationCase> {};
 
 TEST_P(PrintedDeclaration, IsAcceptedByGhdl) {

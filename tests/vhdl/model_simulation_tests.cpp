@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -29,19 +30,18 @@ int latencyOf(const Request& request) {
 }
 
 fs::path primitiveLibrary() {
-    const char* source = std::getenv("COEFGEN_SOURCE_DIR");
-    return fs::path(source != nullptr ? source : ".") / "tools/edncheck/corvana_primitives.vhd";
+    return COEFGEN_PRIMITIVES_VHDL;
 }
 
-// A bench that drives `vectors` inputs through the printed component and asserts, with
-// severity failure, that y is x*K for the expected coefficient and input mode. With
-// fewer vectors than 2^N it takes the range's corners first, then a spread of values.
 struct Expectation {
     std::int32_t coefficient;
     int latency;
     int vectors;
 };
 
+// A bench that drives `vectors` inputs through the printed component and asserts, with
+// severity failure, that y is x*K for the expected coefficient and input mode. With
+// fewer vectors than 2^N it takes the range's corners first, then a spread of values.
 std::string benchFor(const Request& request, const Expectation& expected,
                      const std::string& declaration) {
     const int latency = expected.latency;
@@ -195,6 +195,10 @@ std::string caseName(const SimulationCase& theCase) {
     const Request& r = theCase.request;
     return templateNameFor(r) + (r.coefficient < 0 ? "_minus" : "_") +
            std::to_string(std::abs(r.coefficient)) + "_" + r.mode;
+}
+
+void PrintTo(const SimulationCase& theCase, std::ostream* out) {
+    *out << caseName(theCase);
 }
 
 class ModelInSimulator : public ::testing::TestWithParam<SimulationCase> {};
