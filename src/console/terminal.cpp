@@ -116,7 +116,11 @@ int terminalWidth() {
 class EntryView {
   public:
     explicit EntryView(int startColumn)
-        : width_(terminalWidth()), start_(startColumn % width_), at_(start_) {}
+        : width_(terminalWidth()), start_(startColumn % width_), at_(start_) {
+        if (startColumn > 0 && start_ == 0) {
+            terminal::writeOut("\r\n");  // the prompt filled its row: the entry starts below
+        }
+    }
 
     void show(const std::string& text, std::size_t cursor) {
         std::string out;
