@@ -1,0 +1,70 @@
+// What the fault and hostile-input tests share: the dialogue's answers and prompts,
+// the program's failure report, snapshots of a folder, and file systems mounted for
+// one test.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/process.h"
+
+namespace coefgen::test {
+
+inline const std::string kOperandPrompt = "Operand size (8, 12, 16 or 20 bits) ? ";
+inline const std::string kStylePrompt = "Combinatorial or Register-Pipelined (C or R) ? ";
+inline const std::string kCoefficientPrompt = "                               ----->? ";
+inline const std::string kModePrompt = "Indicate if input data is signed or unsigned (S or U) ? ";
+inline const std::string kNamePrompt = "please specify the EDN filename for output ? ";
+
+// The five answers of a run of the 8-bit combinatorial multiplier by 100, signed,
+// each ended by LF.
+std::string answersFor(std::string_view outputName);
+
+// A small template for KCM8C: its design line names the template, its init line asks
+// for table 1, product bit 2.
+inline constexpr std::string_view kSmallTemplate =
+    "(edif KCM8C\n  (property INIT (string \"0102\"))\n)\n";
+
+// The unexpected-error report from its number line to its last line, each ended.
+std::string unexpectedErrorReport(int number);
+// What the console ends with when opening or writing the output file fails.
+std::string failureAfterGenerating(std::string_view outputFileName, int number);
+
+bool endsWith(std::string_view text, std::string_view ending);
+
+// The program run in the folder with piped answers; `launcher` goes in front of it
+// (setpriv, valgrind).
+RunResult runCoefgen(const std::filesystem::path& workDir, std::string_view input,
+                     const std::vector<std::string>& launcher = {});
+
+// Every entry below the folder with its kind, size, mode and modification time: equal
+// snapshots mean nothing was created, removed or touched.
+std::map<std::string, std::string> folderSnapshot(const std::filesystem::path& folder);
+
+bool runningAsRoot();
+
+// A tmpfs mounted on an existing folder for the life of the object.
+class TmpfsMount {
+  public:
+    TmpfsMount(const std::filesystem::path& at, const std::string& options, bool readOnly = false);
+    ~TmpfsMount();
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+    // The bytes that files on it can still take.
+    std::uintmax_t freeBytes() const;
+
+  private:
+    std::filesystem::path at_;
+    bool mounted_ = false;
+};
+
+// The unprivileged user that file modes do stop.
+inline const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=65534",
+                                                   "--regid=65534", "--clear-groups"};
+
+}  // namespace coefgen::test

@@ -1,0 +1,290 @@
+// Faults from outside, through the real program: input that ends early, a disk that
+// fills up, signals while an entry is typed, a huge template without line ends, and
+// bytes of every value in templates and answers.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "support/process.h"
+
+namespace coefgen::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+// ---- input that ends before an answer
+
+struct EndOfInputCase {
+    const char* name;
+    std::string answers;
+    std::string lastPrompt;
+};
+
+class EndOfInput : public ::testing::TestWithParam<EndOfInputCase> {};
+
+// Error 62 at whichever question the input runs out, and nothing in the folder is
+// created or touched: not even a netlist of the name that is never asked for.
+TEST_P(EndOfInput, ReportsSixtyTwoAndLeavesTheFolderAlone) {
+    const EndOfInputCase& c = GetParam();
+    TempDir folder;
+    writeFile(folder / "KCM8C.KCM", kSmallTemplate);
+    writeFile(folder / "KCM20R.KCM", kSmallTemplate);
+    writeFile(folder / "TEST.EDN", "old netlist\r\n");
+    const auto before = folderSnapshot(folder.path());
+
+    const RunResult run = runCoefgen(folder.path(), c.answers);
+
+    const std::string report = unexpectedErrorReport(62);
+    ASSERT_TRUE(endsWith(run.output, report)) << run.output;
+    // The last prompt shown is the one whose answer was missing; its line is ended
+    // after whatever part of an answer it got.
+    const std::string beforeReport = run.output.substr(0, run.output.size() - report.size());
+    const std::size_t prompt = beforeReport.rfind(c.lastPrompt);
+    ASSERT_NE(prompt, std::string::npos) << run.output;
+    const std::string afterPrompt = beforeReport.substr(prompt + c.lastPrompt.size());
+    EXPECT_TRUE(endsWith(afterPrompt, "\r\n") && afterPrompt.find("\r\n") == afterPrompt.size() - 2)
+        << afterPrompt;
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(folderSnapshot(folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtEachQuestion, EndOfInput,
+    ::testing::Values(EndOfInputCase{"OperandSize", "", kOperandPrompt},
+                      EndOfInputCase{"Style", "8\n", kStylePrompt},
+                      EndOfInputCase{"Coefficient", "8\nc\n", kCoefficientPrompt},
+                      EndOfInputCase{"TwentyBitCoefficient", "20\n", kCoefficientPrompt},
+                      EndOfInputCase{"InputMode", "8\nc\n100\n", kModePrompt},
+                      EndOfInputCase{"FileName", "8\nc\n100\ns\n", kNamePrompt},
+                      EndOfInputCase{"AfterRefusals", "x\n8\nq\nc\n999\n-5\nq\n", kModePrompt},
+                      EndOfInputCase{"PartialFileName", "8\nc\n100\ns\ntest", kNamePrompt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a disk that fills up
+
+// A template of `lines` lines of `length` bytes each.
+std::string templateOfLines(int lines, std::size_t length) {
+    std::string text;
+    for (int line = 0; line < lines; ++line) {
+        text += std::string(length, static_cast<char>('a' + line % 26)) + "\n";
+    }
+    return text;
+}
+
+// /dev/full takes nothing: the failure comes when the first buffer is written out,
+// at the close for a small netlist and while the lines are written for a large one.
+TEST(DiskFull, DeviceThatTakesNothing) {
+    for (const std::string& text : {std::string(kSmallTemplate), templateOfLines(40, 3000)}) {
+        TempDir folder;
+        writeFile(folder / "KCM8C.KCM", text);
+        fs::create_symlink("/dev/full", folder / "OUT.EDN");
+
+        const RunResult run = runCoefgen(folder.path(), answersFor("out"));
+
+        EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("OUT.EDN", 61))) << run.output;
+        EXPECT_EQ(run.output.find("File complete"), std::string::npos);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_TRUE(fs::is_symlink(folder / "OUT.EDN"));
+    }
+}
+
+struct FillCase {
+    const char* name;
+    std::string templateText;
+};
+
+class DiskFills : public ::testing::TestWithParam<FillCase> {};
+
+// A 16 KiB tmpfs as the disk. The contract: the output file holds every line written
+// before the failure, as far as the disk took it, so it is exactly the first bytes of
+// the netlist that a roomy disk gets, as many as the disk had room for (the write-out
+// buffer is larger than the disk, so this is checked to the byte, not to a buffer).
+TEST_P(DiskFills, KeepsWhatTheDiskTook) {
+    if (!runningAsRoot()) {
+        GTEST_SKIP() << "mounting a small disk needs root";
+    }
+    const FillCase& c = GetParam();
+    TempDir roomy;
+    fs::create_directory(roomy / "D");
+    writeFile(roomy / "KCM8C.KCM", c.templateText);
+    const RunResult full = runCoefgen(roomy.path(), answersFor("d\\out"));
+    ASSERT_EQ(full.exitStatus, 0) << full.output;
+    const std::string netlist = readFile(roomy / "D" / "OUT.EDN");
+
+    TempDir folder;
+    fs::create_directory(folder / "D");
+    writeFile(folder / "KCM8C.KCM", c.templateText);
+    TmpfsMount disk(folder / "D", "size=16k");
+    const std::uintmax_t room = disk.freeBytes();
+    ASSERT_LT(room, netlist.size());
+
+    const RunResult run = runCoefgen(folder.path(), answersFor("d\\out"));
+
+    EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("D\\OUT.EDN", 61))) << run.output;
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::string kept = readFile(folder / "D" / "OUT.EDN");
+    EXPECT_EQ(kept.size(), room);
+    EXPECT_TRUE(kept == netlist.substr(0, kept.size())) << "not the start of the netlist";
+}
+
+// Where the disk's last byte falls: inside the first line, a middle line, the last
+// line (that one only fails when the file is closed).
+INSTANTIATE_TEST_SUITE_P(
+    AtLine, DiskFills,
+    ::testing::Values(FillCase{"First", std::string(30000, 'f') + "\n" + templateOfLines(4, 100)},
+                      FillCase{"Middle", templateOfLines(40, 3000)},
+                      FillCase{"Last", templateOfLines(5, 3000) + std::string(9000, 'l') + "\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- signals while an entry is typed
+
+constexpr tcflag_t kRestoredFlags = ICANON | ECHO | ISIG;
+
+struct SignalCase {
+    const char* name;
+    int signalNumber;
+    std::vector<std::pair<std::string, std::string>> promptsAndKeys;
+};
+
+class EndingSignal : public ::testing::TestWithParam<SignalCase> {};
+
+// Deep in the dialogue, with an entry half typed in insert mode: the signal still
+// ends the process by its own action, the terminal gets its settings back, and no
+// output file appears.
+TEST_P(EndingSignal, RestoresTheTerminalAndEnds) {
+    const SignalCase& c = GetParam();
+    TempDir folder;
+    writeFile(folder / "KCM8C.KCM", kSmallTemplate);
+    PtySession session({binaryPath("coefgen").string()}, folder.path());
+    for (const auto& [prompt, keys] : c.promptsAndKeys) {
+        ASSERT_TRUE(session.waitFor(prompt)) << session.output();
+        session.send(keys);
+    }
+    session.drain(200ms);
+    const termios during = session.terminalSettings();
+    kill(session.pid(), c.signalNumber);
+
+    EXPECT_EQ(session.waitExit(), -1);
+    EXPECT_EQ(session.signal(), c.signalNumber);
+    const termios after = session.terminalSettings();
+    EXPECT_NE(during.c_lflag & kRestoredFlags, session.initialSettings().c_lflag & kRestoredFlags)
+        << "the entry was not typed in the program's own mode";
+    EXPECT_EQ(after.c_lflag & kRestoredFlags, session.initialSettings().c_lflag & kRestoredFlags);
+    EXPECT_FALSE(fs::exists(folder / "TEST.EDN"));
+}
+
+const std::vector<std::pair<std::string, std::string>> kUpToFileName = {
+    {"bits) ? ", "8\r"},
+    {"(C or R) ? ", "c\r"},
+    {"----->? ",
+     "1\x1b[D\x1b[2~"
+     "10\r"},
+    {"(S or U) ? ", "s\r"},
+    {"output ? ", "te\x1b[2~st\x1b[D"}};
+
+INSTANTIATE_TEST_SUITE_P(DuringAnEntry, EndingSignal,
+                         ::testing::Values(SignalCase{"TermAtFileName", SIGTERM, kUpToFileName},
+                                           SignalCase{"HangUpAtFileName", SIGHUP, kUpToFileName},
+                                           SignalCase{
+                                               "TermAfterRefusedEntry",
+                                               SIGTERM,
+                                               {{"bits) ? ", "abc\r"}, {"Redo from start", "1"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a huge template without line ends
+
+long childPeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+struct HugeCase {
+    const char* name;
+    std::string start;    // written at the front; the rest of the 1 GB is 00h bytes
+    std::string netlist;  // what the output file holds afterwards
+};
+
+class HugeTemplate : public ::testing::TestWithParam<HugeCase> {};
+
+// 1 GB (sparse, so it costs no disk) whose line grows past 32,767 bytes: error 5 as
+// soon as it does, without reading on, holding the line, or taking long.
+TEST_P(HugeTemplate, EndsWithFiveOnceTheLineIsTooLong) {
+    const HugeCase& c = GetParam();
+    TempDir folder;
+    writeFile(folder / "KCM8C.KCM", c.start);
+    {
+        const int fd = ::open((folder / "KCM8C.KCM").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+        ::close(fd);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const RunResult run = runCoefgen(folder.path(), answersFor("out"));
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("OUT.EDN", 5))) << run.output;
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(readFile(folder / "OUT.EDN") == c.netlist);
+    EXPECT_LT(took, 1s);
+    EXPECT_LT(childPeakKilobytes(), 200 * 1024) << "the program held far more than one line";
+}
+
+INSTANTIATE_TEST_SUITE_P(OneGigabyte, HugeTemplate,
+                         ::testing::Values(HugeCase{"NoLineEndAtAll", "", ""},
+                                           HugeCase{"LongestLineThenNone",
+                                                    std::string(32767, 'A') + "\n",
+                                                    std::string(32767, 'A') + "\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- bytes of every value
+
+// Every byte but the line ends and 1Ah stands in a line and comes out unchanged, the
+// 00h and 80h-FFh bytes included; the design name is still replaced beside them.
+TEST(EveryByte, PassesThroughTemplateLines) {
+    std::string line;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte != '\r' && byte != '\n' && byte != 0x1A) {
+            line += static_cast<char>(byte);
+        }
+    }
+    TempDir folder;
+    writeFile(folder / "KCM8C.KCM", line + "\n\x80KCM8C\xff\x00\n\0\n"s);
+
+    const RunResult run = runCoefgen(folder.path(), answersFor("out"));
+
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_TRUE(readFile(folder / "OUT.EDN") == line + "\r\n\x80OUT\xff\x00\r\n\0\r\n"s);
+}
+
+// Bytes from 80h up in an answer are no letters a-z: upper-casing leaves them, the
+// file name and the design name keep them. A 00h byte makes a number entry bad.
+TEST(EveryByte, PassesThroughAnswers) {
+    TempDir folder;
+    writeFile(folder / "KCM8C.KCM", kSmallTemplate);
+    const std::string answers = "8\0\n8\n\xe3\nc\n100\ns\n\xe9t\xff\n"s;
+
+    const RunResult run = runCoefgen(folder.path(), answers);
+
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("\r\nRedo from start\r\n" + kOperandPrompt), std::string::npos);
+    EXPECT_NE(run.output.find(kStylePrompt + "\xe3\r\n" + kStylePrompt), std::string::npos);
+    EXPECT_NE(run.output.find("Generating EDN file \xe9T\xff.EDN......"), std::string::npos);
+    EXPECT_NE(run.output.find("component \xe9T\xff is"), std::string::npos);
+    const std::string netlist = readFile(folder / "\xe9T\xff.EDN");
+    const std::string designLine = "(edif \xe9T\xff\r\n";
+    EXPECT_EQ(netlist.substr(0, designLine.size()), designLine);
+}
+
+}  // namespace
+}  // namespace coefgen::test
