@@ -7,6 +7,7 @@
 #include "check.h"
 #include "design.h"
 #include "edif_reader.h"
+#include "report/report.h"
 
 namespace edncheck::test {
 
@@ -21,6 +22,12 @@ inline Checked checkText(const std::string& text) {
     checked.design = readDesign(parseEdif(text), failures);
     checked.result = checkDesign(checked.design, std::move(failures));
     return checked;
+}
+
+// The CLBs that a template's picture marks, for placing a fixture to match it.
+inline std::vector<std::pair<int, int>> picturedClbs(const char* templateName) {
+    auto figures = figuresFromPicture(coefgen::findReportBlock(templateName)->pictureRows);
+    return {figures->marks.begin(), figures->marks.end()};
 }
 
 // The one-line failures joined, for readable expectations.

@@ -19,9 +19,9 @@ struct ReadCase {
     std::vector<std::string> innerTexts;
 };
 
-class ReadsEdif : public ::testing::TestWithParam<ReadCase> {};
+class EdifReader : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReadsEdif, GivesTheNestedForms) {
+TEST_P(EdifReader, GivesTheNestedForms) {
     const ReadCase& c = GetParam();
     EdifNode top = parseEdif(c.text);
     ASSERT_TRUE(top.isForm("edif"));
@@ -37,7 +37,7 @@ TEST_P(ReadsEdif, GivesTheNestedForms) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, ReadsEdif,
+    Texts, EdifReader,
     ::testing::Values(
         ReadCase{"KeywordsInAnyCase",
                  "(EDIF top (EdifVersion 2 0 0))",
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CrLfLineEnds", "(edif a\r\n  (n 1)\r\n)\r\n", "a", "n", {"1"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(ReadsEdif, CountsLinesAndReadsNumbers) {
+TEST(EdifReader, CountsLinesAndReadsNumbers) {
     EdifNode top = parseEdif("(edif a\n\n  (n -42\n \"two\nlines\" (deep)))");
     const EdifNode* n = top.findForm("n");
     ASSERT_NE(n, nullptr);
@@ -71,7 +71,7 @@ TEST(ReadsEdif, CountsLinesAndReadsNumbers) {
     EXPECT_EQ(n->items[3].line, 5);  // after the line end inside the string
 }
 
-TEST(ReadsEdif, SurvivesDeepNesting) {
+TEST(EdifReader, SurvivesDeepNesting) {
     std::string text = "(edif a ";
     text += std::string(100000, '(') + std::string(100000, ')') + ")";
     EXPECT_NO_THROW(parseEdif(text));
@@ -83,9 +83,9 @@ struct BadCase {
     const char* message;  // the whole text of the error
 };
 
-class RejectsEdif : public ::testing::TestWithParam<BadCase> {};
+class EdifReaderRejects : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(RejectsEdif, NamingLineAndCause) {
+TEST_P(EdifReaderRejects, NamingLineAndCause) {
     const BadCase& c = GetParam();
     try {
         parseEdif(c.text);
@@ -96,7 +96,7 @@ TEST_P(RejectsEdif, NamingLineAndCause) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, RejectsEdif,
+    Texts, EdifReaderRejects,
     ::testing::Values(
         BadCase{"Empty", " \n ", "line 2: the file holds no EDIF text"},
         BadCase{"NoList", "edif a", "line 1: the file does not begin with a list"},
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 // The design's ports and nets: array members count from the left, names ignore case.
-TEST(ReadsDesign, MapsMembersToBitsAndNamesWithoutCase) {
+TEST(EdifDesign, MapsMembersToBitsAndNamesWithoutCase) {
     const char* text = R"EDIF((EDIF t
   (EXTERNAL CORVANA (cell GND (cellType GENERIC) (view NETLIST (viewType NETLIST)
      (interface (port G (direction OUTPUT))))))
@@ -148,7 +148,7 @@ TEST(ReadsDesign, MapsMembersToBitsAndNamesWithoutCase) {
     EXPECT_FALSE(b[1].isPort);
 }
 
-TEST(ReadsDesign, WithoutADesignFormThrows) {
+TEST(EdifDesign, WithoutADesignFormThrows) {
     std::vector<std::string> failures;
     EXPECT_THROW(readDesign(parseEdif("(edif a (library L))"), failures), EdifError);
 }

@@ -6,15 +6,9 @@
 
 #include "check_helpers.h"
 #include "fixture_netlist.h"
-#include "report/report.h"
 
 namespace edncheck::test {
 namespace {
-
-std::vector<std::pair<int, int>> picturedClbs(const char* templateName) {
-    auto figures = figuresFromPicture(coefgen::findReportBlock(templateName)->pictureRows);
-    return {figures->marks.begin(), figures->marks.end()};
-}
 
 FixtureNetlist combinatorial8() {
     return kcmFixture({8, false, 100, true, picturedClbs("KCM8C")});
@@ -65,7 +59,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-TEST(Rules, CorrectFixturesPass) {
+TEST(EdnRules, CorrectFixturesPass) {
     for (const auto& netlist : {combinatorial8(), pipelined8()}) {
         for (bool crlf : {false, true}) {
             Checked checked = checkText(netlist.text(crlf));
@@ -78,7 +72,7 @@ TEST(Rules, CorrectFixturesPass) {
     }
 }
 
-TEST(Rules, KeywordsAndNamesInOtherCasesStillPass) {
+TEST(EdnRules, KeywordsAndNamesInOtherCasesStillPass) {
     std::string text = combinatorial8().text();
     for (auto [from, to] : {std::pair{"(instance ", "(INSTANCE "},
                             {"(portRef ", "(PORTREF "},
@@ -102,9 +96,9 @@ struct Violation {
     const char* message;                           // one of the failures
 };
 
-class RuleViolations : public ::testing::TestWithParam<Violation> {};
+class EdnRuleViolations : public ::testing::TestWithParam<Violation> {};
 
-TEST_P(RuleViolations, AreNamed) {
+TEST_P(EdnRuleViolations, AreNamed) {
     const Violation& v = GetParam();
     FixtureNetlist netlist = v.pipelined ? pipelined8() : combinatorial8();
     if (v.mutate) {
@@ -120,7 +114,7 @@ TEST_P(RuleViolations, AreNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fixtures, RuleViolations,
+    Fixtures, EdnRuleViolations,
     ::testing::Values(
         Violation{"TwoDrivers", false,
                   [](FixtureNetlist& n) { addLut(n, "extra", netWithPin(n, pin("O", "lut3")).name); },
@@ -242,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 // A register skipped on one bit's path: y(0) taken straight from the first stage.
-TEST(Rules, UnequalRegisterDepthIsCaught) {
+TEST(EdnRules, UnequalRegisterDepthIsCaught) {
     FixtureNetlist netlist = pipelined8();
     FixtureNet& output = netWithPin(netlist, "(portRef (member y 15))");
     removePin(netlist, "(portRef (member y 15))");
@@ -261,7 +255,7 @@ TEST(Rules, UnequalRegisterDepthIsCaught) {
     EXPECT_FALSE(checked.result.pipelineBalanced);
 }
 
-TEST(ReportFigures, ReadFromThePictures) {
+TEST(EdnReportFigures, ReadFromThePictures) {
     auto figures8r = figuresFromPicture(coefgen::findReportBlock("KCM8R")->pictureRows);
     ASSERT_TRUE(figures8r);
     EXPECT_EQ(figures8r->clbCount, 13);
@@ -278,7 +272,7 @@ TEST(ReportFigures, ReadFromThePictures) {
     EXPECT_EQ(figures20r->marks.size(), 68u);  // the picture, not the text, counts
 }
 
-TEST(ReportFigures, OccupiedClbsMustBeTheMarks) {
+TEST(EdnReportFigures, OccupiedClbsMustBeTheMarks) {
     auto figures = *figuresFromPicture(coefgen::findReportBlock("KCM8C")->pictureRows);
     FixtureNetlist netlist = combinatorial8();
     EXPECT_EQ(joined(compareWithReport(checkText(netlist.text()).result.resources, figures)), "");
@@ -294,7 +288,7 @@ TEST(ReportFigures, OccupiedClbsMustBeTheMarks) {
               "CLBs marked in the picture that hold no instance: R6C2\n");
 }
 
-TEST(ReportFigures, UsedSlicesWithinTheFigure) {
+TEST(EdnReportFigures, UsedSlicesWithinTheFigure) {
     auto figures = *figuresFromPicture(coefgen::findReportBlock("KCM8C")->pictureRows);
     figures.sliceCount = 17;
     Checked checked = checkText(combinatorial8().text());

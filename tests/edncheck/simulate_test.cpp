@@ -17,10 +17,10 @@ struct Product {
     bool signedInput;
 };
 
-class ProvesProducts : public ::testing::TestWithParam<Product> {};
+class EdnProducts : public ::testing::TestWithParam<Product> {};
 
 // Every x of the operand size gives x * K, at the range ends of K and for both modes.
-TEST_P(ProvesProducts, ForEveryInput) {
+TEST_P(EdnProducts, ForEveryInput) {
     const Product& p = GetParam();
     Checked checked = checkText(
         kcmFixture({p.operandSize, p.pipelined, p.coefficient, p.signedInput, {}}).text());
@@ -38,14 +38,14 @@ TEST_P(ProvesProducts, ForEveryInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fixtures, ProvesProducts,
+    Fixtures, EdnProducts,
     ::testing::Values(Product{8, false, 100, true}, Product{8, false, -128, true},
                       Product{8, false, 127, false}, Product{8, false, -128, false},
                       Product{8, false, 0, true}, Product{8, true, -1, true},
                       Product{12, false, -2047, false}, Product{16, true, 32767, true},
                       Product{20, true, -524288, true}, Product{20, true, 524287, false}));
 
-TEST(ProvesProducts, CatchesAWrongInitWord) {
+TEST(EdnProducts, CatchesAWrongInitWord) {
     FixtureNetlist netlist = kcmFixture({8, false, 100, true, {}});
     // Digit 2's table, product bit 3: entry 1 (x = 16 ... 31) flipped.
     std::string word = initWordOf({8, false, 100, true, {}}, 2, 3);
@@ -70,7 +70,7 @@ TEST(ProvesProducts, CatchesAWrongInitWord) {
               "expected 1600\n");
 }
 
-TEST(ProvesProducts, AnotherCoefficientFails) {
+TEST(EdnProducts, AnotherCoefficientFails) {
     Checked checked = checkText(kcmFixture({8, false, 100, true, {}}).text());
     EXPECT_EQ(proveFunction(checked.design, checked.result, 100, false).failures.size(), 1u);
     EXPECT_EQ(proveFunction(checked.design, checked.result, 101, true).failures.size(), 1u);
@@ -78,7 +78,7 @@ TEST(ProvesProducts, AnotherCoefficientFails) {
 
 // y taken from the first register stage: the exhaustive function still holds with the
 // registers transparent, but the clocked stream shows the product one clock early.
-TEST(ProvesPipeline, CatchesAShortPath) {
+TEST(EdnPipeline, CatchesAShortPath) {
     FixtureNetlist netlist = kcmFixture({8, true, 3, false, {}});
     std::string yPin = "(portRef (member y 15))";
     std::string bypassed;
@@ -110,7 +110,7 @@ TEST(ProvesPipeline, CatchesAShortPath) {
     EXPECT_EQ(stream.failures[0].rfind("the pipeline fails for ", 0), 0u) << stream.failures[0];
 }
 
-TEST(ProvesPipeline, RegistersStartAtZero) {
+TEST(EdnPipeline, RegistersStartAtZero) {
     Checked checked = checkText(kcmFixture({8, true, 5, true, {}}).text());
     Simulator simulator(checked.design, checked.result);
     std::vector<std::uint64_t> x(8, ~0ULL), y(16);

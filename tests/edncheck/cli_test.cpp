@@ -1,0 +1,189 @@
+// The edncheck command run as a designer runs it: real files, piped and at a terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "check_helpers.h"
+#include "edncheck_runs.h"
+#include "fixture_netlist.h"
+
+namespace edncheck::test {
+namespace {
+
+using coefgen::test::readFile;
+using coefgen::test::writeFile;
+
+class EdncheckCommand : public ::testing::Test {
+  protected:
+    std::string write(const std::string& name, const FixtureNetlist& netlist) {
+        writeFile(dir_ / name, netlist.text(true));
+        return (dir_ / name).string();
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(EdncheckCommand, ReportsACorrectNetlistAndItsFigures) {
+    std::string file = write("TEST.EDN", kcmFixture({8, true, -3, true, picturedClbs("KCM8R")}));
+    RunResult run = runEdncheck({file, "--coefficient", "-3", "--mode", "s", "--seed", "9"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output,
+              file +
+                  ": template KCM8R (8-bit x, pipelined, 2 stages)\n"
+                  "cells: 36 LUT4, 40 DFF, 12 CARRY_MUX, 12 CARRY_XOR, 1 GND, 0 VCC\n"
+                  "slices: 20 used, the report allows 20 (13 CLB)\n"
+                  "CLBs: 13 occupied, the picture marks 13\n"
+                  "pipeline: every path from x to y crosses 2 DFFs\n"
+                  "function: y = x * -3 (input S) for all 256 inputs\n"
+                  "pipeline: y shows x * -3 2 clocks later on 127872 random clocked inputs "
+                  "(seed 9)\n"
+                  "all checks hold\n");
+    RunResult quiet = runEdncheck({file, "--quiet", "--coefficient=-3", "--mode=S"});
+    EXPECT_EQ(quiet.exitStatus, 0);
+    EXPECT_EQ(quiet.output, "");
+}
+
+TEST_F(EdncheckCommand, NamesEachFailureOnItsOwnLine) {
+    FixtureNetlist netlist = kcmFixture({8, false, 100, true, picturedClbs("KCM8C")});
+    netlist.instance("lut7").init = "0107";
+    netlist.instance("mux0").place = "";
+    std::string file = write("BAD.EDN", netlist);
+    RunResult run = runEdncheck({file, "-q", "--coefficient", "100", "--mode", "S"}, {}, false);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output, "");  // failures go to standard error
+    RunResult merged = runEdncheck({file, "--quiet", "--coefficient", "100", "--mode", "S"});
+    // The left-over placeholder also reads as a word; the proof shows what it does.
+    EXPECT_EQ(merged.output,
+              "edncheck: LUT4 lut7 still holds the init placeholder \"0107\"\n"
+              "edncheck: instance mux0 has no PLACE\n"
+              "edncheck: function: y = x * 100 (input S) fails for 160 of 256 inputs; x = 0 "
+              "gives y = 128, expected 0\n");
+}
+
+TEST_F(EdncheckCommand, ProofFailuresShowTheFirstWrongInput) {
+    std::string file = write("TEST.EDN", kcmFixture({8, false, 100, true, picturedClbs("KCM8C")}));
+    RunResult run = runEdncheck({file, "--quiet", "--coefficient", "99", "--mode", "S"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output,
+              "edncheck: function: y = x * 99 (input S) fails for 255 of 256 inputs; x = 1 "
+              "gives y = 100, expected 99\n");
+    RunResult range = runEdncheck({file, "-q", "--coefficient", "128", "--mode", "S"});
+    EXPECT_EQ(range.exitStatus, 1);
+    EXPECT_EQ(range.output,
+              "edncheck: coefficient 128 is outside the signed range of 8 bits (-128 ... 127)\n");
+}
+
+TEST_F(EdncheckCommand, UnreadableAndMalformedFiles) {
+    RunResult missing = runEdncheck({(dir_ / "NONE.EDN").string()});
+    EXPECT_EQ(missing.exitStatus, 2);
+    EXPECT_EQ(missing.output, "edncheck: " + (dir_ / "NONE.EDN").string() +
+                                  ": cannot read: No such file or directory\n");
+    writeFile(dir_ / "CUT.EDN", "(edif CUT\r\n  (edifVersion 2 0 0)\r\n  (library \"D");
+    RunResult cut = runEdncheck({"CUT.EDN"}, dir_.path());
+    EXPECT_EQ(cut.exitStatus, 1);
+    EXPECT_EQ(cut.output, "edncheck: CUT.EDN: line 3: unterminated string\n");
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+    const char* message;
+};
+
+TEST_F(EdncheckCommand, RefusesBadCommandLines) {
+    std::string file = write("TEST.EDN", kcmFixture({8, false, 1, true, {}}));
+    const UsageCase cases[] = {
+        {{}, "no netlist file given"},
+        {{file, "--coefficient", "5"}, "--coefficient and --mode go together"},
+        {{file, "--mode", "X", "--coefficient", "5"}, "--mode is S or U, not \"X\""},
+        {{file, "--coefficient", "5x", "--mode", "S"},
+         "--coefficient needs a whole number, not \"5x\""},
+        {{file, "--frobnicate"}, "unknown option --frobnicate"},
+        {{file, file}, "only one netlist file at a time"},
+        {{file, "--verilog", "--vhdl"}, "one model at a time: --verilog or --vhdl"},
+        {{file, "-o", "model.v"}, "-o names the file of a --verilog or --vhdl model"},
+        {{file, "--seed"}, "--seed needs a value"},
+    };
+    for (const UsageCase& c : cases) {
+        RunResult run = runEdncheck(c.args);
+        EXPECT_EQ(run.exitStatus, 2) << c.message;
+        EXPECT_EQ(run.output.rfind(std::string("edncheck: ") + c.message + "\nusage: edncheck", 0),
+                  0u)
+            << run.output;
+    }
+    RunResult help = runEdncheck({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_EQ(help.output.rfind("usage: edncheck [options] FILE.EDN\n", 0), 0u);
+}
+
+TEST_F(EdncheckCommand, WritesModelsToStandardOutputOrAFile) {
+    std::string file = write("MULT.EDN", kcmFixture({8, false, 7, true, picturedClbs("KCM8C")}));
+    RunResult verilog = runEdncheck({file, "--verilog"}, {}, false);
+    EXPECT_EQ(verilog.exitStatus, 0);
+    EXPECT_EQ(verilog.output.rfind("// Structural model of TEST, written by edncheck", 0), 0u)
+        << verilog.output.substr(0, 200);
+    EXPECT_NE(verilog.output.find("\nmodule TEST (x, y);\n"), std::string::npos);
+    RunResult vhdl = runEdncheck({file, "--vhdl", "-o", (dir_ / "mult.vhd").string()});
+    EXPECT_EQ(vhdl.exitStatus, 0);
+    EXPECT_NE(vhdl.output.find("model: " + (dir_ / "mult.vhd").string() + "\n"), std::string::npos);
+    std::string model = readFile(dir_ / "mult.vhd");
+    EXPECT_NE(model.find("entity TEST is\n"
+                         "   port (   x: in  std_logic_vector(7 downto 0);\n"
+                         "                y: out std_logic_vector(15 downto 0));\n"
+                         "end entity TEST;\n"),
+              std::string::npos);
+    FixtureNetlist broken = kcmFixture({8, false, 7, true, {}});
+    broken.nets.erase(broken.nets.begin() + 3);
+    RunResult refused = runEdncheck({write("BROKEN.EDN", broken), "--verilog", "-q"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.output.find("edncheck: no model is written of a netlist whose wiring "
+                                  "fails its checks\n"),
+              std::string::npos);
+    EXPECT_EQ(refused.output.find("module"), std::string::npos);
+}
+
+TEST_F(EdncheckCommand, RunsAtATerminal) {
+    std::string file = write("TEST.EDN", kcmFixture({8, false, 5, false, picturedClbs("KCM8C")}));
+    coefgen::test::PtySession session(
+        {binaryPath("edncheck").string(), file, "--coefficient", "5", "--mode", "U"});
+    ASSERT_TRUE(session.waitFor("all checks hold")) << session.output();
+    EXPECT_EQ(session.waitExit(), 0);
+    EXPECT_NE(session.output().find("function: y = x * 5 (input U) for all 256 inputs\r\n"),
+              std::string::npos)
+        << session.output();
+}
+
+// Every shipped template, filled by coefgen, implements its report and multiplies.
+TEST(EdncheckOnGenerated, PassEveryCheck) {
+    const Generated cases[] = {
+        {"KCM8C", 8, false, -128, true},      {"KCM8R", 8, true, 127, false},
+        {"KCM12C", 12, false, -5, true},      {"KCM12R", 12, true, 2047, false},
+        {"KCM16C", 16, false, -32768, false}, {"KCM16R", 16, true, 1234, true},
+        {"KCM20R", 20, true, -524288, true},
+    };
+    for (const Generated& g : cases) {
+        TempDir dir;
+        auto netlist = generateWithCoefgen(dir, g, "DESIGN");
+        RunResult run =
+            runEdncheck({netlist.string(), "--coefficient", std::to_string(g.coefficient), "--mode",
+                         g.signedInput ? "S" : "U"});
+        EXPECT_EQ(run.exitStatus, 0) << g.templateName << "\n" << run.output;
+        EXPECT_NE(run.output.find("template " + g.templateName + " "), std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("\nall checks hold\n"), std::string::npos) << run.output;
+    }
+}
+
+TEST(EdncheckOnGenerated, AWrongModeIsCaught) {
+    TempDir dir;
+    auto netlist = generateWithCoefgen(dir, {"KCM12C", 12, false, -5, true}, "SIGNED");
+    RunResult run = runEdncheck({netlist.string(), "-q", "--coefficient", "-5", "--mode", "U"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output.rfind("edncheck: function: y = x * -5 (input U) fails for 2048 of 4096 "
+                               "inputs; x = 2048 gives y = 10240, expected -10240\n",
+                               0),
+              0u)
+        << run.output;
+}
+
+}  // namespace
+}  // namespace edncheck::test

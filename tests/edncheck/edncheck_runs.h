@@ -1,0 +1,66 @@
+// Running edncheck and coefgen for the end-to-end tests, on files in a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace edncheck::test {
+
+using coefgen::test::binaryPath;
+using coefgen::test::RunOptions;
+using coefgen::test::RunResult;
+using coefgen::test::TempDir;
+
+inline RunResult runEdncheck(const std::vector<std::string>& args,
+                             const std::filesystem::path& workDir = {}, bool mergeErrors = true) {
+    std::vector<std::string> argv = {binaryPath("edncheck").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunOptions options;
+    options.workDir = workDir;
+    options.mergeStandardError = mergeErrors;
+    options.timeout = std::chrono::milliseconds(120000);
+    return coefgen::test::runPiped(argv, "", options);
+}
+
+inline RunResult runShell(const std::string& command, const std::filesystem::path& workDir) {
+    RunOptions options;
+    options.workDir = workDir;
+    options.timeout = std::chrono::milliseconds(120000);
+    return coefgen::test::runPiped({"/bin/sh", "-c", command}, "", options);
+}
+
+struct Generated {
+    std::string templateName;
+    int operandSize;
+    bool pipelined;
+    long long coefficient;
+    bool signedInput;
+};
+
+// Has coefgen write BASE.EDN in `dir` from its shipped template, as a designer would;
+// the dialogue's answers come on a pipe.
+inline std::filesystem::path generateWithCoefgen(const TempDir& dir, const Generated& g,
+                                                 const std::string& baseName) {
+    std::string templateFile = g.templateName + ".KCM";
+    std::filesystem::copy_file(coefgen::test::binaryDir() / templateFile, dir / templateFile,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string answers = std::to_string(g.operandSize) + "\n";
+    if (g.operandSize != 20) {
+        answers += g.pipelined ? "r\n" : "c\n";
+    }
+    answers +=
+        std::to_string(g.coefficient) + "\n" + (g.signedInput ? "s\n" : "u\n") + baseName + "\n";
+    RunOptions options;
+    options.workDir = dir.path();
+    RunResult run = coefgen::test::runPiped({binaryPath("coefgen").string()}, answers, options);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("File complete"), std::string::npos) << run.output;
+    return dir / (baseName + ".EDN");
+}
+
+}  // namespace edncheck::test
