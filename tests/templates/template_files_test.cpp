@@ -62,7 +62,7 @@ TEST(TemplateGenerator, RegeneratesTheCommittedAndInstalledFilesByteForByte) {
         const std::string generated = readFile(dir / (entry.name + ".KCM"));
         ASSERT_FALSE(generated.empty()) << entry.name;
         EXPECT_TRUE(generated == readFile(committedTemplate(entry.name)))
-            << entry.name << ".KCM differs from the generator's output; run templategen templates";
+            << entry.name << ".KCM differs from the generator's output; build regenerate_templates";
         EXPECT_TRUE(generated == readFile(test::binaryDir() / (entry.name + ".KCM")))
             << "the copy of " << entry.name << ".KCM beside the program is stale";
     }
