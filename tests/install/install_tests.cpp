@@ -64,6 +64,10 @@ const Generation kGenerations[] = {
 };
 
 TEST(InstalledKit, RunsFromAnotherPrefixWithNothingElseBesideIt) {
+    // Templates in the data folder compiled into the program would hide whether the
+    // installed program finds those of its own prefix.
+    ASSERT_FALSE(fs::exists(fs::path(COEFGEN_DATA_DIR) / "KCM8C.KCM"))
+        << "a kit installed in " << COEFGEN_DATA_DIR << " hides what this test proves";
     TempDir prefix;
     const RunResult install = runPiped({COEFGEN_CMAKE_COMMAND, "--install", binaryDir().string(),
                                         "--prefix", prefix.path().string()},
