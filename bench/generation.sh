@@ -9,6 +9,7 @@
 # figures (best of RUNS runs, default 3). Not a test: nothing here passes or fails on speed.
 set -euo pipefail
 
+bench_dir=$(cd "$(dirname "$0")" && pwd)
 build_dir=$(cd "${1:?usage: generation.sh BUILD_DIR [SIZE_MB]}" && pwd)
 size_mb=${2:-200}
 program="$build_dir/coefgen"
@@ -43,6 +44,14 @@ rm block.txt
 bytes=$(stat -c %s KCM8C.KCM)
 lines=$(wc -l < KCM8C.KCM)
 
+# Peak memory: /usr/bin/time -v where there is one, else a small getrusage wrapper.
+if [[ -x /usr/bin/time && -z ${NO_TIME:-} ]]; then
+    measure=(/usr/bin/time -v -o)
+else
+    c++ -O2 -o peak_rss "$bench_dir/peak_rss.cpp"
+    measure=("$work/peak_rss")
+fi
+
 now() { date +%s.%N; }
 rate() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.0f", b / 1e6 / s }'; }
 
@@ -61,7 +70,7 @@ rm -f CAT.OUT
 coefgen_seconds=$(for ((r = 0; r < runs; r++)); do
     rm -f TEST.EDN; sync
     start=$(now)
-    printf '8\nc\n100\ns\ntest\n' | /usr/bin/time -v -o "time$r.txt" "$program" > console.txt
+    printf '8\nc\n100\ns\ntest\n' | "${measure[@]}" "time$r.txt" "$program" > console.txt
     end=$(now)
     awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 done | best)

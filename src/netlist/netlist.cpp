@@ -20,16 +20,34 @@ constexpr std::string_view kInitKeyword = "INIT (string";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kPlaceholderLength = 4;
 
-// The next occurrence of a pattern in the current fill of the template's buffer, kept
-// until the reader has passed it, so that every byte is searched for each pattern at
-// most once per fill.
+// The next occurrence of a byte, or of a pattern, in the current fill of the template's
+// buffer, kept until the reader has passed it: every byte of a fill is searched for each
+// at most once, however short the lines.
+class RememberedByte {
+  public:
+    explicit RememberedByte(char byte) : byte_(byte) {}
+
+    // The next occurrence at or after `from`; `end` when the fill holds no more.
+    const char* next(const char* from, const char* end) {
+        if (next_ == nullptr || next_ < from) {
+            const void* hit = std::memchr(from, byte_, static_cast<std::size_t>(end - from));
+            next_ = hit != nullptr ? static_cast<const char*>(hit) : end;
+        }
+        return next_;
+    }
+    void forget() { next_ = nullptr; }
+
+  private:
+    char byte_;
+    const char* next_ = nullptr;
+};
+
 class RememberedSearch {
   public:
     // `anchor`: the index of the pattern's byte that memchr looks for, best its rarest.
     explicit RememberedSearch(std::string_view pattern, std::size_t anchor = 0)
         : pattern_(pattern), anchor_(std::min(anchor, pattern.empty() ? 0 : pattern.size() - 1)) {}
 
-    // The next occurrence at or after `from`; `end` when the fill holds no more.
     const char* next(const char* from, const char* end) {
         if (next_ == nullptr || next_ < from) {
             next_ = search(from, end);
@@ -76,15 +94,43 @@ class LineReader {
 
     // The next line without its line-end byte; valid until the next call.
     std::string_view next() {
+        // Most lines lie whole in the current fill.
+        if (cursor_ != fillEnd_) {
+            const char* stop = lineStop(cursor_);
+            const auto length = static_cast<std::size_t>(stop - cursor_);
+            if (stop != fillEnd_ && *stop != kEndOfTextByte && length <= kMaxLineLength) {
+                line_ = {cursor_, length};
+                lineInFill_ = true;
+                cursor_ = stop + 1;
+                return line_;
+            }
+        }
+        return nextAcrossFills();
+    }
+
+    // Where the template name and the init keyword first stand in the line from next().
+    std::size_t templateNamePosition() { return positionInLine(templateName_); }
+    std::size_t keywordPosition() { return positionInLine(keyword_); }
+
+    bool atEnd() { return !fetch() || *cursor_ == kEndOfTextByte; }
+
+  private:
+    // The first CR, LF or 1Ah at or after `from`; the fill's end when there is none.
+    const char* lineStop(const char* from) {
+        const char* stop = lineFeed_.next(from, fillEnd_);
+        stop = std::min(stop, carriageReturn_.next(from, fillEnd_));
+        return std::min(stop, endOfText_.next(from, fillEnd_));
+    }
+
+    // A line that starts or goes on in a later fill, or ends the text.
+    std::string_view nextAcrossFills() {
         carried_.clear();
         for (;;) {
             if (!fetch()) {
                 raiseError(err::kInputPastEnd);
             }
             const char* begin = cursor_;
-            const char* stop =
-                std::min({lineFeed_.next(begin, fillEnd_), carriageReturn_.next(begin, fillEnd_),
-                          endOfText_.next(begin, fillEnd_)});
+            const char* stop = lineStop(begin);
             const std::size_t pieceLength = static_cast<std::size_t>(stop - begin);
             if (carried_.size() + pieceLength > kMaxLineLength) {
                 raiseError(err::kIllegalFunctionCall);
@@ -110,13 +156,6 @@ class LineReader {
         }
     }
 
-    // Where the template name and the init keyword first stand in the line from next().
-    std::size_t templateNamePosition() { return positionInLine(templateName_); }
-    std::size_t keywordPosition() { return positionInLine(keyword_); }
-
-    bool atEnd() { return !fetch() || *cursor_ == kEndOfTextByte; }
-
-  private:
     // Makes sure unread bytes are at hand; false at the physical end.
     bool fetch() {
         if (cursor_ != fillEnd_) {
@@ -126,10 +165,11 @@ class LineReader {
         const std::string_view view = file_.buffered();
         cursor_ = consumedUpTo_ = view.data();
         fillEnd_ = view.data() + view.size();
-        for (RememberedSearch* search :
-             {&lineFeed_, &carriageReturn_, &endOfText_, &templateName_, &keyword_}) {
+        for (RememberedByte* search : {&lineFeed_, &carriageReturn_, &endOfText_}) {
             search->forget();
         }
+        templateName_.forget();
+        keyword_.forget();
         return !view.empty();
     }
 
@@ -161,9 +201,9 @@ class LineReader {
     const char* cursor_ = nullptr;
     const char* consumedUpTo_ = nullptr;
     const char* fillEnd_ = nullptr;
-    RememberedSearch lineFeed_{"\n"};
-    RememberedSearch carriageReturn_{"\r"};
-    RememberedSearch endOfText_{"\x1a"};
+    RememberedByte lineFeed_{'\n'};
+    RememberedByte carriageReturn_{'\r'};
+    RememberedByte endOfText_{kEndOfTextByte};
     RememberedSearch templateName_;
     // The g of "string" is much rarer in a netlist than the I of INIT.
     RememberedSearch keyword_{kInitKeyword, kInitKeyword.size() - 1};
@@ -174,20 +214,25 @@ struct Placeholder {
     std::string_view initWord;
 };
 
+// The next double quote; the quotes stand close by, so a plain loop beats a library call.
+// Raises 5 when the line has none.
+std::size_t findQuote(std::string_view line, std::size_t from) {
+    for (std::size_t at = from; at < line.size(); ++at) {
+        if (line[at] == '"') {
+            return at;
+        }
+    }
+    raiseError(err::kIllegalFunctionCall);
+}
+
 // The placeholder after the init keyword at `keyword`, when it selects an init word.
 std::optional<Placeholder> findPlaceholder(std::string_view line, std::size_t keyword,
                                            const ProductTables& tables) {
     if (keyword == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::size_t opening = line.find('"', keyword + kInitKeyword.size());
-    if (opening == std::string_view::npos) {
-        raiseError(err::kIllegalFunctionCall);
-    }
-    const std::size_t closing = line.find('"', opening + 1);
-    if (closing == std::string_view::npos) {
-        raiseError(err::kIllegalFunctionCall);
-    }
+    const std::size_t opening = findQuote(line, keyword + kInitKeyword.size());
+    const std::size_t closing = findQuote(line, opening + 1);
     if (closing - opening - 1 != kPlaceholderLength) {
         return std::nullopt;
     }
@@ -393,7 +438,16 @@ void generateNetlist(std::string_view templateName, std::string_view templateFil
             } else {
                 keyword = reader.keywordPosition();
             }
-            outputFile.write(fillAt(line, keyword, tables, scratch));
+            if (const auto placeholder = keyword == std::string_view::npos
+                                             ? std::nullopt
+                                             : findPlaceholder(line, keyword, tables)) {
+                // Straight from the template's buffer, the init word in its place.
+                outputFile.write(line.substr(0, placeholder->position));
+                outputFile.write(placeholder->initWord);
+                outputFile.write(line.substr(placeholder->position + kPlaceholderLength));
+            } else {
+                outputFile.write(line);
+            }
             outputFile.write(kLineEnd);
         } while (!reader.atEnd());
     }
