@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,15 @@ TEST(InstalledKit, RunsFromAnotherPrefixWithNothingElseBesideIt) {
                                        "");
     ASSERT_EQ(install.exitStatus, 0) << install.output;
 
-    for (const fs::path& file : expectedFiles()) {
-        EXPECT_TRUE(fs::is_regular_file(prefix.path() / file)) << file << " is not installed";
+    // The kit and nothing else: no tests, generators or libraries of the build.
+    std::set<fs::path> installed;
+    for (const auto& entry : fs::recursive_directory_iterator(prefix.path())) {
+        if (!entry.is_directory()) {
+            installed.insert(fs::relative(entry.path(), prefix.path()));
+        }
     }
+    const std::vector<fs::path> expected = expectedFiles();
+    EXPECT_EQ(installed, std::set<fs::path>(expected.begin(), expected.end()));
     EXPECT_TRUE(isExecutableFile(prefix / "bin/coefgen"));
     if (kHasEdncheck) {
         EXPECT_TRUE(isExecutableFile(prefix / "bin/edncheck"));
