@@ -96,6 +96,8 @@ TEST(InstalledKit, RunsFromAnotherPrefixWithNothingElseBesideIt) {
         TempDir work;
         RunOptions options;
         options.workDir = work.path();
+        // The proof covers all 2^20 inputs, slow in a sanitizer build on a busy machine.
+        options.timeout = std::chrono::minutes(2);
         const RunResult run =
             runPiped({(prefix / "bin/coefgen").string()}, generation.answers, options);
         ASSERT_EQ(run.exitStatus, 0) << run.output;
