@@ -247,6 +247,57 @@ INSTANTIATE_TEST_SUITE_P(OneGigabyte, HugeTemplate,
                                                     std::string(32767, 'A') + "\r\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- templates that cannot be read as text
+
+struct HostileTemplateCase {
+    const char* name;
+    void (*make)(const fs::path& templateFile);
+    bool asNobody;
+    int errorNumber;
+    bool outputCreated;  // the template was opened, so the output file was created
+};
+
+class HostileTemplate : public ::testing::TestWithParam<HostileTemplateCase> {};
+
+// A template that cannot be opened leaves no output file (the template is opened
+// first); one that never ends a line is cut off at the length limit.
+TEST_P(HostileTemplate, EndsWithItsNumber) {
+    const HostileTemplateCase& c = GetParam();
+    TempDir folder;
+    fs::permissions(folder.path(), fs::perms::all);
+    c.make(folder / "KCM8C.KCM");
+    if (c.asNobody && !runningAsRoot()) {
+        GTEST_SKIP() << "needs root to run the program as another user";
+    }
+
+    const RunResult run = runCoefgen(folder.path(), answersFor("out"),
+                                     c.asNobody ? kAsNobody : std::vector<std::string>{});
+
+    EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("OUT.EDN", c.errorNumber)))
+        << run.output;
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(fs::exists(folder / "OUT.EDN"), c.outputCreated);
+    if (c.outputCreated) {
+        EXPECT_EQ(fs::file_size(folder / "OUT.EDN"), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HostileTemplate,
+    ::testing::Values(
+        HostileTemplateCase{"Directory", [](const fs::path& file) { fs::create_directory(file); },
+                            false, 75, false},
+        HostileTemplateCase{"Unreadable",
+                            [](const fs::path& file) {
+                                writeFile(file, kSmallTemplate);
+                                fs::permissions(file, fs::perms::none);
+                            },
+                            true, 75, false},
+        HostileTemplateCase{"EndlessZeros",
+                            [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+                            false, 5, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- bytes of every value
 
 // Every byte but the line ends and 1Ah stands in a line and comes out unchanged, the
@@ -284,6 +335,25 @@ TEST(EveryByte, PassesThroughAnswers) {
     const std::string netlist = readFile(folder / "\xe9T\xff.EDN");
     const std::string designLine = "(edif \xe9T\xff\r\n";
     EXPECT_EQ(netlist.substr(0, designLine.size()), designLine);
+}
+
+// Typed at a terminal, bytes from 80h up are characters like any other: the line
+// editor places them, and they reach the file name and the design name unchanged.
+TEST(EveryByte, PassesThroughTheTerminal) {
+    TempDir folder;
+    writeFile(folder / "KCM8C.KCM", kSmallTemplate);
+    PtySession session({binaryPath("coefgen").string()}, folder.path());
+    for (const auto& [prompt, keys] :
+         {std::pair{"bits) ? ", "8\r"}, std::pair{"(C or R) ? ", "c\r"},
+          std::pair{"----->? ", "100\r"}, std::pair{"(S or U) ? ", "s\r"},
+          std::pair{"output ? ", "\xe9t\xff\x80\r"}}) {
+        ASSERT_TRUE(session.waitFor(prompt)) << session.output();
+        session.send(keys);
+    }
+    ASSERT_TRUE(session.waitFor("end component;")) << session.output();
+    EXPECT_EQ(session.waitExit(), 0);
+    EXPECT_NE(session.output().find("component \xe9T\xff\x80 is"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder / "\xe9T\xff\x80.EDN"));
 }
 
 }  // namespace

@@ -68,10 +68,10 @@ RefusedName forbidden(const char* name, char byte) {
 
 INSTANTIATE_TEST_SUITE_P(
     ForbiddenCharacters, RefusedOutputName,
-    ::testing::Values(forbidden("Control01", '\x01'), forbidden("Tab", '\t'),
-                      forbidden("Escape", '\x1b'), forbidden("Control1F", '\x1f'),
-                      forbidden("Quote", '"'), forbidden("Plus", '+'),
-                      RefusedName{"Comma", "\"a,b\"", "A,B.EDN", 64},
+    ::testing::Values(forbidden("Nul", '\0'), forbidden("Control01", '\x01'),
+                      forbidden("Tab", '\t'), forbidden("Escape", '\x1b'),
+                      forbidden("Control1F", '\x1f'), forbidden("Quote", '"'),
+                      forbidden("Plus", '+'), RefusedName{"Comma", "\"a,b\"", "A,B.EDN", 64},
                       RefusedName{"LeadingColon", ":x", ":X.EDN", 64}, forbidden("Semicolon", ';'),
                       forbidden("Less", '<'), forbidden("Equals", '='), forbidden("Greater", '>'),
                       forbidden("OpenBracket", '['), forbidden("CloseBracket", ']'),
