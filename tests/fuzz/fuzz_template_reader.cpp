@@ -215,9 +215,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t choice = data[0];
     const TemplateChoice& chosen = kTemplates[choice & 7];
     const std::string_view baseName = kBaseNames[(choice >> 3) & 3];
-    // One bit puts a long run of bytes in front, so that lines near the length limit
-    // come up without huge inputs.
-    std::string bytes = (choice & 0x20) != 0 ? std::string(kLongestLine - 8, 'x') : "";
+    // One bit puts some 64 KiB of ordinary lines in front, so that the fuzzed bytes
+    // straddle the point where the reader refills its buffer; another a long run of
+    // bytes, so that lines near the length limit come up without huge inputs.
+    std::string bytes;
+    if ((choice & 0x40) != 0) {
+        while (bytes.size() < 65536 - 48) {
+            bytes += "KCM8C KCM12C\n  (property INIT (string \"0102\"))\r\n";
+        }
+    }
+    if ((choice & 0x20) != 0) {
+        bytes.append(kLongestLine - 8, 'x');
+    }
     bytes.append(reinterpret_cast<const char*>(data + 1), size - 1);
 
     const std::string templateFileName = std::string(chosen.name) + ".KCM";
