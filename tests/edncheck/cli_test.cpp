@@ -60,6 +60,24 @@ TEST_F(EdncheckCommand, NamesEachFailureOnItsOwnLine) {
               "gives y = 128, expected 0\n");
 }
 
+// A LUT whose contents are unknown leaves nothing to simulate or model.
+TEST_F(EdncheckCommand, NoProofOrModelWithoutEveryInitWord) {
+    FixtureNetlist netlist = kcmFixture({8, false, 100, true, picturedClbs("KCM8C")});
+    netlist.instance("lut3").init = "";
+    netlist.instance("lut4").initKeyword = "";
+    std::string file = write("NOINIT.EDN", netlist);
+    for (const char* model : {"--verilog", "--vhdl"}) {
+        RunResult run = runEdncheck({file, "-q", "--coefficient", "100", "--mode", "S", model});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(
+            run.output,
+            "edncheck: LUT4 lut3 has a bad INIT \"\" (wanted four upper-case hexadecimal "
+            "digits)\n"
+            "edncheck: LUT4 lut4 has no INIT\n"
+            "edncheck: no model is written of a netlist that fails its wiring or INIT checks\n");
+    }
+}
+
 TEST_F(EdncheckCommand, ProofFailuresShowTheFirstWrongInput) {
     std::string file = write("TEST.EDN", kcmFixture({8, false, 100, true, picturedClbs("KCM8C")}));
     RunResult run = runEdncheck({file, "--quiet", "--coefficient", "99", "--mode", "S"});
@@ -135,8 +153,8 @@ TEST_F(EdncheckCommand, WritesModelsToStandardOutputOrAFile) {
     broken.nets.erase(broken.nets.begin() + 3);
     RunResult refused = runEdncheck({write("BROKEN.EDN", broken), "--verilog", "-q"});
     EXPECT_EQ(refused.exitStatus, 1);
-    EXPECT_NE(refused.output.find("edncheck: no model is written of a netlist whose wiring "
-                                  "fails its checks\n"),
+    EXPECT_NE(refused.output.find("edncheck: no model is written of a netlist that fails its "
+                                  "wiring or INIT checks\n"),
               std::string::npos);
     EXPECT_EQ(refused.output.find("module"), std::string::npos);
 }

@@ -71,10 +71,17 @@ TEST(EdifReader, CountsLinesAndReadsNumbers) {
     EXPECT_EQ(n->items[3].line, 5);  // after the line end inside the string
 }
 
-TEST(EdifReader, SurvivesDeepNesting) {
-    std::string text = "(edif a ";
-    text += std::string(100000, '(') + std::string(100000, ')') + ")";
-    EXPECT_NO_THROW(parseEdif(text));
+TEST(EdifReader, BoundsTheNesting) {
+    auto nested = [](int depth) {
+        return "(edif a " + std::string(depth, '(') + std::string(depth, ')') + ")";
+    };
+    EXPECT_NO_THROW(parseEdif(nested(998)));
+    try {
+        parseEdif(nested(100000));
+        FAIL() << "accepted";
+    } catch (const EdifError& error) {
+        EXPECT_STREQ(error.what(), "line 1: lists nested deeper than 1000 levels");
+    }
 }
 
 struct BadCase {

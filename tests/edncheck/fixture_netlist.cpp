@@ -74,7 +74,7 @@ std::string FixtureNetlist::text(bool crlf) const {
     for (const auto& instance : instances) {
         line("          (instance " + instance.name + " (viewRef NETLIST (cellRef " +
              instance.cell + " (libraryRef CORVANA)))");
-        if (!instance.init.empty()) {
+        if (!instance.initKeyword.empty()) {
             line("            (property " + instance.initKeyword + " (string \"" + instance.init +
                  "\"))");
         }

@@ -14,7 +14,7 @@ namespace edncheck::test {
 struct FixtureInstance {
     std::string name;
     std::string cell;
-    std::string initKeyword;  // "INIT" for a partial product, "init" for a fixed content
+    std::string initKeyword;  // "INIT" for a partial product, "init" for a fixed one, "" none
     std::string init;
     std::string place;
 };

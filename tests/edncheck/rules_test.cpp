@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](FixtureNetlist& n) { n.instance("lut1").init = "0CC66"; }, nullptr,
                   "LUT4 lut1 has a bad INIT \"0CC66\" (wanted four upper-case hexadecimal digits)"},
         Violation{"MissingInit", false,
-                  [](FixtureNetlist& n) { n.instance("lut1").init = ""; }, nullptr,
+                  [](FixtureNetlist& n) { n.instance("lut1").initKeyword = ""; }, nullptr,
                   "LUT4 lut1 has no INIT"},
         Violation{"LeftoverPlaceholder", false,
                   [](FixtureNetlist& n) { n.instance("lut9").init = "0109"; }, nullptr,
@@ -192,6 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
                                       "(port rst (direction INPUT)) (port (array (rename y");
                   },
                   "the design cell has an unexpected port rst"},
+        Violation{"RepeatedPort", false, nullptr,
+                  [](std::string t) {
+                      return replaced(t, "(port (array (rename y",
+                                      "(port X (direction INPUT)) (port (array (rename y");
+                  },
+                  "port X is declared twice (line 35)"},
         Violation{"UnusedInputBit", false,
                   [](FixtureNetlist& n) { removePin(n, "(portRef (member x 0))"); }, nullptr,
                   "input x(7) drives nothing"},

@@ -258,6 +258,9 @@ class Checker {
 
     void checkInit(const Instance& instance, int tableCount) {
         const Property* init = requireOne(instance, "LUT4 " + instance.name, "INIT");
+        if (init == nullptr || !init->isString || !isHexWord(init->value)) {
+            lutContentsKnown_ = false;
+        }
         if (init == nullptr) {
             return;
         }
@@ -354,7 +357,7 @@ class Checker {
         }
         auto x = design_.portIndex("x");
         auto y = design_.portIndex("y");
-        result_.wired = wired && result_.identity && x && y &&
+        result_.wired = wired && lutContentsKnown_ && result_.identity && x && y &&
                         design_.ports[*y].width == 2 * result_.identity->operandSize;
     }
 
@@ -564,6 +567,7 @@ class Checker {
 
     const Design& design_;
     CheckResult& result_;
+    bool lutContentsKnown_ = true;
 };
 
 }  // namespace

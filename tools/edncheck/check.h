@@ -40,7 +40,8 @@ struct CheckResult {
     std::optional<Identity> identity;
     Resources resources;
     // Everything below is meaningful only when `wired` is true: every input pin and every
-    // used output port bit on exactly one net with exactly one driver, no loop.
+    // used output port bit on exactly one net with exactly one driver, no loop, and every
+    // LUT4 with a hexadecimal INIT word.
     bool wired = false;
     std::vector<std::vector<int>> pinNet;   // per instance, per pin: its net or -1
     std::vector<std::vector<int>> portNet;  // per port, per bit: its net or -1

@@ -219,6 +219,13 @@ std::vector<Port> readPorts(const EdifNode& cell, std::vector<std::string>& fail
             continue;
         }
         port.direction = *direction;
+        bool repeated = std::any_of(ports.begin(), ports.end(), [&](const Port& earlier) {
+            return equalsIgnoringCase(earlier.name, port.name);
+        });
+        if (repeated) {
+            failures.push_back("port " + port.name + " is declared twice" + where(form->line));
+            continue;
+        }
         ports.push_back(std::move(port));
     }
     return ports;

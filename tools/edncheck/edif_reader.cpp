@@ -98,7 +98,10 @@ class Parser {
         }
     }
 
-    // Iterative over the nesting, so that a deeply nested file cannot exhaust the stack.
+    // Far deeper than any netlist nests; the tree is freed recursively, so the depth stays
+    // bounded.
+    static constexpr std::size_t kDeepestNesting = 1000;
+
     EdifNode parseList() {
         std::vector<EdifNode> open;
         while (true) {
@@ -110,6 +113,10 @@ class Parser {
             }
             char c = text_[pos_];
             if (c == '(') {
+                if (open.size() >= kDeepestNesting) {
+                    throw EdifError(line_, "lists nested deeper than " +
+                                               std::to_string(kDeepestNesting) + " levels");
+                }
                 EdifNode list;
                 list.kind = EdifNode::Kind::List;
                 list.line = line_;

@@ -159,7 +159,7 @@ Naming nameEverything(const Design& design, const CheckResult& checked, Language
 
 void checkModelable(const CheckResult& checked) {
     if (!checked.wired || !checked.identity) {
-        throw ModelError("no model is written of a netlist whose wiring fails its checks");
+        throw ModelError("no model is written of a netlist that fails its wiring or INIT checks");
     }
 }
 

@@ -275,7 +275,8 @@ class Run {
 
     void writeModel(const Design& design, const CheckResult& checked) {
         if (!checked.wired) {
-            failures_.push_back("no model is written of a netlist whose wiring fails its checks");
+            failures_.push_back(
+                "no model is written of a netlist that fails its wiring or INIT checks");
             return;
         }
         std::string model;
