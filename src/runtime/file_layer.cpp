@@ -195,6 +195,8 @@ InputFile& openTemplateFile(std::string_view plainName) {
             raiseError(err::kPathFileAccessError);
         }
         auto file = std::unique_ptr<InputFile>(new InputFile(fd, candidate));
+        file->device_ = status.st_dev;
+        file->inode_ = status.st_ino;
         InputFile& opened = *file;
         openFiles().emplace_back(std::move(file));
         return opened;
@@ -236,19 +238,27 @@ void OutputFile::writeThroughBuffer(std::string_view bytes) {
 
 void OutputFile::writeOut() {
     std::size_t done = 0;
+    // Keeps only what is still unwritten, so a write that is broken off by Ctrl+C and
+    // finished at the end of the run writes nothing twice.
+    const auto keepUnwritten = [&] {
+        std::memmove(buffer_.get(), buffer_.get() + done, used_ - done);
+        used_ -= done;
+        done = 0;
+    };
     while (done < used_) {
         const ssize_t count = ::write(fd_, buffer_.get() + done, used_ - done);
-        if (count >= 0) {
+        if (count > 0) {
             done += static_cast<std::size_t>(count);
             continue;
         }
-        if (errno == EINTR) {
+        if (count < 0 && errno == EINTR) {
+            keepUnwritten();
             throwIfBreakRequested();
             continue;
         }
         // What could not be written is dropped, so that the end of the run does not
         // meet the same failure a second time.
-        const int error = errno;
+        const int error = count < 0 ? errno : EIO;
         used_ = 0;
         raiseError(writeErrorNumber(error));
     }
@@ -261,9 +271,27 @@ OutputFile& createOutputFile(std::string_view name) {
     }
     std::string path(name);
     std::replace(path.begin(), path.end(), '\\', '/');
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Emptied only after a look at what was opened: an output that is the template
+    // itself (through a link) would otherwise lose the template.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         raiseError(createErrorNumber(errno));
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        for (const RegisteredFile& registered : openFiles()) {
+            const auto* input = std::get_if<std::unique_ptr<InputFile>>(&registered);
+            if (input != nullptr && (*input)->device_ == status.st_dev &&
+                (*input)->inode_ == status.st_ino) {
+                ::close(fd);
+                raiseError(err::kPathFileAccessError);  // the template itself
+            }
+        }
+        if (::ftruncate(fd, 0) != 0) {
+            const int error = errno;
+            ::close(fd);
+            raiseError(writeErrorNumber(error));
+        }
     }
     auto file = std::unique_ptr<OutputFile>(new OutputFile(fd, std::move(path)));
     OutputFile& created = *file;

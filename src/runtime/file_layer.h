@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -19,6 +20,8 @@ namespace coefgen::files {
 
 // Bytes read ahead from the template, and held back for the output, at a time.
 inline constexpr std::size_t kBufferSize = 64 * 1024;
+
+class OutputFile;
 
 class InputFile {
   public:
@@ -35,6 +38,7 @@ class InputFile {
 
   private:
     friend InputFile& openTemplateFile(std::string_view);
+    friend OutputFile& createOutputFile(std::string_view);
     friend void close(InputFile&);
     friend void closeAllFiles();
     InputFile(int fd, std::string path);
@@ -45,6 +49,9 @@ class InputFile {
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool atPhysicalEnd_ = false;
+    // Which file it is, so that the output is never this very file.
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
 };
 
 class OutputFile {

@@ -3,6 +3,7 @@
 // templates it can find are the ones a test writes there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,6 +204,64 @@ TEST_F(EndToEnd, BreakDuringGeneration) {
     EXPECT_EQ(readFile(dir_ / "TEST.EDN"),
               "(edif TEST\r\n(property INIT (string \"" + tables.nibbleWords[4] + "\"))\r\n");
     EXPECT_EQ(session.output().find("File complete"), std::string::npos);
+}
+
+// The output a pipe that nobody empties: Ctrl+C comes while the program waits to write.
+// What reaches the pipe must be the netlist's beginning, nothing written twice.
+TEST_F(EndToEnd, BreakWhileWritingWritesNothingTwice) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 40000; ++i) {
+        lines.push_back("(instance LUT_" + std::to_string(i) +
+                        " (property INIT (string \"0104\")))");
+    }
+    writeFile(dir_ / "KCM8C.KCM", joined(lines, "\n"));
+    ASSERT_EQ(::mkfifo((dir_ / "TEST.EDN").c_str(), 0644), 0);
+    const int pipe = ::open((dir_ / "TEST.EDN").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(pipe, 0);
+    std::string received;
+    const auto drainPipe = [&] {
+        char chunk[65536];
+        for (ssize_t count; (count = ::read(pipe, chunk, sizeof chunk)) > 0;) {
+            received.append(chunk, static_cast<std::size_t>(count));
+        }
+    };
+
+    test::PtySession session({program().string()}, dir_.path());
+    for (const std::string_view answer : {"8\r", "c\r", "100\r", "s\r", "test\r"}) {
+        session.send(answer);
+    }
+    ASSERT_TRUE(session.waitFor("Generating EDN file TEST.EDN")) << session.output();
+    // With the pipe full, a little room lets a write get part of the way before a
+    // Ctrl+C ends it; the next write then waits with nothing written, and a further
+    // Ctrl+C breaks it off with part of the buffer already out.
+    session.drain(std::chrono::milliseconds(300));
+    char room[8192];
+    ASSERT_EQ(::read(pipe, room, sizeof room), static_cast<ssize_t>(sizeof room));
+    received.append(room, sizeof room);
+    for (int i = 0; i < 5; ++i) {
+        session.drain(std::chrono::milliseconds(60));
+        session.send("\x03");
+    }
+    for (int i = 0; i < 100 && session.output().find("*Break*") == std::string::npos; ++i) {
+        drainPipe();
+        session.drain(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(session.output().find("*Break*"), std::string::npos) << session.output();
+    session.send(" ");
+    EXPECT_EQ(session.waitExit(), 130);
+    drainPipe();
+    ::close(pipe);
+
+    const ProductTables tables = buildProductTables(MultiplierRequest{8, "C", 100, "S"});
+    std::vector<std::string> filled;
+    for (int i = 0; i < 40000; ++i) {
+        filled.push_back("(instance LUT_" + std::to_string(i) + " (property INIT (string \"" +
+                         tables.nibbleWords[4] + "\")))");
+    }
+    const std::string netlist = joined(filled, "\r\n");
+    EXPECT_GE(received.size(), 65536u);
+    EXPECT_LT(received.size(), netlist.size()) << "the break came too late to show anything";
+    EXPECT_TRUE(netlist.starts_with(received)) << "not the netlist's beginning";
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include <filesystem>
 #include <optional>
@@ -10,6 +16,7 @@
 #include <vector>
 
 #include "runtime/file_layer.h"
+#include "runtime/interrupt.h"
 #include "runtime/run_error.h"
 #include "support/process.h"
 
@@ -117,6 +124,18 @@ TEST_F(FileLayer, BackslashSeparatesDirectoriesAndUmaskApplies) {
     EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
 
+TEST_F(FileLayer, OutputThatIsTheTemplateItselfIsRefused) {
+    writeFile(dir_ / "T.KCM", "template\n");
+    fs::create_symlink("T.KCM", dir_ / "SYMLINK.EDN");
+    fs::create_hard_link(dir_ / "T.KCM", dir_ / "HARDLINK.EDN");
+    InputFile& input = openTemplateFile("T.KCM");
+    for (const char* name : {"SYMLINK.EDN", "HARDLINK.EDN"}) {
+        EXPECT_EQ(errorOf([&] { createOutputFile(name); }), 75) << name;
+    }
+    close(input);
+    EXPECT_EQ(readFile(dir_ / "T.KCM"), "template\n");
+}
+
 TEST_F(FileLayer, ExistingOutputIsEmptied) {
     writeFile(dir_ / "X.EDN", std::string(1000, 'o'));
     OutputFile& file = createOutputFile("X.EDN");
@@ -173,6 +192,68 @@ TEST_F(FileLayer, NoFreeDescriptor) {
     ::setrlimit(RLIMIT_NOFILE, &previous);
     EXPECT_EQ(templateError, 53);
     EXPECT_EQ(outputError, 67);
+}
+
+void noteBreak(int) {
+    noteBreakRequest();
+}
+
+// A write that Ctrl+C breaks off after part of the buffer has gone out: what is written
+// at the end of the run must go on from there, not begin the buffer again. The output is
+// a pipe with little room; a timer stands for the designer's Ctrl+C.
+TEST_F(FileLayer, BrokenOffWriteGoesOnWhereItStopped) {
+    ASSERT_EQ(::mkfifo((dir_ / "PIPE.EDN").c_str(), 0644), 0);
+    const int pipe = ::open((dir_ / "PIPE.EDN").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(pipe, 0);
+    const std::string filler(60 * 1024, 'x');  // the pipe holds 64 KiB: 4 KiB of room
+    ASSERT_EQ(::write(pipe, filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+    OutputFile& output = createOutputFile("PIPE.EDN");
+
+    std::string data;
+    for (int i = 0; data.size() < 3 * kBufferSize; ++i) {
+        data += std::to_string(i) + ' ';
+    }
+    struct sigaction action {};
+    action.sa_handler = noteBreak;  // no SA_RESTART: the write comes back
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGALRM, &action, &previous), 0);
+    itimerval every20ms{{0, 20000}, {0, 20000}};
+    ::setitimer(ITIMER_REAL, &every20ms, nullptr);
+    bool broken = false;
+    try {
+        output.write(data);
+    } catch (const BreakRequest&) {
+        broken = true;
+    }
+    itimerval stop{};
+    ::setitimer(ITIMER_REAL, &stop, nullptr);
+    ::sigaction(SIGALRM, &previous, nullptr);
+    ASSERT_TRUE(broken);
+
+    std::string received;
+    std::atomic<bool> closed = false;
+    std::thread reader([&] {
+        char chunk[65536];
+        while (!closed) {
+            pollfd wanted{pipe, POLLIN, 0};
+            ::poll(&wanted, 1, 10);
+            for (ssize_t count; (count = ::read(pipe, chunk, sizeof chunk)) > 0;) {
+                received.append(chunk, static_cast<std::size_t>(count));
+            }
+        }
+    });
+    closeAllFiles();
+    closed = true;
+    reader.join();
+    char chunk[65536];
+    for (ssize_t count; (count = ::read(pipe, chunk, sizeof chunk)) > 0;) {
+        received.append(chunk, static_cast<std::size_t>(count));
+    }
+    ::close(pipe);
+
+    const std::string stream = filler + data;
+    EXPECT_GE(received.size(), filler.size() + kBufferSize);
+    EXPECT_TRUE(stream.starts_with(received)) << "bytes written twice or lost in between";
 }
 
 TEST(OutputNameError, NameRules) {
