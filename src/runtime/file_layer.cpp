@@ -111,6 +111,10 @@ std::vector<std::string> templateCandidates(std::string_view plainName) {
     std::vector<std::string> candidates{std::string(plainName)};
     if (const std::string folder = executableFolder(); !folder.empty()) {
         candidates.push_back(folder + std::string(plainName));
+#ifdef COEFGEN_DATA_DIR_FROM_BIN
+        // The data folder of the prefix the program is installed in, wherever that is.
+        candidates.push_back(folder + COEFGEN_DATA_DIR_FROM_BIN + "/" + std::string(plainName));
+#endif
     }
 #ifdef COEFGEN_DATA_DIR
     candidates.push_back(std::string(COEFGEN_DATA_DIR) + "/" + std::string(plainName));

@@ -88,8 +88,9 @@ class OutputFile {
 };
 
 // Looks for the template file by its plain name in the current directory, then in the
-// folder that holds the executable, then in the installed data folder. Raises 53 when
-// none holds it, 75 when it is a directory or cannot be read.
+// folder that holds the executable, then in the data folder of the prefix the program is
+// installed in, then in the configured data folder. Raises 53 when none holds it, 75
+// when it is a directory or cannot be read.
 InputFile& openTemplateFile(std::string_view plainName);
 
 // Creates the output file, or empties it when it exists. "\" and "/" both separate

@@ -150,6 +150,17 @@ TEST_F(EndToEnd, ReadOnlyOutput) {
     EXPECT_EQ(readFile(dir_ / "TEST.EDN"), "kept\r\n");
 }
 
+TEST_F(EndToEnd, UnreadableTemplate) {
+    writeTemplate();
+    fs::permissions(dir_ / "KCM8C.KCM", fs::perms::owner_read);
+    fs::permissions(dir_.path(), fs::perms::all);
+    fs::permissions(dir_ / "bin", fs::perms::all);
+    const auto result =
+        run(kAnswers, {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    expectUnexpectedErrorReport(result, 75);
+    EXPECT_FALSE(fs::exists(dir_ / "TEST.EDN"));
+}
+
 TEST_F(EndToEnd, DirectoryNamedLikeTheOutput) {
     writeTemplate();
     fs::create_directory(dir_ / "TEST.EDN");

@@ -48,10 +48,11 @@ class Generation : public testing::Test {
         return generateFromTemplate();
     }
 
-    Outcome generateFromTemplate() {
+    // A missing template goes by a name no shipped template beside the test has.
+    Outcome generateFromTemplate(std::string_view templateFileName = "KCM8C.KCM") {
         Outcome outcome;
         try {
-            generateNetlist("KCM8C", "KCM8C.KCM", "TEST.EDN", "TEST", tables_);
+            generateNetlist("KCM8C", templateFileName, "TEST.EDN", "TEST", tables_);
         } catch (const RunError& failure) {
             outcome.error = failure.number();
             files::closeAllFiles();
@@ -117,7 +118,7 @@ TEST_F(Generation, ReplacesALongerExistingOutput) {
 
 TEST_F(Generation, MissingTemplateLeavesTheOutputAlone) {
     writeFile(dir_ / "TEST.EDN", "old");
-    const Outcome outcome = generateFromTemplate();
+    const Outcome outcome = generateFromTemplate("NOSUCH.KCM");
     EXPECT_EQ(outcome.error, 53);
     EXPECT_EQ(outcome.output, "old");
 }
