@@ -269,13 +269,8 @@ std::string_view fillAt(std::string_view line, std::size_t keyword, const Produc
     if (line.data() != scratch.data()) {
         scratch.assign(line);
     }
-    // Same length: the line keeps its size and every other byte.
-    if (placeholder->initWord.size() == kPlaceholderLength) {
-        std::memcpy(scratch.data() + placeholder->position, placeholder->initWord.data(),
-                    kPlaceholderLength);
-    } else {
-        scratch.replace(placeholder->position, kPlaceholderLength, placeholder->initWord);
-    }
+    // Four digits for four bytes: the line keeps its length and every other byte.
+    scratch.replace(placeholder->position, kPlaceholderLength, placeholder->initWord);
     return scratch;
 }
 
