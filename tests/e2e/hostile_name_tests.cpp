@@ -175,6 +175,22 @@ TEST(RefusedByTheFileSystem, NameOfADirectory) {
     expectRefusal(folder.path(), "out", "OUT.EDN", 75);
 }
 
+// An output name that leads to the template itself, by a symbolic or a hard link:
+// emptying it would lose the template before a line is read, so it is refused (75)
+// and the template stays as it was.
+TEST(RefusedByTheFileSystem, OutputThatIsTheTemplate) {
+    for (const bool symbolic : {true, false}) {
+        NameFolder folder;
+        if (symbolic) {
+            fs::create_symlink("KCM8C.KCM", folder / "OUT.EDN");
+        } else {
+            fs::create_hard_link(folder / "KCM8C.KCM", folder / "OUT.EDN");
+        }
+        expectRefusal(folder.path(), "out", "OUT.EDN", 75);
+        EXPECT_EQ(readFile(folder / "KCM8C.KCM"), kSmallTemplate) << symbolic;
+    }
+}
+
 // A write-protected disk: 70.
 TEST(RefusedByTheFileSystem, ReadOnlyMount) {
     if (!runningAsRoot()) {
