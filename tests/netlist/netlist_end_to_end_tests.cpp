@@ -259,7 +259,12 @@ TEST_F(EndToEnd, BreakWhileWritingWritesNothingTwice) {
     }
     ASSERT_NE(session.output().find("*Break*"), std::string::npos) << session.output();
     session.send(" ");
-    EXPECT_EQ(session.waitExit(), 130);
+    int status = -2;
+    for (int i = 0; i < 100 && status == -2; ++i) {  // the last buffer may still be going out
+        drainPipe();
+        status = session.waitExit(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(status, 130);
     drainPipe();
     ::close(pipe);
 
