@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"say \"hi\"!"}},
         ReadCase{"SignedIntegers", "(edif a (n -5 +3 12))", "a", "n", {"-5", "+3", "12"}},
         ReadCase{"AmpersandIdentifier", "(edif &1x (cell &2))", "&1x", "cell", {"&2"}},
+        ReadCase{
+            "NamesThatAreNoIdentifiers", "(edif 2X (n D/NEW -1a))", "2X", "n", {"D/NEW", "-1a"}},
         ReadCase{"CrLfLineEnds", "(edif a\r\n  (n 1)\r\n)\r\n", "a", "n", {"1"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -115,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 1: bad character code in a string"},
         BadCase{"NotEdif", "(library a)", "line 1: the top-level list is not an edif form"},
         BadCase{"HugeInteger", "(edif a (n 99999999999999999999))",
-                "line 1: integer out of range: 99999999999999999999"},
-        BadCase{"DigitLedName", "(edif a (n 12ab))", "line 1: bad identifier or number: 12ab"}),
+                "line 1: integer out of range: 99999999999999999999"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The design's ports and nets: array members count from the left, names ignore case.

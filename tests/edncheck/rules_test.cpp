@@ -236,6 +236,10 @@ INSTANTIATE_TEST_SUITE_P(
                       n.nets.push_back({"fb_back", {pin("Q", "fbreg"), pin("I0", "fb")}});
                   },
                   nullptr, "register feedback loop through fbreg, fb; a pipeline runs forward only"},
+        Violation{"DesignNameNoIdentifier", false,
+                  [](FixtureNetlist& n) { n.designName = "D/2ND"; }, nullptr,
+                  "the design name D/2ND is no EDIF identifier (a letter, then letters, digits "
+                  "or _)"},
         Violation{"TwentyBitsWithoutClock", false, nullptr,
                   [](std::string) { return kcmFixture({20, false, 5, true, {}}).text(); },
                   "a 20-bit design is always pipelined, but it has no clk port"}),

@@ -411,6 +411,10 @@ Design readDesign(const EdifNode& edif, std::vector<std::string>& failures) {
     }
     Design design;
     design.cellName = cellName;
+    if (!isEdifIdentifier(cellName)) {
+        failures.push_back("the design name " + cellName +
+                           " is no EDIF identifier (a letter, then letters, digits or _)");
+    }
     design.ports = readPorts(*cell, failures);
     const EdifNode* view = cell->findForm("view");
     const EdifNode* contents = view == nullptr ? nullptr : view->findForm("contents");

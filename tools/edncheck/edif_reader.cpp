@@ -1,5 +1,6 @@
 #include "edif_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -216,11 +217,9 @@ class Parser {
                 throw EdifError(node.line, "integer out of range: " + node.text);
             }
         } else {
+            // Kept even when it is no proper identifier (a designer's name such as 2X or
+            // D/NEW): whoever uses the name judges it.
             node.kind = EdifNode::Kind::Symbol;
-            if (std::isdigit(static_cast<unsigned char>(node.text.front())) ||
-                node.text.front() == '-' || node.text.front() == '+') {
-                throw EdifError(node.line, "bad identifier or number: " + node.text);
-            }
         }
         return node;
     }
@@ -234,6 +233,18 @@ class Parser {
 
 EdifNode parseEdif(std::string_view text) {
     return Parser(text).parseFile();
+}
+
+bool isEdifIdentifier(std::string_view name) {
+    std::string_view rest = name;
+    if (!rest.empty() && rest.front() == '&') {
+        rest.remove_prefix(1);
+    } else if (rest.empty() || !std::isalpha(static_cast<unsigned char>(rest.front()))) {
+        return false;
+    }
+    return !rest.empty() && name.size() <= 255 && std::all_of(rest.begin(), rest.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
 }
 
 }  // namespace edncheck

@@ -37,6 +37,9 @@ class EdifError : public std::runtime_error {
 // Reads the one top-level list of an EDIF file. Throws EdifError naming the line.
 EdifNode parseEdif(std::string_view text);
 
+// A letter and then letters, digits and underscores, or "&" and at least one of those.
+bool isEdifIdentifier(std::string_view name);
+
 // EDIF names and keywords ignore case.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 std::string lowerCase(std::string_view text);
