@@ -8,9 +8,13 @@ namespace {
 volatile std::sig_atomic_t breakNoted = 0;
 }
 
-void noteBreakRequest() noexcept { breakNoted = 1; }
+void noteBreakRequest() noexcept {
+    breakNoted = 1;
+}
 
-bool breakRequested() noexcept { return breakNoted != 0; }
+bool breakRequested() noexcept {
+    return breakNoted != 0;
+}
 
 void throwIfBreakRequested() {
     if (breakRequested()) {

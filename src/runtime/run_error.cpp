@@ -2,6 +2,8 @@
 
 namespace coefgen {
 
-void raiseError(ErrorNumber number, std::source_location where) { throw RunError(number, where); }
+void raiseError(ErrorNumber number, std::source_location where) {
+    throw RunError(number, where);
+}
 
 }  // namespace coefgen

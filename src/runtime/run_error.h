@@ -32,7 +32,7 @@ inline constexpr ErrorNumber kPathNotFound = 76;
 }  // namespace err
 
 class RunError : public std::exception {
-public:
+  public:
     explicit RunError(ErrorNumber number,
                       std::source_location where = std::source_location::current()) noexcept
         : number_(number), where_(where) {}
@@ -42,7 +42,7 @@ public:
     const std::source_location& where() const noexcept { return where_; }
     const char* what() const noexcept override { return "coefgen run-time error"; }
 
-private:
+  private:
     ErrorNumber number_;
     std::source_location where_;
 };

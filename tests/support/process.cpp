@@ -28,7 +28,9 @@ fs::path binaryDir() {
     return dir;
 }
 
-fs::path binaryPath(std::string_view program) { return binaryDir() / program; }
+fs::path binaryPath(std::string_view program) {
+    return binaryDir() / program;
+}
 
 namespace {
 
@@ -129,7 +131,8 @@ RunResult runPiped(const std::vector<std::string>& argv, std::string_view input,
             break;
         }
         if (ready < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             break;
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -156,8 +159,10 @@ RunResult runPiped(const std::vector<std::string>& argv, std::string_view input,
             }
         }
     }
-    if (writeFd >= 0) close(writeFd);
-    if (readFd >= 0) close(readFd);
+    if (writeFd >= 0)
+        close(writeFd);
+    if (readFd >= 0)
+        close(readFd);
     int status = 0;
     waitpid(pid, &status, 0);
     decodeStatus(status, result.exitStatus, result.signal);
@@ -193,7 +198,8 @@ void PtySession::send(std::string_view bytes) {
     while (done < bytes.size()) {
         ssize_t put = write(master_, bytes.data() + done, bytes.size() - done);
         if (put < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
             throw std::runtime_error("write to pty failed");
         }
         done += static_cast<std::size_t>(put);
@@ -206,7 +212,8 @@ bool PtySession::waitFor(std::string_view needle, std::chrono::milliseconds time
         pollfd fd{master_, POLLIN, 0};
         int ready = poll(&fd, 1, remainingMs(deadline));
         if (ready <= 0) {
-            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0 && errno == EINTR)
+                continue;
             return false;
         }
         char buffer[4096];
@@ -224,10 +231,12 @@ void PtySession::drain(std::chrono::milliseconds timeout) {
     for (;;) {
         pollfd fd{master_, POLLIN, 0};
         int ready = poll(&fd, 1, remainingMs(deadline));
-        if (ready <= 0) return;
+        if (ready <= 0)
+            return;
         char buffer[4096];
         ssize_t got = read(master_, buffer, sizeof buffer);
-        if (got <= 0) return;
+        if (got <= 0)
+            return;
         output_.append(buffer, static_cast<std::size_t>(got));
     }
 }

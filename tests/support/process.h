@@ -1,8 +1,8 @@
 // Running the real binaries in tests: with piped input, or at a pseudo-terminal.
 #pragma once
 
-#include <termios.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,7 +18,7 @@ std::filesystem::path binaryDir();
 std::filesystem::path binaryPath(std::string_view program);
 
 struct RunResult {
-    std::string output;  // standard output (and standard error when merged)
+    std::string output;   // standard output (and standard error when merged)
     int exitStatus = -1;  // -1 when ended by a signal
     int signal = 0;
     bool timedOut = false;
@@ -27,7 +27,7 @@ struct RunResult {
 struct RunOptions {
     std::filesystem::path workDir;  // empty: the current folder
     bool mergeStandardError = true;
-    bool closeStandardInput = false;  // give no standard input at all
+    bool closeStandardInput = false;            // give no standard input at all
     std::vector<std::string> extraEnvironment;  // NAME=value
     std::chrono::milliseconds timeout{20000};
 };
@@ -38,7 +38,7 @@ RunResult runPiped(const std::vector<std::string>& argv, std::string_view input,
 
 // A program on the slave side of a pseudo-terminal, as a designer would run it.
 class PtySession {
-public:
+  public:
     PtySession(const std::vector<std::string>& argv, const std::filesystem::path& workDir = {});
     ~PtySession();
     PtySession(const PtySession&) = delete;
@@ -60,7 +60,7 @@ public:
     // The settings the terminal had when the program was started.
     const termios& initialSettings() const { return initial_; }
 
-private:
+  private:
     int master_ = -1;
     pid_t pid_ = -1;
     bool reaped_ = false;
@@ -72,7 +72,7 @@ private:
 
 // A fresh folder that is removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -80,7 +80,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
