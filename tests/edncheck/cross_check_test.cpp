@@ -148,6 +148,42 @@ TEST(EdncheckVerilog, FixturesAgreeUnderIcarus) {
     }
 }
 
+// Net and instance names that are keywords, port names or no HDL identifiers still give
+// models that both tools accept and that multiply.
+TEST(EdncheckModels, HostileNamesStayLegal) {
+    requireTool("ghdl");
+    TempDir dir;
+    FixtureNetlist netlist = kcmFixture({8, true, 55, true, picturedClbs("KCM8R")});
+    const char* names[] = {"x", "Y", "begin", "wire", "&7", "a__b", "n_x", "clk", "signal_"};
+    std::size_t next = 0;
+    for (auto& net : netlist.nets) {
+        bool fromPort = net.pins.front().find("(member") != std::string::npos ||
+                        net.pins.front() == "(portRef clk)";
+        if (!fromPort && next < std::size(names)) {
+            net.name = names[next++];
+        }
+    }
+    netlist.instance("lut2").name = "process";
+    for (auto& net : netlist.nets) {
+        for (auto& pin : net.pins) {
+            auto at = pin.find("(instanceRef lut2)");
+            if (at != std::string::npos) {
+                pin.replace(at, std::string("(instanceRef lut2)").size(), "(instanceRef process)");
+            }
+        }
+    }
+    writeFile(dir / "TEST.EDN", netlist.text());
+    simulateWithIcarus(dir, dir / "TEST.EDN", {"TEST", 8, true, 55, true}, 100);
+    std::filesystem::path library =
+        std::filesystem::path(COEFGEN_EDNCHECK_SOURCE_DIR) / "corvana_primitives.vhd";
+    ASSERT_EQ(runShell("ghdl -a --work=corvana '" + library.string() + "'", dir.path()).exitStatus,
+              0);
+    RunResult model = runEdncheck({"TEST.EDN", "--vhdl", "-o", "model.vhd"}, dir.path());
+    ASSERT_EQ(model.exitStatus, 0) << model.output;
+    RunResult analysed = runShell("ghdl -a model.vhd", dir.path());
+    EXPECT_EQ(analysed.exitStatus, 0) << analysed.output << readFile(dir / "model.vhd");
+}
+
 // A fault that edncheck's own proof catches must show in the other simulator too.
 TEST(EdncheckVerilog, AWrongInitShowsUnderIcarus) {
     requireTool("iverilog");

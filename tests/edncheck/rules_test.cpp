@@ -192,6 +192,26 @@ INSTANTIATE_TEST_SUITE_P(
                                       "(port rst (direction INPUT)) (port (array (rename y");
                   },
                   "the design cell has an unexpected port rst"},
+        Violation{"PrimitiveWithWrongPin", false, nullptr,
+                  [](std::string t) {
+                      return replaced(t, "(port P (direction OUTPUT))", "(port Q (direction INPUT))");
+                  },
+                  "cell VCC of library CORVANA has no port Q (line 24)"},
+        Violation{"PrimitiveLackingPin", false, nullptr,
+                  [](std::string t) { return replaced(t, " (port CI (direction INPUT))", ""); },
+                  "cell CARRY_MUX of library CORVANA lacks port CI (line 12)"},
+        Violation{"PrimitivePinTurned", false, nullptr,
+                  [](std::string t) {
+                      return replaced(t, "(port G (direction OUTPUT))", "(port G (direction INPUT))");
+                  },
+                  "cell GND of library CORVANA gives port G the wrong direction (it is an OUTPUT) "
+                  "(line 21)"},
+        Violation{"ForeignPrimitive", false, nullptr,
+                  [](std::string t) { return replaced(t, "(cell VCC ", "(cell BUFG "); },
+                  "library CORVANA declares cell BUFG, which is not a Corvana primitive (line 24)"},
+        Violation{"NoPrimitiveLibrary", false, nullptr,
+                  [](std::string t) { return replaced(t, "(external CORVANA", "(external XLIB"); },
+                  "the file has no external library CORVANA"},
         Violation{"RepeatedPort", false, nullptr,
                   [](std::string t) {
                       return replaced(t, "(port (array (rename y",

@@ -169,8 +169,9 @@ void checkPrimitiveLibrary(const EdifNode& library, std::vector<std::string>& fa
                 auto direction = directionOf(*port);
                 Direction wanted = pin->output ? Direction::Output : Direction::Input;
                 if (!direction || *direction != wanted) {
-                    problems.push_back("port " + portName + " must be an " +
-                                       (pin->output ? "OUTPUT" : "INPUT"));
+                    problems.push_back("gives port " + portName +
+                                       " the wrong direction (it is an " +
+                                       (pin->output ? "OUTPUT" : "INPUT") + ")");
                 }
             }
         }
