@@ -28,7 +28,8 @@ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCOEFGEN_FUZZ=ON -DCOEFGEN_TESTS=OFF -DCOEFGEN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target coefgen_fuzzers -j"$(nproc)" >/dev/null
 
-work=$(mktemp -d)
+# The template target writes a file for every input: a memory file system if there is one.
+work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 for target in "${targets[@]}"; do
