@@ -38,6 +38,12 @@ TEST_F(EdncheckCommand, ReportsACorrectNetlistAndItsFigures) {
                   "pipeline: y shows x * -3 2 clocks later on 127872 random clocked inputs "
                   "(seed 9)\n"
                   "all checks hold\n");
+    RunResult structural = runEdncheck({file});
+    EXPECT_EQ(structural.exitStatus, 0);
+    EXPECT_NE(structural.output.find("\nfunction: not proved; --coefficient K --mode S|U proves "
+                                     "it\nall checks hold\n"),
+              std::string::npos)
+        << structural.output;
     RunResult quiet = runEdncheck({file, "--quiet", "--coefficient=-3", "--mode=S"});
     EXPECT_EQ(quiet.exitStatus, 0);
     EXPECT_EQ(quiet.output, "");

@@ -171,6 +171,8 @@ class Run {
         reportTemplate(checked);
         if (checked.wired && options_.coefficient) {
             proveProduct(design, checked);
+        } else if (!options_.coefficient) {
+            info("function: not proved; --coefficient K --mode S|U proves it");
         }
         if (options_.verilog || options_.vhdl) {
             writeModel(design, checked);
