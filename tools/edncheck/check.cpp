@@ -125,14 +125,15 @@ class Checker {
             return portBitName(endpoint.owner, endpoint.pin);
         }
         const Instance& instance = design_.instances[endpoint.owner];
-        return instance.name + "." + std::string(cellSpec(instance.kind).pins[endpoint.pin].name);
+        return instance.name + "." +
+               std::string(primitiveOf(instance.kind).pins[endpoint.pin].name);
     }
 
     bool drives(const Endpoint& endpoint) const {
         if (endpoint.isPort) {
             return design_.ports[endpoint.owner].direction == Direction::Input;
         }
-        return cellSpec(design_.instances[endpoint.owner].kind).pins[endpoint.pin].output;
+        return primitiveOf(design_.instances[endpoint.owner].kind).pins[endpoint.pin].output;
     }
 
     void checkPorts() {
@@ -209,10 +210,10 @@ class Checker {
                      "has one");
             }
             const Property* place = instance.property("PLACE");
-            if (!cellSpec(instance.kind).placed) {
+            if (!primitiveOf(instance.kind).placed) {
                 if (place != nullptr) {
                     fail("instance " + instance.name + " (" +
-                         std::string(cellSpec(instance.kind).name) +
+                         std::string(primitiveOf(instance.kind).name) +
                          ") occupies no site but carries PLACE");
                 }
                 continue;
@@ -232,12 +233,12 @@ class Checker {
         }
         result_.resources.slices = static_cast<int>(slices.size());
         for (const auto& [site, counts] : slices) {
-            for (const CellSpec& spec : primitiveCells()) {
-                int held = counts[static_cast<int>(spec.kind)];
+            for (const PrimitiveCell& primitive : primitiveCells()) {
+                int held = counts[static_cast<int>(primitive.kind)];
                 if (held > 2) {
                     fail("slice R" + std::to_string(site.row) + "C" + std::to_string(site.column) +
                          ".S" + std::to_string(site.slice) + " holds " + std::to_string(held) +
-                         " " + std::string(spec.name) + " (at most 2 fit)");
+                         " " + std::string(primitive.name) + " (at most 2 fit)");
                 }
             }
         }
@@ -283,7 +284,7 @@ class Checker {
         const auto& instances = design_.instances;
         std::vector<std::vector<std::vector<int>>> pinNets(instances.size());
         for (std::size_t i = 0; i < instances.size(); ++i) {
-            pinNets[i].resize(cellSpec(instances[i].kind).pins.size());
+            pinNets[i].resize(primitiveOf(instances[i].kind).pins.size());
         }
         std::vector<std::vector<std::vector<int>>> portNets(design_.ports.size());
         for (std::size_t p = 0; p < design_.ports.size(); ++p) {
@@ -315,17 +316,17 @@ class Checker {
         }
         result_.pinNet.assign(instances.size(), {});
         for (std::size_t i = 0; i < instances.size(); ++i) {
-            const CellSpec& spec = cellSpec(instances[i].kind);
-            result_.pinNet[i].assign(spec.pins.size(), -1);
-            for (std::size_t pin = 0; pin < spec.pins.size(); ++pin) {
+            const PrimitiveCell& primitive = primitiveOf(instances[i].kind);
+            result_.pinNet[i].assign(primitive.pins.size(), -1);
+            for (std::size_t pin = 0; pin < primitive.pins.size(); ++pin) {
                 const auto& nets = pinNets[i][pin];
-                std::string what = std::string(spec.pins[pin].output ? "output " : "input ") +
-                                   std::string(spec.pins[pin].name) + " of instance " +
+                std::string what = std::string(primitive.pins[pin].output ? "output " : "input ") +
+                                   std::string(primitive.pins[pin].name) + " of instance " +
                                    instances[i].name;
                 if (nets.size() > 1) {
                     fail(what + " is on " + plural(nets.size(), "net"));
                     wired = false;
-                } else if (nets.empty() && !spec.pins[pin].output) {
+                } else if (nets.empty() && !primitive.pins[pin].output) {
                     fail(what + " is not connected");
                     wired = false;
                 } else if (!nets.empty()) {
@@ -386,15 +387,15 @@ class Checker {
             if (instance.kind == CellKind::Unknown) {
                 continue;
             }
-            const CellSpec& spec = cellSpec(instance.kind);
-            for (std::size_t pin = 0; pin < spec.pins.size(); ++pin) {
+            const PrimitiveCell& primitive = primitiveOf(instance.kind);
+            for (std::size_t pin = 0; pin < primitive.pins.size(); ++pin) {
                 int net = result_.pinNet[i][pin];
-                bool isClockPin = instance.kind == CellKind::Dff && spec.pins[pin].name == "C";
+                bool isClockPin = instance.kind == CellKind::Dff && primitive.pins[pin].name == "C";
                 if (isClockPin && (net < 0 || net != clockNet)) {
                     unclocked.push_back(instance.name);
                 } else if (!isClockPin && net >= 0 && net == clockNet) {
-                    fail("clk drives input " + std::string(spec.pins[pin].name) + " of instance " +
-                         instance.name + ", which is no DFF clock");
+                    fail("clk drives input " + std::string(primitive.pins[pin].name) +
+                         " of instance " + instance.name + ", which is no DFF clock");
                 }
             }
         }
@@ -407,8 +408,8 @@ class Checker {
     std::vector<int> netDrivers() const {
         std::vector<int> driver(design_.nets.size(), -1);
         for (std::size_t i = 0; i < design_.instances.size(); ++i) {
-            const CellSpec& spec = cellSpec(design_.instances[i].kind);
-            int output = static_cast<int>(spec.pins.size()) - 1;
+            const PrimitiveCell& primitive = primitiveOf(design_.instances[i].kind);
+            int output = static_cast<int>(primitive.pins.size()) - 1;
             int net = result_.pinNet[i][output];
             if (net >= 0) {
                 driver[net] = static_cast<int>(i);
@@ -425,8 +426,8 @@ class Checker {
         std::vector<std::vector<int>> loads(count);
         std::vector<int> pending(count, 0);
         for (std::size_t i = 0; i < count; ++i) {
-            const CellSpec& spec = cellSpec(design_.instances[i].kind);
-            for (std::size_t pin = 0; pin + 1 < spec.pins.size(); ++pin) {
+            const PrimitiveCell& primitive = primitiveOf(design_.instances[i].kind);
+            for (std::size_t pin = 0; pin + 1 < primitive.pins.size(); ++pin) {
                 int net = result_.pinNet[i][pin];
                 int from = net < 0 ? -1 : driver[net];
                 if (from < 0) {
@@ -476,9 +477,9 @@ class Checker {
         while (seenAt[current] < 0) {
             seenAt[current] = static_cast<int>(path.size());
             path.push_back(current);
-            const CellSpec& spec = cellSpec(design_.instances[current].kind);
+            const PrimitiveCell& primitive = primitiveOf(design_.instances[current].kind);
             int previous = -1;
-            for (std::size_t pin = 0; pin + 1 < spec.pins.size() && previous < 0; ++pin) {
+            for (std::size_t pin = 0; pin + 1 < primitive.pins.size() && previous < 0; ++pin) {
                 int net = result_.pinNet[current][pin];
                 int from = net < 0 ? -1 : driver[net];
                 bool skip = !throughRegisters && from >= 0 &&
@@ -529,10 +530,10 @@ class Checker {
         }
         for (int i : result_.evaluationOrder) {
             const Instance& instance = design_.instances[i];
-            const CellSpec& spec = cellSpec(instance.kind);
+            const PrimitiveCell& primitive = primitiveOf(instance.kind);
             unsigned long long in = 0;
-            for (std::size_t pin = 0; pin + 1 < spec.pins.size(); ++pin) {
-                bool clockPin = instance.kind == CellKind::Dff && spec.pins[pin].name == "C";
+            for (std::size_t pin = 0; pin + 1 < primitive.pins.size(); ++pin) {
+                bool clockPin = instance.kind == CellKind::Dff && primitive.pins[pin].name == "C";
                 if (!clockPin) {
                     in |= depths[result_.pinNet[i][pin]];
                 }

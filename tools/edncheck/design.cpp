@@ -5,8 +5,8 @@
 
 namespace edncheck {
 
-const std::vector<CellSpec>& primitiveCells() {
-    static const std::vector<CellSpec> cells = {
+const std::vector<PrimitiveCell>& primitiveCells() {
+    static const std::vector<PrimitiveCell> cells = {
         {CellKind::Lut4,
          "LUT4",
          {{"I0", false}, {"I1", false}, {"I2", false}, {"I3", false}, {"O", true}},
@@ -23,13 +23,13 @@ const std::vector<CellSpec>& primitiveCells() {
     return cells;
 }
 
-const CellSpec& cellSpec(CellKind kind) {
-    for (const CellSpec& spec : primitiveCells()) {
-        if (spec.kind == kind) {
-            return spec;
+const PrimitiveCell& primitiveOf(CellKind kind) {
+    for (const PrimitiveCell& primitive : primitiveCells()) {
+        if (primitive.kind == kind) {
+            return primitive;
         }
     }
-    static const CellSpec unknown{CellKind::Unknown, "?", {}, false};
+    static const PrimitiveCell unknown{CellKind::Unknown, "?", {}, false};
     return unknown;
 }
 
@@ -71,10 +71,10 @@ std::string nameOf(const EdifNode& node) {
 
 namespace {
 
-const CellSpec* primitiveNamed(std::string_view name) {
-    for (const CellSpec& spec : primitiveCells()) {
-        if (equalsIgnoringCase(spec.name, name)) {
-            return &spec;
+const PrimitiveCell* primitiveNamed(std::string_view name) {
+    for (const PrimitiveCell& primitive : primitiveCells()) {
+        if (equalsIgnoringCase(primitive.name, name)) {
+            return &primitive;
         }
     }
     return nullptr;
@@ -146,26 +146,26 @@ std::optional<Direction> directionOf(const EdifNode& port) {
 void checkPrimitiveLibrary(const EdifNode& library, std::vector<std::string>& failures) {
     for (const EdifNode* cell : library.findForms("cell")) {
         std::string name = formName(*cell);
-        const CellSpec* spec = primitiveNamed(name);
-        if (spec == nullptr) {
+        const PrimitiveCell* primitive = primitiveNamed(name);
+        if (primitive == nullptr) {
             failures.push_back("library CORVANA declares cell " + name +
                                ", which is not a Corvana primitive" + where(cell->line));
             continue;
         }
         const EdifNode* interface = interfaceOf(*cell);
         std::vector<std::string> problems;
-        std::vector<bool> seen(spec->pins.size(), false);
+        std::vector<bool> seen(primitive->pins.size(), false);
         if (interface != nullptr) {
             for (const EdifNode* port : interface->findForms("port")) {
                 std::string portName = formName(*port);
                 auto pin = std::find_if(
-                    spec->pins.begin(), spec->pins.end(),
-                    [&](const PinSpec& p) { return equalsIgnoringCase(p.name, portName); });
-                if (pin == spec->pins.end()) {
+                    primitive->pins.begin(), primitive->pins.end(),
+                    [&](const PrimitivePin& p) { return equalsIgnoringCase(p.name, portName); });
+                if (pin == primitive->pins.end()) {
                     problems.push_back("has no port " + portName);
                     continue;
                 }
-                seen[pin - spec->pins.begin()] = true;
+                seen[pin - primitive->pins.begin()] = true;
                 auto direction = directionOf(*port);
                 Direction wanted = pin->output ? Direction::Output : Direction::Input;
                 if (!direction || *direction != wanted) {
@@ -177,11 +177,11 @@ void checkPrimitiveLibrary(const EdifNode& library, std::vector<std::string>& fa
         }
         for (std::size_t i = 0; i < seen.size(); ++i) {
             if (!seen[i]) {
-                problems.push_back("lacks port " + std::string(spec->pins[i].name));
+                problems.push_back("lacks port " + std::string(primitive->pins[i].name));
             }
         }
         for (const std::string& problem : problems) {
-            failures.push_back("cell " + std::string(spec->name) + " of library CORVANA " +
+            failures.push_back("cell " + std::string(primitive->name) + " of library CORVANA " +
                                problem + where(cell->line));
         }
     }
@@ -253,10 +253,10 @@ class ContentsReader {
             instance.cellName = nameOf(cellRef->items[1]);
             const EdifNode* libraryRef = cellRef->findForm("libraryRef");
             std::string library = libraryRef == nullptr ? "" : formName(*libraryRef);
-            const CellSpec* spec = primitiveNamed(instance.cellName);
+            const PrimitiveCell* primitive = primitiveNamed(instance.cellName);
             bool declared = corvana_ != nullptr && findCell(*corvana_, instance.cellName);
-            if (spec != nullptr && declared && equalsIgnoringCase(library, "CORVANA")) {
-                instance.kind = spec->kind;
+            if (primitive != nullptr && declared && equalsIgnoringCase(library, "CORVANA")) {
+                instance.kind = primitive->kind;
             } else {
                 failures_.push_back(
                     "instance " + instance.name + " uses unknown cell " + instance.cellName +
@@ -336,16 +336,16 @@ class ContentsReader {
             return;  // already reported
         }
         std::string pinName = nameOf(portNode);
-        const CellSpec& spec = cellSpec(instance.kind);
-        for (std::size_t pin = 0; pin < spec.pins.size(); ++pin) {
-            if (equalsIgnoringCase(spec.pins[pin].name, pinName) && !portNode.isList()) {
+        const PrimitiveCell& primitive = primitiveOf(instance.kind);
+        for (std::size_t pin = 0; pin < primitive.pins.size(); ++pin) {
+            if (equalsIgnoringCase(primitive.pins[pin].name, pinName) && !portNode.isList()) {
                 net.endpoints.push_back({false, found->second, static_cast<int>(pin)});
                 return;
             }
         }
         failures_.push_back("net " + net.name + " joins pin " + pinName + " that cell " +
-                            std::string(spec.name) + " of instance " + instance.name + " lacks" +
-                            where(line));
+                            std::string(primitive.name) + " of instance " + instance.name +
+                            " lacks" + where(line));
     }
 
     void readDesignPortBit(Net& net, const EdifNode& portNode, int line) {

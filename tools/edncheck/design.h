@@ -14,21 +14,21 @@ namespace edncheck {
 
 enum class CellKind { Lut4, CarryMux, CarryXor, Dff, Gnd, Vcc, Unknown };
 
-struct PinSpec {
+struct PrimitivePin {
     std::string_view name;
     bool output;
 };
 
-struct CellSpec {
+struct PrimitiveCell {
     CellKind kind;
     std::string_view name;
-    std::vector<PinSpec> pins;  // inputs first, the one output last
-    bool placed;                // occupies a slice site and carries PLACE
+    std::vector<PrimitivePin> pins;  // inputs first, the one output last
+    bool placed;                     // occupies a slice site and carries PLACE
 };
 
 // The six cells of the CORVANA library.
-const std::vector<CellSpec>& primitiveCells();
-const CellSpec& cellSpec(CellKind kind);
+const std::vector<PrimitiveCell>& primitiveCells();
+const PrimitiveCell& primitiveOf(CellKind kind);
 
 struct Property {
     std::string name;  // as written

@@ -202,8 +202,8 @@ endmodule
 std::string verilogModel(const Design& design, const CheckResult& checked,
                          const std::string& sourceName) {
     checkModelable(checked);
-    for (const CellSpec& spec : primitiveCells()) {
-        if (design.cellName == spec.name) {
+    for (const PrimitiveCell& primitive : primitiveCells()) {
+        if (design.cellName == primitive.name) {
             throw ModelError("the design cell " + design.cellName +
                              " has the name of a primitive cell; no Verilog model is written");
         }
@@ -229,15 +229,15 @@ std::string verilogModel(const Design& design, const CheckResult& checked,
     out << "\n";
     for (std::size_t i = 0; i < design.instances.size(); ++i) {
         const Instance& instance = design.instances[i];
-        const CellSpec& spec = cellSpec(instance.kind);
-        out << "    " << spec.name;
+        const PrimitiveCell& primitive = primitiveOf(instance.kind);
+        out << "    " << primitive.name;
         if (instance.kind == CellKind::Lut4) {
             out << " #(.INIT(16'h" << instance.property("INIT")->value << "))";
         }
         out << " " << naming.instanceLabel[i] << " (";
-        for (std::size_t pin = 0; pin < spec.pins.size(); ++pin) {
+        for (std::size_t pin = 0; pin < primitive.pins.size(); ++pin) {
             int net = checked.pinNet[i][pin];
-            out << (pin == 0 ? "" : ", ") << "." << spec.pins[pin].name << "("
+            out << (pin == 0 ? "" : ", ") << "." << primitive.pins[pin].name << "("
                 << (net < 0 ? "" : naming.netExpression[net]) << ")";
         }
         out << ");\n";
@@ -293,16 +293,16 @@ std::string vhdlModel(const Design& design, const CheckResult& checked,
     out << "begin\n";
     for (std::size_t i = 0; i < design.instances.size(); ++i) {
         const Instance& instance = design.instances[i];
-        const CellSpec& spec = cellSpec(instance.kind);
-        out << "    " << naming.instanceLabel[i] << ": entity corvana." << spec.name << "\n";
+        const PrimitiveCell& primitive = primitiveOf(instance.kind);
+        out << "    " << naming.instanceLabel[i] << ": entity corvana." << primitive.name << "\n";
         if (instance.kind == CellKind::Lut4) {
             out << "        generic map (INIT => X\"" << instance.property("INIT")->value
                 << "\")\n";
         }
         out << "        port map (";
-        for (std::size_t pin = 0; pin < spec.pins.size(); ++pin) {
+        for (std::size_t pin = 0; pin < primitive.pins.size(); ++pin) {
             int net = checked.pinNet[i][pin];
-            out << (pin == 0 ? "" : ", ") << spec.pins[pin].name << " => "
+            out << (pin == 0 ? "" : ", ") << primitive.pins[pin].name << " => "
                 << (net < 0 ? "open" : naming.netExpression[net]);
         }
         out << ");\n";
