@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,16 @@ class TmpfsMount {
     std::filesystem::path at_;
     bool mounted_ = false;
 };
+
+// Test cases print as their name, so the test names stay readable. A test file makes
+// it visible to its cases with `using test::PrintTo;` beside them.
+template <typename Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // The unprivileged user that file modes do stop.
 inline const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=65534",

@@ -19,6 +19,7 @@ namespace coefgen::test {
 namespace {
 
 namespace fs = std::filesystem;
+using test::PrintTo;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 

@@ -15,6 +15,7 @@ namespace coefgen::test {
 namespace {
 
 namespace fs = std::filesystem;
+using test::PrintTo;
 using namespace std::string_literals;
 
 // A working folder with the template, a directory D, and an older netlist.

@@ -12,9 +12,10 @@ namespace coefgen::test {
 namespace {
 
 namespace fs = std::filesystem;
+using test::PrintTo;
 
 struct TemplateRun {
-    const char* templateName;
+    const char* name;  // the template name
     std::string answers;
 };
 
@@ -22,12 +23,12 @@ class UnderMemcheck : public ::testing::TestWithParam<TemplateRun> {};
 
 TEST_P(UnderMemcheck, RunsCleanly) {
     const TemplateRun& c = GetParam();
-    const std::string templateFile = std::string(c.templateName) + ".KCM";
+    const std::string templateFile = std::string(c.name) + ".KCM";
     TempDir folder;
     if (!fs::exists(binaryDir() / templateFile)) {
         // Without the shipped template, a small one of the same name.
         std::string text(kSmallTemplate);
-        text.replace(text.find("KCM8C"), 5, c.templateName);
+        text.replace(text.find("KCM8C"), 5, c.name);
         writeFile(folder / templateFile, text);
     }
 
@@ -50,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(EachTemplate, UnderMemcheck,
                                            TemplateRun{"KCM16C", "16\nc\n32767\ns\nmult\n"},
                                            TemplateRun{"KCM16R", "16\nr\n-1\nu\nmult\n"},
                                            TemplateRun{"KCM20R", "20\n-524288\ns\nmult\n"}),
-                         [](const auto& info) { return std::string(info.param.templateName); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace coefgen::test
