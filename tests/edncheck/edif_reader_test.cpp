@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct ReadCase {
 };
 
 class EdifReader : public ::testing::TestWithParam<ReadCase> {};
+
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 TEST_P(EdifReader, GivesTheNestedForms) {
     const ReadCase& c = GetParam();
@@ -93,6 +98,10 @@ struct BadCase {
 };
 
 class EdifReaderRejects : public ::testing::TestWithParam<BadCase> {};
+
+void PrintTo(const BadCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 TEST_P(EdifReaderRejects, NamingLineAndCause) {
     const BadCase& c = GetParam();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "check_helpers.h"
@@ -97,6 +98,10 @@ struct Violation {
 };
 
 class EdnRuleViolations : public ::testing::TestWithParam<Violation> {};
+
+void PrintTo(const Violation& v, std::ostream* out) {
+    *out << v.label;
+}
 
 TEST_P(EdnRuleViolations, AreNamed) {
     const Violation& v = GetParam();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "check_helpers.h"
@@ -18,6 +19,11 @@ struct Product {
 };
 
 class EdnProducts : public ::testing::TestWithParam<Product> {};
+
+void PrintTo(const Product& p, std::ostream* out) {
+    *out << p.operandSize << (p.pipelined ? "R " : "C ") << p.coefficient
+         << (p.signedInput ? " S" : " U");
+}
 
 // Every x of the operand size gives x * K, at the range ends of K and for both modes.
 TEST_P(EdnProducts, ForEveryInput) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,10 @@ const std::vector<BlockCase> kBlockCases = {
 };
 
 class ReportBlockTest : public ::testing::TestWithParam<BlockCase> {};
+
+void PrintTo(const BlockCase& c, std::ostream* out) {
+    *out << c.templateName;
+}
 
 TEST_P(ReportBlockTest, FrameRowsAndPortsAreExact) {
     const BlockCase& expected = GetParam();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct WorkedCase {
 };
 
 class WorkedCases : public testing::TestWithParam<WorkedCase> {};
+
+void PrintTo(const WorkedCase& c, std::ostream* out) {
+    *out << c.operandSize << " bits, " << c.coefficient << ' ' << c.inputMode;
+}
 
 TEST_P(WorkedCases, InitWordsOfBothTables) {
     const WorkedCase& c = GetParam();
