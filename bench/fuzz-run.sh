@@ -24,7 +24,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
-cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ \
   -DCOEFGEN_FUZZ=ON -DCOEFGEN_TESTS=OFF -DCOEFGEN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target coefgen_fuzzers -j"$(nproc)" >/dev/null
 
