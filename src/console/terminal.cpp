@@ -207,6 +207,8 @@ void waitForKeyPress() {
     terminal::RawModeScope raw;
     usleep(100'000);
     tcflush(STDIN_FILENO, TCIFLUSH);
+    // The Ctrl+C that broke off the run is no key press of this wait.
+    clearBreakRequest();
     unsigned char byte = 0;
     try {
         readInputByte(byte, -1);

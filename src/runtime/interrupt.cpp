@@ -16,6 +16,10 @@ bool breakRequested() noexcept {
     return breakNoted != 0;
 }
 
+void clearBreakRequest() noexcept {
+    breakNoted = 0;
+}
+
 void throwIfBreakRequested() {
     if (breakRequested()) {
         throw BreakRequest{};

@@ -129,11 +129,27 @@ TEST(LineEditingLimit, TheTwoHundredFiftySixthCharacterBeeps) {
     EXPECT_EQ(run.session().waitExit(), 0);
 }
 
-TEST(Break, CtrlCDuringAnEntryEndsTheRun) {
+// Ctrl+C typed at the keyboard arrives as a key; an interrupt sent from outside (or
+// typed while no entry is awaited) arrives as a signal. Both end the run the same way.
+enum class BreakWay { kTypedKey, kSignal };
+
+void PrintTo(BreakWay way, std::ostream* os) {
+    *os << (way == BreakWay::kTypedKey ? "TypedKey" : "Signal");
+}
+
+class Break : public ::testing::TestWithParam<BreakWay> {};
+
+TEST_P(Break, DuringAnEntryEndsTheRunAfterOneKey) {
     TerminalRun run;
     ASSERT_TRUE(run.answer("bits) ? ", "8\r"));
     ASSERT_TRUE(run.answer("(C or R) ? ", "c\r"));
-    ASSERT_TRUE(run.answer("----->? ", "12\x03"));
+    ASSERT_TRUE(run.answer("----->? ", "12"));
+    if (GetParam() == BreakWay::kTypedKey) {
+        run.session().send("\x03");
+    } else {
+        ASSERT_TRUE(run.session().waitFor("12"));
+        kill(run.session().pid(), SIGINT);
+    }
     ASSERT_TRUE(run.session().waitFor("Hit any key to return to system")) << run.session().output();
     const std::string& screen = run.session().output();
     std::size_t entry = screen.rfind("12");
@@ -155,6 +171,8 @@ TEST(Break, CtrlCDuringAnEntryEndsTheRun) {
     EXPECT_EQ(status, 130);
     EXPECT_TRUE(settingsAsAtStart(run.session()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, Break, ::testing::Values(BreakWay::kTypedKey, BreakWay::kSignal));
 
 // Ended from outside while an entry is typed: the settings come back, and the signal
 // still ends the process.
