@@ -208,6 +208,9 @@ TEST_F(EndToEnd, BreakDuringGeneration) {
     session.drain(std::chrono::milliseconds(300));
     session.send("\x03");
     EXPECT_TRUE(session.waitFor("*Break*")) << session.output();
+    // Keys pressed before the key wait begins are discarded.
+    EXPECT_TRUE(session.waitFor("Hit any key to return to system")) << session.output();
+    session.drain(std::chrono::milliseconds(300));
     session.send(" ");
     EXPECT_EQ(session.waitExit(), 130);
     ::close(pipe);
