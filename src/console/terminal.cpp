@@ -127,7 +127,7 @@ class EntryView {
         moveTo(out, start_);
         out += text;
         at_ = start_ + static_cast<int>(text.size());
-        if (!text.empty() && at_ % width_ == 0) {
+        if (endsAtRightEdge(text)) {
             out += "\r\n";  // leave the terminal's pending wrap for a real new row
         }
         out += "\x1b[J";
@@ -135,7 +135,20 @@ class EntryView {
         terminal::writeOut(out);
     }
 
+    // The cursor after the entry, then at the start of the next line. An entry that ends
+    // at the right edge has had the cursor taken to the next row by show() already.
+    void endLine(const std::string& text) {
+        show(text, text.size());
+        if (!endsAtRightEdge(text)) {
+            terminal::writeOut("\r\n");
+        }
+    }
+
   private:
+    bool endsAtRightEdge(const std::string& text) const {
+        return !text.empty() && (start_ + static_cast<int>(text.size())) % width_ == 0;
+    }
+
     void moveTo(std::string& out, int target) {
         int rows = target / width_ - at_ / width_;
         if (rows < 0) {
@@ -253,8 +266,7 @@ std::string editEntry(int startColumn) {
             unsigned char byte = 0;
             ReadResult result = readInputByte(byte, decoder.midSequence() ? 50 : -1);
             if (result == ReadResult::kEnd) {
-                placeCursorAfterEntry();
-                writeOut("\r\n");
+                view.endLine(editor.text());
                 raiseError(err::kInputPastEnd);
             }
             auto events = result == ReadResult::kByte ? decoder.feed(byte) : decoder.pause();
@@ -265,8 +277,7 @@ std::string editEntry(int startColumn) {
                     writeOut("\a");
                 }
                 if (outcome == EditOutcome::kEntered) {
-                    placeCursorAfterEntry();
-                    writeOut("\r\n");
+                    view.endLine(editor.text());
                     return editor.text();
                 }
                 if (outcome == EditOutcome::kBroken) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -126,6 +127,28 @@ TEST(LineEditingLimit, TheTwoHundredFiftySixthCharacterBeeps) {
     run.session().send(backspaces + "\r");
     EXPECT_TRUE(run.session().waitFor("Generating EDN file AAAAAAAA.EDN......"))
         << run.session().output().substr(before);
+    EXPECT_EQ(run.session().waitExit(), 0);
+}
+
+// An entry that ends right at the edge of the 80-column screen has already taken the
+// cursor to the next row: Enter must not move it down once more, or a blank row would
+// stand between the entry and what follows.
+TEST(LineEnd, EntryFillingTheRowIsFollowedByNoBlankRow) {
+    TerminalRun run;
+    ASSERT_TRUE(run.answerUpToFileName());
+    const std::string prompt = "please specify the EDN filename for output ? ";
+    const std::string entry(80 - prompt.size(), 'a');
+    run.session().send(entry + "\r");
+    const std::string message = "Name must be less than 8 characters";
+    ASSERT_TRUE(run.session().waitFor(message)) << run.session().output();
+    const std::string& screen = run.session().output();
+    std::size_t messageAt = screen.rfind(message);
+    std::size_t entryEnd = screen.rfind(entry, messageAt) + entry.size();
+    std::string between = screen.substr(entryEnd, messageAt - entryEnd);
+    EXPECT_EQ(std::count(between.begin(), between.end(), '\n'), 1)
+        << ::testing::PrintToString(between);
+    EXPECT_EQ(between.find("B"), std::string::npos) << ::testing::PrintToString(between);
+    run.session().send("test\r");
     EXPECT_EQ(run.session().waitExit(), 0);
 }
 
