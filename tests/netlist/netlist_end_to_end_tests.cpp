@@ -261,6 +261,12 @@ TEST_F(EndToEnd, BreakWhileWritingWritesNothingTwice) {
         session.drain(std::chrono::milliseconds(50));
     }
     ASSERT_NE(session.output().find("*Break*"), std::string::npos) << session.output();
+    // Keys pressed before the key wait begins are discarded.
+    for (int i = 0; i < 100 && session.output().find("Hit any key") == std::string::npos; ++i) {
+        drainPipe();
+        session.drain(std::chrono::milliseconds(50));
+    }
+    session.drain(std::chrono::milliseconds(300));
     session.send(" ");
     int status = -2;
     for (int i = 0; i < 100 && status == -2; ++i) {  // the last buffer may still be going out
