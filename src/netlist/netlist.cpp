@@ -61,6 +61,9 @@ class RememberedSearch {
   private:
     const char* search(const char* from, const char* end) const {
         const std::size_t length = pattern_.size();
+        if (length == 0) {
+            return end;
+        }
         for (const char* candidate = from; static_cast<std::size_t>(end - candidate) >= length;) {
             const void* hit = std::memchr(candidate + anchor_, pattern_[anchor_],
                                           static_cast<std::size_t>(end - candidate) - length + 1);
@@ -68,7 +71,9 @@ class RememberedSearch {
                 break;
             }
             candidate = static_cast<const char*>(hit) - anchor_;
-            if (std::memcmp(candidate, pattern_.data(), length) == 0) {
+            // The first byte settles most near misses without a call.
+            if (candidate[0] == pattern_[0] &&
+                std::memcmp(candidate, pattern_.data(), length) == 0) {
                 return candidate;
             }
             ++candidate;
@@ -113,6 +118,41 @@ class LineReader {
     std::size_t keywordPosition() { return positionInLine(keyword_); }
 
     bool atEnd() { return !fetch() || *cursor_ == kEndOfTextByte; }
+
+    // Hands the lines ahead that lie whole in this fill, end with an LF, keep the length
+    // limit and come before the next CR, 1Ah and template name straight to
+    // `writeLine(line, keywordPosition)`; most lines of a netlist are such lines. The
+    // line view is valid during the call only. True when it handed on any.
+    template <typename WriteLine>
+    bool passPlainLines(WriteLine&& writeLine) {
+        if (!fetch()) {
+            return false;
+        }
+        const char* const limit =
+            std::min({carriageReturn_.next(cursor_, fillEnd_), endOfText_.next(cursor_, fillEnd_),
+                      templateName_.next(cursor_, fillEnd_)});
+        const char* const start = cursor_;
+        // The keyword holds no line-end byte: when it starts in a line, it lies in it.
+        const char* keyword = keyword_.next(cursor_, fillEnd_);
+        while (const void* hit =
+                   std::memchr(cursor_, '\n', static_cast<std::size_t>(limit - cursor_))) {
+            const char* const lineFeed = static_cast<const char*>(hit);
+            const auto length = static_cast<std::size_t>(lineFeed - cursor_);
+            if (length > kMaxLineLength) {
+                break;
+            }
+            if (keyword < lineFeed) {
+                writeLine(std::string_view(cursor_, length),
+                          static_cast<std::size_t>(keyword - cursor_));
+                cursor_ = lineFeed + 1;
+                keyword = keyword_.next(cursor_, fillEnd_);
+            } else {
+                writeLine(std::string_view(cursor_, length), std::string_view::npos);
+                cursor_ = lineFeed + 1;
+            }
+        }
+        return cursor_ != start;
+    }
 
   private:
     // The first CR, LF or 1Ah at or after `from`; the fill's end when there is none.
@@ -209,6 +249,18 @@ class LineReader {
     RememberedSearch keyword_{kInitKeyword, kInitKeyword.size() - 1};
 };
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Two decimal digits, as the templates write their fields, are read on the spot.
+int readPlaceholderField(std::string_view field) {
+    if (isDigit(field[0]) && isDigit(field[1])) {
+        return (field[0] - '0') * 10 + (field[1] - '0');
+    }
+    return readFieldNumber(field);
+}
+
 struct Placeholder {
     std::size_t position;  // of the placeholder text, just after the opening quote
     std::string_view initWord;
@@ -238,8 +290,8 @@ std::optional<Placeholder> findPlaceholder(std::string_view line, std::size_t ke
     }
     const std::string_view text = line.substr(opening + 1, kPlaceholderLength);
     // A text that selects no word (a fixed INIT such as 00FF) is left as it stands.
-    const auto word =
-        tables.initWordFor(readFieldNumber(text.substr(0, 2)), readFieldNumber(text.substr(2, 2)));
+    const auto word = tables.initWordFor(readPlaceholderField(text.substr(0, 2)),
+                                         readPlaceholderField(text.substr(2, 2)));
     if (!word) {
         return std::nullopt;
     }
@@ -313,10 +365,6 @@ int readRadixNumber(std::string_view digits, int radix) {
 bool isIgnoredInNumber(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 }  // namespace
 
 bool atEndOfText(files::InputFile& templateFile) {
@@ -342,9 +390,6 @@ std::string fillInitPlaceholder(std::string_view line, const ProductTables& tabl
 }
 
 int readFieldNumber(std::string_view field) {
-    if (field.size() == 2 && isDigit(field[0]) && isDigit(field[1])) {
-        return (field[0] - '0') * 10 + (field[1] - '0');  // the common case, at once
-    }
     std::size_t start = 0;
     while (start < field.size() &&
            (field[start] == ' ' || field[start] == '\t' || field[start] == '\n')) {
@@ -420,19 +465,7 @@ void generateNetlist(std::string_view templateName, std::string_view templateFil
     files::OutputFile& outputFile = files::createOutputFile(outputFileName);
     {  // the reader hands back what it used before the template is closed
         LineReader reader(templateFile, templateName);
-        std::string scratch;
-        do {
-            throwIfBreakRequested();
-            std::string_view line = reader.next();
-            std::size_t keyword = std::string_view::npos;
-            if (const std::size_t name = reader.templateNamePosition();
-                name != std::string_view::npos) {
-                // The keyword is looked for in the renamed line.
-                line = renameAt(line, name, templateName.size(), baseName, scratch);
-                keyword = line.find(kInitKeyword);
-            } else {
-                keyword = reader.keywordPosition();
-            }
+        const auto writeLine = [&](std::string_view line, std::size_t keyword) {
             if (const auto placeholder = keyword == std::string_view::npos
                                              ? std::nullopt
                                              : findPlaceholder(line, keyword, tables)) {
@@ -444,7 +477,29 @@ void generateNetlist(std::string_view templateName, std::string_view templateFil
                 outputFile.write(line);
             }
             outputFile.write(kLineEnd);
-        } while (!reader.atEnd());
+        };
+        std::string scratch;
+        for (;;) {
+            throwIfBreakRequested();
+            if (reader.passPlainLines(writeLine) && reader.atEnd()) {
+                break;
+            }
+            // A line that holds the template name or some CR, 1Ah or fill boundary.
+            std::string_view line = reader.next();
+            std::size_t keyword = std::string_view::npos;
+            if (const std::size_t name = reader.templateNamePosition();
+                name != std::string_view::npos) {
+                // The keyword is looked for in the renamed line.
+                line = renameAt(line, name, templateName.size(), baseName, scratch);
+                keyword = line.find(kInitKeyword);
+            } else {
+                keyword = reader.keywordPosition();
+            }
+            writeLine(line, keyword);
+            if (reader.atEnd()) {
+                break;
+            }
+        }
     }
     files::close(templateFile);
     files::close(outputFile);

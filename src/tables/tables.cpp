@@ -89,12 +89,4 @@ ProductTables buildProductTables(const MultiplierRequest& request) {
     return tables;
 }
 
-std::optional<std::string_view> ProductTables::initWordFor(int tableNumber, int productBit) const {
-    if (productBit < 0 || productBit >= kProductBits || tableNumber < 1 ||
-        tableNumber > topTableNumber) {
-        return std::nullopt;
-    }
-    return tableNumber == topTableNumber ? topWords[productBit] : nibbleWords[productBit];
-}
-
 }  // namespace coefgen

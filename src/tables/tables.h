@@ -39,7 +39,14 @@ struct ProductTables {
 
     // The top word for topTableNumber, the nibble word for 1 ... topTableNumber - 1;
     // no word for any other table number or for a product bit outside 0 ... 23.
-    std::optional<std::string_view> initWordFor(int tableNumber, int productBit) const;
+    // Inline: asked once for every placeholder of a template.
+    std::optional<std::string_view> initWordFor(int tableNumber, int productBit) const {
+        if (productBit < 0 || productBit >= kProductBits || tableNumber < 1 ||
+            tableNumber > topTableNumber) {
+            return std::nullopt;
+        }
+        return tableNumber == topTableNumber ? topWords[productBit] : nibbleWords[productBit];
+    }
 };
 
 ProductTables buildProductTables(const MultiplierRequest& request);
