@@ -37,6 +37,57 @@ std::unique_ptr<File> takeFromRegister(File& file) {
     return nullptr;
 }
 
+// Refusals of the device itself, the same for every file and operation.
+std::optional<ErrorNumber> deviceErrorNumber(int error) {
+    switch (error) {
+        case EROFS:  // write-protected
+            return err::kPermissionDenied;
+#ifdef ENOMEDIUM
+        case ENOMEDIUM:  // no disk in the drive
+            return err::kDiskNotReady;
+#endif
+#ifdef EMEDIUMTYPE
+        case EMEDIUMTYPE:
+            return err::kDiskMediaError;
+#endif
+        default:
+            return std::nullopt;
+    }
+}
+
+ErrorNumber openTemplateErrorNumber(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+            return err::kPathFileAccessError;
+        default:
+            return err::kFileNotFound;
+    }
+}
+
+ErrorNumber createErrorNumber(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case ELOOP:
+            return err::kPathNotFound;
+        case ETXTBSY:
+            return err::kPermissionDenied;
+        case ENOSPC:
+        case EDQUOT:
+        case EMFILE:
+        case ENFILE:
+            return err::kTooManyFiles;
+        case EIO:
+            return err::kDeviceIoError;
+        case ENAMETOOLONG:
+            return err::kBadFileName;
+        default:  // EACCES, EPERM, EISDIR and any other refusal
+            return err::kPathFileAccessError;
+    }
+}
+
 ErrorNumber readErrorNumber(int error) {
     switch (error) {
         case EISDIR:
@@ -55,8 +106,6 @@ ErrorNumber writeErrorNumber(int error) {
         case EDQUOT:
         case EFBIG:
             return err::kDiskFull;
-        case EROFS:
-            return err::kPermissionDenied;
         case EIO:
         case EPIPE:
         case ENXIO:
@@ -66,33 +115,31 @@ ErrorNumber writeErrorNumber(int error) {
     }
 }
 
-ErrorNumber createErrorNumber(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-        case ELOOP:
-            return err::kPathNotFound;
-        case EROFS:
-        case ETXTBSY:
-            return err::kPermissionDenied;
-        case ENOSPC:
-        case EDQUOT:
-        case EMFILE:
-        case ENFILE:
-            return err::kTooManyFiles;
-        case EIO:
-            return err::kDeviceIoError;
-        case ENAMETOOLONG:
-            return err::kBadFileName;
-        default:  // EACCES, EPERM, EISDIR and any other refusal
-            return err::kPathFileAccessError;
+}  // namespace
+
+ErrorNumber hostFailureNumber(FileOperation operation, int hostError) {
+    if (const auto number = deviceErrorNumber(hostError)) {
+        return *number;
     }
+    switch (operation) {
+        case FileOperation::kOpenTemplate:
+            return openTemplateErrorNumber(hostError);
+        case FileOperation::kCreateOutput:
+            return createErrorNumber(hostError);
+        case FileOperation::kRead:
+            return readErrorNumber(hostError);
+        case FileOperation::kWrite:
+            break;
+    }
+    return writeErrorNumber(hostError);
 }
+
+namespace {
 
 // Closing may report a deferred write failure (network file systems do).
 void closeDescriptor(int fd) {
     if (::close(fd) != 0 && errno != EINTR) {
-        raiseError(writeErrorNumber(errno));
+        raiseError(hostFailureNumber(FileOperation::kWrite, errno));
     }
 }
 
@@ -169,7 +216,7 @@ std::string_view InputFile::buffered() {
                 break;
             }
             if (errno != EINTR) {
-                raiseError(readErrorNumber(errno));
+                raiseError(hostFailureNumber(FileOperation::kRead, errno));
             }
             throwIfBreakRequested();
         }
@@ -188,10 +235,7 @@ InputFile& openTemplateFile(std::string_view plainName) {
             if (errno == ENOENT || errno == ENOTDIR) {
                 continue;  // not in this folder: look in the next
             }
-            if (errno == EACCES || errno == EPERM || errno == EISDIR) {
-                raiseError(err::kPathFileAccessError);
-            }
-            raiseError(err::kFileNotFound);
+            raiseError(hostFailureNumber(FileOperation::kOpenTemplate, errno));
         }
         struct stat status {};
         if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
@@ -264,7 +308,7 @@ void OutputFile::writeOut() {
         // meet the same failure a second time.
         const int error = count < 0 ? errno : EIO;
         used_ = 0;
-        raiseError(writeErrorNumber(error));
+        raiseError(hostFailureNumber(FileOperation::kWrite, error));
     }
     used_ = 0;
 }
@@ -279,7 +323,7 @@ OutputFile& createOutputFile(std::string_view name) {
     // itself (through a link) would otherwise lose the template.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        raiseError(createErrorNumber(errno));
+        raiseError(hostFailureNumber(FileOperation::kCreateOutput, errno));
     }
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
@@ -294,7 +338,7 @@ OutputFile& createOutputFile(std::string_view name) {
         if (::ftruncate(fd, 0) != 0) {
             const int error = errno;
             ::close(fd);
-            raiseError(writeErrorNumber(error));
+            raiseError(hostFailureNumber(FileOperation::kWrite, error));
         }
     }
     auto file = std::unique_ptr<OutputFile>(new OutputFile(fd, std::move(path)));

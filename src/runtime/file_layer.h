@@ -102,6 +102,10 @@ OutputFile& createOutputFile(std::string_view name);
 // The error number that the file name rules give a name, or none when it keeps them.
 std::optional<ErrorNumber> outputNameError(std::string_view name);
 
+// The error number of a failure that the host reports for one of the file operations.
+enum class FileOperation { kOpenTemplate, kCreateOutput, kRead, kWrite };
+ErrorNumber hostFailureNumber(FileOperation operation, int hostError);
+
 // Close and drop from the register. Closing an output file writes out its buffer first;
 // the file leaves the register before that, so a failure never closes it twice.
 void close(InputFile& file);

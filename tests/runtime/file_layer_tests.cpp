@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include <filesystem>
@@ -257,6 +259,41 @@ TEST_F(FileLayer, BrokenOffWriteGoesOnWhereItStopped) {
     const std::string stream = filler + data;
     EXPECT_GE(received.size(), filler.size() + kBufferSize);
     EXPECT_TRUE(stream.starts_with(received)) << "bytes written twice or lost in between";
+}
+
+// Host failures that no test can bring about on this machine, by the numbers they give.
+TEST(HostFailureNumber, DeviceAndFileFailures) {
+    using enum FileOperation;
+    const struct {
+        FileOperation operation;
+        int hostError;
+        ErrorNumber number;
+    } cases[] = {
+        {kOpenTemplate, EACCES, 75},
+        {kOpenTemplate, EMFILE, 53},
+        {kOpenTemplate, ENOMEDIUM, 71},
+        {kOpenTemplate, EMEDIUMTYPE, 72},
+        {kCreateOutput, ENOENT, 76},
+        {kCreateOutput, EACCES, 75},
+        {kCreateOutput, ENOSPC, 67},
+        {kCreateOutput, EROFS, 70},
+        {kCreateOutput, ENOMEDIUM, 71},
+        {kCreateOutput, EMEDIUMTYPE, 72},
+        {kRead, EIO, 57},
+        {kRead, EACCES, 75},
+        {kRead, ENOMEDIUM, 71},
+        {kRead, EMEDIUMTYPE, 72},
+        {kWrite, ENOSPC, 61},
+        {kWrite, EROFS, 70},
+        {kWrite, EIO, 57},
+        {kWrite, EACCES, 75},
+        {kWrite, ENOMEDIUM, 71},
+        {kWrite, EMEDIUMTYPE, 72},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hostFailureNumber(c.operation, c.hostError), c.number)
+            << "operation " << static_cast<int>(c.operation) << ", " << std::strerror(c.hostError);
+    }
 }
 
 TEST(OutputNameError, NameRules) {
