@@ -143,6 +143,18 @@ void closeDescriptor(int fd) {
     }
 }
 
+// Opening a pipe waits for its other end. A signal meanwhile is no failure of the file:
+// a break ends the run, anything else goes on waiting.
+int openThroughSignals(const std::string& path, int flags, mode_t mode = 0) {
+    for (;;) {
+        const int fd = ::open(path.c_str(), flags, mode);
+        if (fd >= 0 || errno != EINTR) {
+            return fd;
+        }
+        throwIfBreakRequested();
+    }
+}
+
 std::string executableFolder() {
     std::string path(4096, '\0');
     const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
@@ -230,7 +242,7 @@ void InputFile::consume(std::size_t count) {
 
 InputFile& openTemplateFile(std::string_view plainName) {
     for (const std::string& candidate : templateCandidates(plainName)) {
-        const int fd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = openThroughSignals(candidate, O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENOENT || errno == ENOTDIR) {
                 continue;  // not in this folder: look in the next
@@ -321,7 +333,7 @@ OutputFile& createOutputFile(std::string_view name) {
     std::replace(path.begin(), path.end(), '\\', '/');
     // Emptied only after a look at what was opened: an output that is the template
     // itself (through a link) would otherwise lose the template.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = openThroughSignals(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         raiseError(hostFailureNumber(FileOperation::kCreateOutput, errno));
     }

@@ -220,6 +220,26 @@ TEST_F(EndToEnd, BreakDuringGeneration) {
     EXPECT_EQ(session.output().find("File complete"), std::string::npos);
 }
 
+// An output that is a pipe nobody reads from: opening it waits, and Ctrl+C must break
+// off that wait as it does any other, not be reported as a refused file.
+TEST_F(EndToEnd, BreakWhileTheOutputWaitsToOpen) {
+    writeTemplate();
+    ASSERT_EQ(::mkfifo((dir_ / "TEST.EDN").c_str(), 0644), 0);
+    test::PtySession session({program().string()}, dir_.path());
+    for (const std::string_view answer : {"8\r", "c\r", "100\r", "s\r", "test\r"}) {
+        session.send(answer);
+    }
+    ASSERT_TRUE(session.waitFor("Generating EDN file TEST.EDN")) << session.output();
+    session.drain(std::chrono::milliseconds(300));
+    session.send("\x03");
+    EXPECT_TRUE(session.waitFor("*Break*")) << session.output();
+    EXPECT_EQ(session.output().find("err number"), std::string::npos) << session.output();
+    EXPECT_TRUE(session.waitFor("Hit any key to return to system")) << session.output();
+    session.drain(std::chrono::milliseconds(300));
+    session.send(" ");
+    EXPECT_EQ(session.waitExit(), 130);
+}
+
 // The output a pipe that nobody empties: Ctrl+C comes while the program waits to write.
 // What reaches the pipe must be the netlist's beginning, nothing written twice.
 TEST_F(EndToEnd, BreakWhileWritingWritesNothingTwice) {

@@ -261,6 +261,72 @@ TEST_F(FileLayer, BrokenOffWriteGoesOnWhereItStopped) {
     EXPECT_TRUE(stream.starts_with(received)) << "bytes written twice or lost in between";
 }
 
+void noteNothing(int) {}
+
+// Either file can be a pipe whose other end nobody has opened yet, so that opening it
+// waits. A signal that comes meanwhile is no failure of the file: without a break the
+// open goes on waiting until the other end comes; with one, the run is broken off.
+TEST_F(FileLayer, OpeningAPipeWaitsThroughSignalsAndEndsAtABreak) {
+    ASSERT_EQ(::mkfifo((dir_ / "T.KCM").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((dir_ / "PIPE.EDN").c_str(), 0644), 0);
+    const auto withTimerSignals = [](void (*handler)(int), auto operation) {
+        struct sigaction action {};
+        action.sa_handler = handler;  // no SA_RESTART: the waiting open comes back
+        struct sigaction previous {};
+        ::sigaction(SIGALRM, &action, &previous);
+        itimerval every20ms{{0, 20000}, {0, 20000}};
+        ::setitimer(ITIMER_REAL, &every20ms, nullptr);
+        operation();
+        itimerval stop{};
+        ::setitimer(ITIMER_REAL, &stop, nullptr);
+        ::sigaction(SIGALRM, &previous, nullptr);
+    };
+    // The other ends open after a few signals have come, and stay open to the end.
+    int writer = -1;
+    int reader = -1;
+    std::thread otherEnds([&] {
+        ::usleep(150'000);
+        writer = ::open((dir_ / "T.KCM").c_str(), O_RDWR);
+        (void)!::write(writer, "A\n", 2);
+        ::usleep(150'000);
+        reader = ::open((dir_ / "PIPE.EDN").c_str(), O_RDONLY | O_NONBLOCK);
+    });
+    withTimerSignals(noteNothing, [&] {
+        try {
+            InputFile& input = openTemplateFile("T.KCM");
+            OutputFile& output = createOutputFile("PIPE.EDN");
+            EXPECT_EQ(input.buffered(), "A\n");
+            close(input);
+            close(output);
+        } catch (const RunError& failure) {
+            ADD_FAILURE() << "error " << failure.number();
+            errorOf([] { closeAllFiles(); });
+        }
+    });
+    otherEnds.join();
+    ::close(writer);
+    ::close(reader);
+
+    for (const bool output : {false, true}) {
+        bool broken = false;
+        withTimerSignals(noteBreak, [&] {
+            try {
+                if (output) {
+                    createOutputFile("PIPE.EDN");
+                } else {
+                    openTemplateFile("T.KCM");
+                }
+            } catch (const BreakRequest&) {
+                broken = true;
+            } catch (const RunError& failure) {
+                ADD_FAILURE() << "error " << failure.number();
+            }
+        });
+        clearBreakRequest();
+        EXPECT_TRUE(broken) << (output ? "output" : "template");
+    }
+}
+
 // Host failures that no test can bring about on this machine, by the numbers they give.
 TEST(HostFailureNumber, DeviceAndFileFailures) {
     using enum FileOperation;
