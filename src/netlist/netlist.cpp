@@ -19,6 +19,8 @@ constexpr std::size_t kMaxLineLength = 32767;
 constexpr std::string_view kInitKeyword = "INIT (string";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kPlaceholderLength = 4;
+static_assert(kMaxLineLength + kLineEnd.size() <= files::kBufferSize,
+              "a line and its line end fit the output buffer");
 
 // The next occurrence of a byte, or of a pattern, in the current fill of the template's
 // buffer, kept until the reader has passed it: every byte of a fill is searched for each
@@ -466,17 +468,17 @@ void generateNetlist(std::string_view templateName, std::string_view templateFil
     {  // the reader hands back what it used before the template is closed
         LineReader reader(templateFile, templateName);
         const auto writeLine = [&](std::string_view line, std::size_t keyword) {
-            if (const auto placeholder = keyword == std::string_view::npos
-                                             ? std::nullopt
-                                             : findPlaceholder(line, keyword, tables)) {
-                // Straight from the template's buffer, the init word in its place.
-                outputFile.write(line.substr(0, placeholder->position));
-                outputFile.write(placeholder->initWord);
-                outputFile.write(line.substr(placeholder->position + kPlaceholderLength));
-            } else {
-                outputFile.write(line);
+            const auto placeholder = keyword == std::string_view::npos
+                                         ? std::nullopt
+                                         : findPlaceholder(line, keyword, tables);
+            // The line and its line end go out in one piece, the init word in its place.
+            char* const out = outputFile.appendRoom(line.size() + kLineEnd.size());
+            std::memcpy(out, line.data(), line.size());
+            if (placeholder) {
+                std::memcpy(out + placeholder->position, placeholder->initWord.data(),
+                            kPlaceholderLength);
             }
-            outputFile.write(kLineEnd);
+            std::memcpy(out + line.size(), kLineEnd.data(), kLineEnd.size());
         };
         std::string scratch;
         for (;;) {

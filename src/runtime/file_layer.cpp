@@ -276,7 +276,7 @@ void close(InputFile& file) {
 // ---- OutputFile
 
 OutputFile::OutputFile(int fd, std::string path)
-    : fd_(fd), path_(std::move(path)), buffer_(std::make_unique<char[]>(kBufferSize)) {}
+    : fd_(fd), path_(std::move(path)), buffer_(std::make_unique<char[]>(2 * kBufferSize)) {}
 
 OutputFile::~OutputFile() {
     if (fd_ >= 0) {
@@ -286,8 +286,8 @@ OutputFile::~OutputFile() {
 
 void OutputFile::writeThroughBuffer(std::string_view bytes) {
     while (!bytes.empty()) {
-        if (used_ == kBufferSize) {
-            writeOut();
+        if (used_ >= kBufferSize) {
+            writeOut(kBufferSize);
         }
         const std::size_t room = std::min(kBufferSize - used_, bytes.size());
         std::memcpy(buffer_.get() + used_, bytes.data(), room);
@@ -296,33 +296,34 @@ void OutputFile::writeThroughBuffer(std::string_view bytes) {
     }
 }
 
-void OutputFile::writeOut() {
+void OutputFile::writeOut(std::size_t count) {
     std::size_t done = 0;
     // Keeps only what is still unwritten, so a write that is broken off by Ctrl+C and
     // finished at the end of the run writes nothing twice.
     const auto keepUnwritten = [&] {
         std::memmove(buffer_.get(), buffer_.get() + done, used_ - done);
         used_ -= done;
+        count -= done;
         done = 0;
     };
-    while (done < used_) {
-        const ssize_t count = ::write(fd_, buffer_.get() + done, used_ - done);
-        if (count > 0) {
-            done += static_cast<std::size_t>(count);
+    while (done < count) {
+        const ssize_t written = ::write(fd_, buffer_.get() + done, count - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
             continue;
         }
-        if (count < 0 && errno == EINTR) {
+        if (written < 0 && errno == EINTR) {
             keepUnwritten();
             throwIfBreakRequested();
             continue;
         }
         // What could not be written is dropped, so that the end of the run does not
         // meet the same failure a second time.
-        const int error = count < 0 ? errno : EIO;
+        const int error = written < 0 ? errno : EIO;
         used_ = 0;
         raiseError(hostFailureNumber(FileOperation::kWrite, error));
     }
-    used_ = 0;
+    keepUnwritten();
 }
 
 OutputFile& createOutputFile(std::string_view name) {
@@ -363,7 +364,7 @@ void close(OutputFile& file) {
     std::unique_ptr<OutputFile> taken = takeFromRegister(file);
     const int fd = file.fd_;
     try {
-        file.writeOut();
+        file.writeOut(file.used_);
     } catch (...) {
         file.fd_ = -1;
         ::close(fd);

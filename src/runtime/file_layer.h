@@ -60,15 +60,27 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Buffered; a full buffer is written out, and a failure to do so raises (61 disk full,
-    // 57 device error, 75 refused, 70 write-protected).
+    // Buffered; the output goes out kBufferSize bytes at a time, and a failure to write
+    // raises (61 disk full, 57 device error, 75 refused, 70 write-protected).
     void write(std::string_view bytes) {
-        if (bytes.size() <= kBufferSize - used_) {  // the common case, kept inline
+        if (used_ + bytes.size() <= kBufferSize) {  // the common case, kept inline
             std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
             used_ += bytes.size();
             return;
         }
         writeThroughBuffer(bytes);
+    }
+
+    // Room for `count` bytes, at most kBufferSize, that the caller fills at once: a line
+    // put in this way is never split. The buffer has room for a block and such a piece
+    // beyond it, so the output still goes out in whole blocks.
+    char* appendRoom(std::size_t count) {
+        if (used_ >= kBufferSize) {
+            writeOut(kBufferSize);
+        }
+        char* const room = buffer_.get() + used_;
+        used_ += count;
+        return room;
     }
 
     const std::string& path() const { return path_; }
@@ -78,7 +90,8 @@ class OutputFile {
     friend void close(OutputFile&);
     friend void closeAllFiles();
     OutputFile(int fd, std::string path);
-    void writeOut();
+    // Writes the first `count` bytes of the buffer; the rest moves to its front.
+    void writeOut(std::size_t count);
     void writeThroughBuffer(std::string_view bytes);
 
     int fd_;
