@@ -69,6 +69,19 @@ class Generation : public testing::Test {
 
 TEST_F(Generation, LineRules) {
     const std::string longest(32767, 'x');
+    // Lines that fill the first 64 KiB read of the template exactly, but for `spare` bytes.
+    const auto fillingLines = [&](std::size_t spare) {
+        const std::size_t length = files::kBufferSize - spare;
+        return std::string(length / 2 - 1, 'a') + "\n" + std::string(length - length / 2 - 1, 'b') +
+               "\n";
+    };
+    const auto filledOutput = [&](std::size_t spare) {
+        std::string output = fillingLines(spare);
+        for (std::size_t at = 0; (at = output.find('\n', at)) != std::string::npos; at += 2) {
+            output.insert(at, "\r");
+        }
+        return output;
+    };
     const struct {
         const char* name;
         std::string templateBytes;
@@ -100,6 +113,16 @@ TEST_F(Generation, LineRules) {
         {"line one byte too long", "A\n" + longest + "y\n", "A\r\n", 5},
         {"too long beats the missing line end", "A\n" + std::string(40000, 'x'), "A\r\n", 5},
         {"missing quote keeps earlier lines", "A\n(property INIT (string 0104)\nB\n", "A\r\n", 5},
+        {"1Ah first in the second read",
+         fillingLines(0) + "\x1a"
+                           "C\n",
+         filledOutput(0), 0},
+        {"CR last in the first read, LF and 1Ah in the second", fillingLines(2) + "A\r\n\x1a",
+         filledOutput(2) + "A\r\n\r\n", 0},
+        {"1Ah first in the second read, inside a line",
+         fillingLines(1) + "A\x1a"
+                           "\n",
+         filledOutput(1), 62},
         {"rename and fill on one line", "(cell KCM8C (property INIT (string \"0104\")) KCM8C)\n",
          "(cell TEST (property INIT (string \"E38E\")) KCM8C)\r\n", 0},
     };
