@@ -123,6 +123,10 @@ TEST_F(Generation, LineRules) {
          fillingLines(1) + "A\x1a"
                            "\n",
          filledOutput(1), 62},
+        {"longest line across the first read's end", fillingLines(100) + longest + "\n",
+         filledOutput(100) + longest + "\r\n", 0},
+        {"too long across the first read's end", fillingLines(100) + longest + "y\n",
+         filledOutput(100), 5},
         {"rename and fill on one line", "(cell KCM8C (property INIT (string \"0104\")) KCM8C)\n",
          "(cell TEST (property INIT (string \"E38E\")) KCM8C)\r\n", 0},
     };
