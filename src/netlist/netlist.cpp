@@ -486,7 +486,8 @@ void generateNetlist(std::string_view templateName, std::string_view templateFil
             if (reader.passPlainLines(writeLine) && reader.atEnd()) {
                 break;
             }
-            // A line that holds the template name or some CR, 1Ah or fill boundary.
+            // A line that holds the template name, ends at a CR or 1Ah, runs on past the
+            // fill or is too long.
             std::string_view line = reader.next();
             std::size_t keyword = std::string_view::npos;
             if (const std::size_t name = reader.templateNamePosition();
