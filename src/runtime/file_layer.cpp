@@ -205,8 +205,7 @@ bool startsWithDriveLetter(std::string_view name) {
 
 // ---- InputFile
 
-InputFile::InputFile(int fd, std::string path)
-    : fd_(fd), path_(std::move(path)), buffer_(std::make_unique<char[]>(kBufferSize)) {}
+InputFile::InputFile(int fd) : fd_(fd), buffer_(std::make_unique<char[]>(kBufferSize)) {}
 
 InputFile::~InputFile() {
     if (fd_ >= 0) {
@@ -254,7 +253,7 @@ InputFile& openTemplateFile(std::string_view plainName) {
             ::close(fd);
             raiseError(err::kPathFileAccessError);
         }
-        auto file = std::unique_ptr<InputFile>(new InputFile(fd, candidate));
+        auto file = std::unique_ptr<InputFile>(new InputFile(fd));
         file->device_ = status.st_dev;
         file->inode_ = status.st_ino;
         InputFile& opened = *file;
@@ -275,8 +274,7 @@ void close(InputFile& file) {
 
 // ---- OutputFile
 
-OutputFile::OutputFile(int fd, std::string path)
-    : fd_(fd), path_(std::move(path)), buffer_(std::make_unique<char[]>(2 * kBufferSize)) {}
+OutputFile::OutputFile(int fd) : fd_(fd), buffer_(std::make_unique<char[]>(2 * kBufferSize)) {}
 
 OutputFile::~OutputFile() {
     if (fd_ >= 0) {
@@ -354,7 +352,7 @@ OutputFile& createOutputFile(std::string_view name) {
             raiseError(hostFailureNumber(FileOperation::kWrite, error));
         }
     }
-    auto file = std::unique_ptr<OutputFile>(new OutputFile(fd, std::move(path)));
+    auto file = std::unique_ptr<OutputFile>(new OutputFile(fd));
     OutputFile& created = *file;
     openFiles().emplace_back(std::move(file));
     return created;

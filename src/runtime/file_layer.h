@@ -34,17 +34,14 @@ class InputFile {
     std::string_view buffered();
     void consume(std::size_t count);
 
-    const std::string& path() const { return path_; }
-
   private:
     friend InputFile& openTemplateFile(std::string_view);
     friend OutputFile& createOutputFile(std::string_view);
     friend void close(InputFile&);
     friend void closeAllFiles();
-    InputFile(int fd, std::string path);
+    explicit InputFile(int fd);
 
     int fd_;
-    std::string path_;
     std::unique_ptr<char[]> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
@@ -83,19 +80,16 @@ class OutputFile {
         return room;
     }
 
-    const std::string& path() const { return path_; }
-
   private:
     friend OutputFile& createOutputFile(std::string_view);
     friend void close(OutputFile&);
     friend void closeAllFiles();
-    OutputFile(int fd, std::string path);
+    explicit OutputFile(int fd);
     // Writes the first `count` bytes of the buffer; the rest moves to its front.
     void writeOut(std::size_t count);
     void writeThroughBuffer(std::string_view bytes);
 
     int fd_;
-    std::string path_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
 };
