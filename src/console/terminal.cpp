@@ -304,7 +304,7 @@ std::string readStreamEntry() {
         }
         bool afterCarriageReturn = skipLineFeedNext;
         skipLineFeedNext = false;
-        if (byte == '\n' && afterCarriageReturn && entry.empty()) {
+        if (byte == '\n' && afterCarriageReturn) {
             continue;
         }
         if (byte == '\r') {
