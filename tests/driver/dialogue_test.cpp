@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fixture.h"
+#include "support/dialogue.h"
 #include "support/process.h"
 
 namespace coefgen::test {
@@ -18,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kOperandPrompt = "Operand size (8, 12, 16 or 20 bits) ? ";
-const std::string kStylePrompt = "Combinatorial or Register-Pipelined (C or R) ? ";
-const std::string kCoefficientPrompt = "                               ----->? ";
-const std::string kModePrompt = "Indicate if input data is signed or unsigned (S or U) ? ";
-const std::string kNamePrompt = "please specify the EDN filename for output ? ";
 const std::string kRule(64, '-');
 
 RunResult runIn(const fs::path& dir, std::string_view answers) {

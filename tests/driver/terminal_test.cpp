@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "support/dialogue.h"
 #include "support/process.h"
 
 namespace coefgen::test {
@@ -17,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-const std::string kFileNamePrompt = "filename for output ? ";
 
 // The settings that raw mode changes and that must come back unchanged.
 constexpr tcflag_t kLocalFlags = ICANON | ECHO | ISIG | IEXTEN;
@@ -42,27 +41,14 @@ class TerminalRun {
     PtySession& session() { return session_; }
     const TemplateFolder& folder() const { return folder_; }
 
-    // Waits for the prompt's end, then types the keys.
-    ::testing::AssertionResult answer(std::string_view promptEnd, std::string_view keys) {
-        if (!session_.waitFor(promptEnd)) {
-            return ::testing::AssertionFailure() << "no prompt ending in \"" << promptEnd << "\":\n"
-                                                 << session_.output();
-        }
-        session_.send(keys);
-        return ::testing::AssertionSuccess();
+    // Waits for the prompt, then types the keys.
+    ::testing::AssertionResult answer(const std::string& prompt, const std::string& keys) {
+        return sendAnswers(session_, {{prompt, keys}});
     }
 
+    // Answers up to the file name question and waits for it.
     ::testing::AssertionResult answerUpToFileName() {
-        for (auto [prompt, keys] :
-             {std::pair{"bits) ? ", "8\r"}, std::pair{"(C or R) ? ", "c\r"},
-              std::pair{"----->? ", "100\r"}, std::pair{"(S or U) ? ", "s\r"}}) {
-            if (auto result = answer(prompt, keys); !result) {
-                return result;
-            }
-        }
-        return session_.waitFor(kFileNamePrompt)
-                   ? ::testing::AssertionSuccess()
-                   : ::testing::AssertionFailure() << session_.output();
+        return sendAnswers(session_, typicalAnswers(""));
     }
 
   private:
@@ -136,8 +122,7 @@ TEST(LineEditingLimit, TheTwoHundredFiftySixthCharacterBeeps) {
 TEST(LineEnd, EntryFillingTheRowIsFollowedByNoBlankRow) {
     TerminalRun run;
     ASSERT_TRUE(run.answerUpToFileName());
-    const std::string prompt = "please specify the EDN filename for output ? ";
-    const std::string entry(80 - prompt.size(), 'a');
+    const std::string entry(80 - kNamePrompt.size(), 'a');
     run.session().send(entry + "\r");
     const std::string message = "Name must be less than 8 characters";
     ASSERT_TRUE(run.session().waitFor(message)) << run.session().output();

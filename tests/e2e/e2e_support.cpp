@@ -3,7 +3,6 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -57,10 +56,6 @@ std::map<std::string, std::string> folderSnapshot(const fs::path& folder) {
             std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
     }
     return entries;
-}
-
-bool runningAsRoot() {
-    return geteuid() == 0;
 }
 
 TmpfsMount::TmpfsMount(const fs::path& at, const std::string& options, bool readOnly) : at_(at) {

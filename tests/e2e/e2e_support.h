@@ -1,6 +1,5 @@
-// What the fault and hostile-input tests share: the dialogue's answers and prompts,
-// the program's failure report, snapshots of a folder, and file systems mounted for
-// one test.
+// What the fault and hostile-input tests share: the dialogue's answers, the program's
+// failure report, snapshots of a folder, and file systems mounted for one test.
 #pragma once
 
 #include <sys/types.h>
@@ -12,15 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "support/dialogue.h"
 #include "support/process.h"
 
 namespace coefgen::test {
-
-inline const std::string kOperandPrompt = "Operand size (8, 12, 16 or 20 bits) ? ";
-inline const std::string kStylePrompt = "Combinatorial or Register-Pipelined (C or R) ? ";
-inline const std::string kCoefficientPrompt = "                               ----->? ";
-inline const std::string kModePrompt = "Indicate if input data is signed or unsigned (S or U) ? ";
-inline const std::string kNamePrompt = "please specify the EDN filename for output ? ";
 
 // The five answers of a run of the 8-bit combinatorial multiplier by 100, signed,
 // each ended by LF.
@@ -47,8 +41,6 @@ RunResult runCoefgen(const std::filesystem::path& workDir, std::string_view inpu
 // snapshots mean nothing was created, removed or touched.
 std::map<std::string, std::string> folderSnapshot(const std::filesystem::path& folder);
 
-bool runningAsRoot();
-
 // A tmpfs mounted on an existing folder for the life of the object.
 class TmpfsMount {
   public:
@@ -73,9 +65,5 @@ requires requires(const Case& c) {
 void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
 }
-
-// The unprivileged user that file modes do stop.
-inline const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=65534",
-                                                   "--regid=65534", "--clear-groups"};
 
 }  // namespace coefgen::test

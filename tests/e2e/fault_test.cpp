@@ -111,9 +111,7 @@ class DiskFills : public ::testing::TestWithParam<FillCase> {};
 // the netlist that a roomy disk gets, as many as the disk had room for (the write-out
 // buffer is larger than the disk, so this is checked to the byte, not to a buffer).
 TEST_P(DiskFills, KeepsWhatTheDiskTook) {
-    if (!runningAsRoot()) {
-        GTEST_SKIP() << "mounting a small disk needs root";
-    }
+    COEFGEN_SKIP_UNLESS_ROOT("mounting a small disk");
     const FillCase& c = GetParam();
     TempDir roomy;
     fs::create_directory(roomy / "D");
@@ -154,7 +152,7 @@ constexpr tcflag_t kRestoredFlags = ICANON | ECHO | ISIG;
 struct SignalCase {
     const char* name;
     int signalNumber;
-    std::vector<std::pair<std::string, std::string>> promptsAndKeys;
+    std::vector<Answer> answers;
 };
 
 class EndingSignal : public ::testing::TestWithParam<SignalCase> {};
@@ -167,10 +165,7 @@ TEST_P(EndingSignal, RestoresTheTerminalAndEnds) {
     TempDir folder;
     writeFile(folder / "KCM8C.KCM", kSmallTemplate);
     PtySession session({binaryPath("coefgen").string()}, folder.path());
-    for (const auto& [prompt, keys] : c.promptsAndKeys) {
-        ASSERT_TRUE(session.waitFor(prompt)) << session.output();
-        session.send(keys);
-    }
+    ASSERT_TRUE(sendAnswers(session, c.answers));
     session.drain(200ms);
     const termios during = session.terminalSettings();
     kill(session.pid(), c.signalNumber);
@@ -184,22 +179,21 @@ TEST_P(EndingSignal, RestoresTheTerminalAndEnds) {
     EXPECT_FALSE(fs::exists(folder / "TEST.EDN"));
 }
 
-const std::vector<std::pair<std::string, std::string>> kUpToFileName = {
-    {"bits) ? ", "8\r"},
-    {"(C or R) ? ", "c\r"},
-    {"----->? ",
-     "1\x1b[D\x1b[2~"
-     "10\r"},
-    {"(S or U) ? ", "s\r"},
-    {"output ? ", "te\x1b[2~st\x1b[D"}};
+const std::vector<Answer> kUpToFileName = {{kOperandPrompt, "8\r"},
+                                           {kStylePrompt, "c\r"},
+                                           {kCoefficientPrompt,
+                                            "1\x1b[D\x1b[2~"
+                                            "10\r"},
+                                           {kModePrompt, "s\r"},
+                                           {kNamePrompt, "te\x1b[2~st\x1b[D"}};
 
 INSTANTIATE_TEST_SUITE_P(DuringAnEntry, EndingSignal,
                          ::testing::Values(SignalCase{"TermAtFileName", SIGTERM, kUpToFileName},
                                            SignalCase{"HangUpAtFileName", SIGHUP, kUpToFileName},
-                                           SignalCase{
-                                               "TermAfterRefusedEntry",
-                                               SIGTERM,
-                                               {{"bits) ? ", "abc\r"}, {"Redo from start", "1"}}}),
+                                           SignalCase{"TermAfterRefusedEntry",
+                                                      SIGTERM,
+                                                      {{kOperandPrompt, "abc\r"},
+                                                       {"Redo from start", "1"}}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a huge template without line ends
@@ -267,8 +261,8 @@ TEST_P(HostileTemplate, EndsWithItsNumber) {
     TempDir folder;
     fs::permissions(folder.path(), fs::perms::all);
     c.make(folder / "KCM8C.KCM");
-    if (c.asNobody && !runningAsRoot()) {
-        GTEST_SKIP() << "needs root to run the program as another user";
+    if (c.asNobody) {
+        COEFGEN_SKIP_UNLESS_ROOT("running the program as another user");
     }
 
     const RunResult run = runCoefgen(folder.path(), answersFor("out"),
@@ -344,13 +338,7 @@ TEST(EveryByte, PassesThroughTheTerminal) {
     TempDir folder;
     writeFile(folder / "KCM8C.KCM", kSmallTemplate);
     PtySession session({binaryPath("coefgen").string()}, folder.path());
-    for (const auto& [prompt, keys] :
-         {std::pair{"bits) ? ", "8\r"}, std::pair{"(C or R) ? ", "c\r"},
-          std::pair{"----->? ", "100\r"}, std::pair{"(S or U) ? ", "s\r"},
-          std::pair{"output ? ", "\xe9t\xff\x80\r"}}) {
-        ASSERT_TRUE(session.waitFor(prompt)) << session.output();
-        session.send(keys);
-    }
+    ASSERT_TRUE(sendAnswers(session, typicalAnswers("\xe9t\xff\x80\r")));
     ASSERT_TRUE(session.waitFor("end component;")) << session.output();
     EXPECT_EQ(session.waitExit(), 0);
     EXPECT_NE(session.output().find("component \xe9T\xff\x80 is"), std::string::npos);

@@ -145,9 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The output file exists and may not be written: 75, and it keeps its old contents.
 TEST(RefusedByTheFileSystem, ReadOnlyFileKeepsItsContents) {
-    if (!runningAsRoot()) {
-        GTEST_SKIP() << "needs root to run the program as another user";
-    }
+    COEFGEN_SKIP_UNLESS_ROOT("running the program as another user");
     NameFolder folder;
     fs::permissions(folder.path(), fs::perms::all);
     writeFile(folder / "OUT.EDN", "old netlist\r\n");
@@ -158,9 +156,7 @@ TEST(RefusedByTheFileSystem, ReadOnlyFileKeepsItsContents) {
 
 // A directory the program may not write in: the creation is refused, 75.
 TEST(RefusedByTheFileSystem, ReadOnlyDirectory) {
-    if (!runningAsRoot()) {
-        GTEST_SKIP() << "needs root to run the program as another user";
-    }
+    COEFGEN_SKIP_UNLESS_ROOT("running the program as another user");
     NameFolder folder;
     fs::permissions(folder.path(), fs::perms::all);
     fs::permissions(folder / "D", fs::perms::owner_all | fs::perms::group_read |
@@ -194,9 +190,7 @@ TEST(RefusedByTheFileSystem, OutputThatIsTheTemplate) {
 
 // A write-protected disk: 70.
 TEST(RefusedByTheFileSystem, ReadOnlyMount) {
-    if (!runningAsRoot()) {
-        GTEST_SKIP() << "mounting needs root";
-    }
+    COEFGEN_SKIP_UNLESS_ROOT("mounting a read-only disk");
     NameFolder folder;
     fs::create_directory(folder / "R");
     TmpfsMount disk(folder / "R", "size=64k", true);

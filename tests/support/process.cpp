@@ -194,6 +194,7 @@ PtySession::~PtySession() {
 }
 
 void PtySession::send(std::string_view bytes) {
+    sentAt_ = output_.size();
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t put = write(master_, bytes.data() + done, bytes.size() - done);
@@ -207,8 +208,17 @@ void PtySession::send(std::string_view bytes) {
 }
 
 bool PtySession::waitFor(std::string_view needle, std::chrono::milliseconds timeout) {
+    return readUntil(0, needle, timeout);
+}
+
+bool PtySession::waitForReply(std::string_view needle, std::chrono::milliseconds timeout) {
+    return readUntil(sentAt_, needle, timeout);
+}
+
+bool PtySession::readUntil(std::size_t from, std::string_view needle,
+                           std::chrono::milliseconds timeout) {
     auto deadline = Clock::now() + timeout;
-    while (output_.find(needle) == std::string::npos) {
+    while (output_.find(needle, from) == std::string::npos) {
         pollfd fd{master_, POLLIN, 0};
         int ready = poll(&fd, 1, remainingMs(deadline));
         if (ready <= 0) {
@@ -219,7 +229,7 @@ bool PtySession::waitFor(std::string_view needle, std::chrono::milliseconds time
         char buffer[4096];
         ssize_t got = read(master_, buffer, sizeof buffer);
         if (got <= 0) {
-            return output_.find(needle) != std::string::npos;
+            return output_.find(needle, from) != std::string::npos;
         }
         output_.append(buffer, static_cast<std::size_t>(got));
     }

@@ -48,6 +48,9 @@ class PtySession {
     // Reads until the accumulated output contains `needle` (true) or the time is up.
     bool waitFor(std::string_view needle,
                  std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+    // The same, looking only at what arrived after the last send.
+    bool waitForReply(std::string_view needle,
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
     // Reads whatever arrives within the time.
     void drain(std::chrono::milliseconds timeout);
     const std::string& output() const { return output_; }
@@ -61,12 +64,15 @@ class PtySession {
     const termios& initialSettings() const { return initial_; }
 
   private:
+    bool readUntil(std::size_t from, std::string_view needle, std::chrono::milliseconds timeout);
+
     int master_ = -1;
     pid_t pid_ = -1;
     bool reaped_ = false;
     int status_ = 0;
     int signal_ = 0;
     std::string output_;
+    std::size_t sentAt_ = 0;  // the output's length when bytes were last sent
     termios initial_{};
 };
 

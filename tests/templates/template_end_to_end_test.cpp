@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue.h"
 #include "support/process.h"
 
 namespace coefgen {
@@ -100,19 +101,16 @@ TEST_P(TemplateEndToEnd, AtATerminalTheDesignerGetsAWorkingNetlist) {
     const TemplateCase& entry = GetParam();
     const std::int64_t coefficient = -(std::int64_t{1} << (entry.operandSize - 1)) + 3;
     TempDir dir;
-    test::PtySession session({binaryPath("coefgen").string()}, dir.path());
-    ASSERT_TRUE(session.waitFor("bits) ? ")) << session.output();
-    session.send(std::to_string(entry.operandSize) + "\r");
+    std::vector<test::Answer> answers = {
+        {test::kOperandPrompt, std::to_string(entry.operandSize) + "\r"}};
     if (!entry.style.empty()) {
-        ASSERT_TRUE(session.waitFor("(C or R) ? ")) << session.output();
-        session.send(entry.style + "\r");
+        answers.push_back({test::kStylePrompt, entry.style + "\r"});
     }
-    ASSERT_TRUE(session.waitFor("----->? ")) << session.output();
-    session.send(std::to_string(coefficient) + "\r");
-    ASSERT_TRUE(session.waitFor("(S or U) ? ")) << session.output();
-    session.send("s\r");
-    ASSERT_TRUE(session.waitFor("for output ? ")) << session.output();
-    session.send("test\r");
+    answers.push_back({test::kCoefficientPrompt, std::to_string(coefficient) + "\r"});
+    answers.push_back({test::kModePrompt, "s\r"});
+    answers.push_back({test::kNamePrompt, "test\r"});
+    test::PtySession session({binaryPath("coefgen").string()}, dir.path());
+    ASSERT_TRUE(test::sendAnswers(session, answers));
     ASSERT_TRUE(session.waitFor("end component;")) << session.output();
     session.send("\r");
     EXPECT_EQ(session.waitExit(), 0);
