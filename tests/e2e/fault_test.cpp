@@ -270,6 +270,7 @@ TEST_P(HostileTemplate, EndsWithItsNumber) {
 
     EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("OUT.EDN", c.errorNumber)))
         << run.output;
+    EXPECT_EQ(run.output.find("File complete"), std::string::npos);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(fs::exists(folder / "OUT.EDN"), c.outputCreated);
     if (c.outputCreated) {

@@ -44,6 +44,7 @@ void expectRefusal(const fs::path& folder, const std::string& entry,
 
     EXPECT_TRUE(endsWith(run.output, failureAfterGenerating(outputFileName, errorNumber)))
         << run.output;
+    EXPECT_EQ(run.output.find("File complete"), std::string::npos);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(folderSnapshot(folder), before);
 }
@@ -152,6 +153,7 @@ TEST(RefusedByTheFileSystem, ReadOnlyFileKeepsItsContents) {
     fs::permissions(folder / "OUT.EDN",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     expectRefusal(folder.path(), "out", "OUT.EDN", 75, kAsNobody);
+    EXPECT_EQ(readFile(folder / "OUT.EDN"), "old netlist\r\n");
 }
 
 // A directory the program may not write in: the creation is refused, 75.

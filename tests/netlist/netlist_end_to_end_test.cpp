@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue.h"
 #include "support/process.h"
 #include "tables/tables.h"
 
@@ -68,11 +69,10 @@ class EndToEnd : public testing::Test {
     fs::path program() const { return dir_ / "bin" / "coefgen"; }
     void writeTemplate() { writeFile(dir_ / "KCM8C.KCM", joined(kTemplateLines, "\n")); }
 
-    test::RunResult run(std::string_view answers, std::vector<std::string> prefix = {}) {
-        prefix.push_back(program().string());
+    test::RunResult run(std::string_view answers) {
         RunOptions options;
         options.workDir = dir_.path();
-        return runPiped(prefix, answers, options);
+        return runPiped({program().string()}, answers, options);
     }
 
     static void expectUnexpectedErrorReport(const test::RunResult& result, int number) {
@@ -109,71 +109,6 @@ TEST_F(EndToEnd, MissingTemplateLeavesTheOutputUntouched) {
     EXPECT_EQ(readFile(dir_ / "TEST.EDN"), "earlier netlist\r\n");
 }
 
-TEST_F(EndToEnd, BadOutputNamesCreateNoFile) {
-    writeTemplate();
-    for (const std::string_view name : {"x.txt\n", "\n"}) {
-        const auto result = run("8\nc\n100\ns\n" + std::string(name));
-        SCOPED_TRACE(name);
-        expectUnexpectedErrorReport(result, 64);
-        EXPECT_FALSE(fs::exists(dir_ / "X.TXT.EDN"));
-        EXPECT_FALSE(fs::exists(dir_ / ".EDN"));
-    }
-}
-
-TEST_F(EndToEnd, MissingDirectory) {
-    writeTemplate();
-    const auto result = run("8\nc\n100\ns\nnodir\\t\n");
-    expectUnexpectedErrorReport(result, 76);
-    EXPECT_FALSE(fs::exists(dir_ / "NODIR"));
-}
-
-TEST_F(EndToEnd, OutputInASubdirectoryNamedWithABackslash) {
-    writeTemplate();
-    fs::create_directory(dir_ / "SUB");
-    const auto result = run("8\nc\n100\ns\nsub\\t\n");
-    EXPECT_EQ(result.exitStatus, 0) << result.output;
-    const std::string netlist = readFile(dir_ / "SUB" / "T.EDN");
-    EXPECT_NE(netlist.find("(edif SUB\\T\r\n"), std::string::npos) << netlist;
-}
-
-// Root writes through file modes, so the program runs as an unprivileged user here.
-TEST_F(EndToEnd, ReadOnlyOutput) {
-    writeTemplate();
-    writeFile(dir_ / "TEST.EDN", "kept\r\n");
-    fs::permissions(dir_ / "TEST.EDN",
-                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::permissions(dir_.path(), fs::perms::all);
-    fs::permissions(dir_ / "bin", fs::perms::all);
-    const auto result =
-        run(kAnswers, {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    expectUnexpectedErrorReport(result, 75);
-    EXPECT_EQ(readFile(dir_ / "TEST.EDN"), "kept\r\n");
-}
-
-TEST_F(EndToEnd, UnreadableTemplate) {
-    writeTemplate();
-    fs::permissions(dir_ / "KCM8C.KCM", fs::perms::owner_read);
-    fs::permissions(dir_.path(), fs::perms::all);
-    fs::permissions(dir_ / "bin", fs::perms::all);
-    const auto result =
-        run(kAnswers, {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    expectUnexpectedErrorReport(result, 75);
-    EXPECT_FALSE(fs::exists(dir_ / "TEST.EDN"));
-}
-
-TEST_F(EndToEnd, DirectoryNamedLikeTheOutput) {
-    writeTemplate();
-    fs::create_directory(dir_ / "TEST.EDN");
-    expectUnexpectedErrorReport(run(kAnswers), 75);
-    EXPECT_TRUE(fs::is_directory(dir_ / "TEST.EDN"));
-}
-
-TEST_F(EndToEnd, DiskFull) {
-    writeTemplate();
-    fs::create_symlink("/dev/full", dir_ / "TEST.EDN");
-    expectUnexpectedErrorReport(run(kAnswers), 61);
-}
-
 TEST_F(EndToEnd, EmptyTemplateLeavesAnEmptyOutput) {
     writeFile(dir_ / "KCM8C.KCM", "");
     writeFile(dir_ / "TEST.EDN", "longer earlier netlist\r\n");
@@ -184,9 +119,8 @@ TEST_F(EndToEnd, EmptyTemplateLeavesAnEmptyOutput) {
 TEST_F(EndToEnd, AtATerminal) {
     writeTemplate();
     test::PtySession session({program().string()}, dir_.path());
-    for (const std::string_view answer : {"8\r", "c\r", "100\r", "s\r", "test\r"}) {
-        session.send(answer);
-    }
+    // All answers typed ahead, before the program asks for the first.
+    session.send("8\rc\r100\rs\rtest\r");
     ASSERT_TRUE(session.waitFor("File complete")) << session.output();
     EXPECT_EQ(session.waitExit(), 0);
     EXPECT_EQ(readFile(dir_ / "TEST.EDN"), expectedNetlist());
@@ -199,9 +133,7 @@ TEST_F(EndToEnd, BreakDuringGeneration) {
     const int pipe = ::open((dir_ / "KCM8C.KCM").c_str(), O_RDWR);
     ASSERT_GE(pipe, 0);
     test::PtySession session({program().string()}, dir_.path());
-    for (const std::string_view answer : {"8\r", "c\r", "100\r", "s\r", "test\r"}) {
-        session.send(answer);
-    }
+    ASSERT_TRUE(test::sendAnswers(session, test::typicalAnswers("test\r")));
     ASSERT_TRUE(session.waitFor("Generating EDN file TEST.EDN")) << session.output();
     const std::string lines = "(edif KCM8C\n(property INIT (string \"0104\"))\n";
     ASSERT_EQ(::write(pipe, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
@@ -226,9 +158,7 @@ TEST_F(EndToEnd, BreakWhileTheOutputWaitsToOpen) {
     writeTemplate();
     ASSERT_EQ(::mkfifo((dir_ / "TEST.EDN").c_str(), 0644), 0);
     test::PtySession session({program().string()}, dir_.path());
-    for (const std::string_view answer : {"8\r", "c\r", "100\r", "s\r", "test\r"}) {
-        session.send(answer);
-    }
+    ASSERT_TRUE(test::sendAnswers(session, test::typicalAnswers("test\r")));
     ASSERT_TRUE(session.waitFor("Generating EDN file TEST.EDN")) << session.output();
     session.drain(std::chrono::milliseconds(300));
     session.send("\x03");
@@ -261,9 +191,7 @@ TEST_F(EndToEnd, BreakWhileWritingWritesNothingTwice) {
     };
 
     test::PtySession session({program().string()}, dir_.path());
-    for (const std::string_view answer : {"8\r", "c\r", "100\r", "s\r", "test\r"}) {
-        session.send(answer);
-    }
+    ASSERT_TRUE(test::sendAnswers(session, test::typicalAnswers("test\r")));
     ASSERT_TRUE(session.waitFor("Generating EDN file TEST.EDN")) << session.output();
     // With the pipe full, a little room lets a write get part of the way before a
     // Ctrl+C ends it; the next write then waits with nothing written, and a further
