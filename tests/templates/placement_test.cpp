@@ -33,7 +33,7 @@ Fixture groupsFor(const std::vector<int>& chainSlices, int looseSlices) {
     auto addSlice = [&] {
         Instance lut;
         lut.name = "l" + std::to_string(fixture.design.instances.size());
-        lut.cell = Cell::Lut4;
+        lut.cell = CellKind::kLut4;
         fixture.design.instances.push_back(lut);
         return SliceGroup{static_cast<int>(fixture.design.instances.size()) - 1};
     };

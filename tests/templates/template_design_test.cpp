@@ -89,9 +89,12 @@ std::vector<std::uint64_t> products(const Design& design, std::int64_t coefficie
     for (const Instance& instance : design.instances) {
         std::uint64_t out = 0;
         switch (instance.cell) {
-            case Cell::Gnd:
+            case CellKind::kGnd:
                 break;
-            case Cell::Lut4: {
+            case CellKind::kVcc:
+                out = ~std::uint64_t{0};
+                break;
+            case CellKind::kLut4: {
                 const std::uint16_t word =
                     instance.initIsPlaceholder
                         ? tableWord(design, instance.init, coefficient, signedInput)
@@ -108,13 +111,13 @@ std::vector<std::uint64_t> products(const Design& design, std::int64_t coefficie
                 }
                 break;
             }
-            case Cell::CarryMux:
+            case CellKind::kCarryMux:
                 out = (in(instance, 0) & in(instance, 2)) | (~in(instance, 0) & in(instance, 1));
                 break;
-            case Cell::CarryXor:
+            case CellKind::kCarryXor:
                 out = in(instance, 0) ^ in(instance, 1);
                 break;
-            case Cell::Dff:
+            case CellKind::kDff:
                 out = in(instance, 0);
                 break;
         }
@@ -205,7 +208,7 @@ TEST_P(TemplateDesign, EveryPathFromXToYCrossesTheStageCountOfClockedRegisters) 
         depth[net] = {0, 0};
     }
     for (const Instance& instance : d.instances) {
-        const bool dff = instance.cell == Cell::Dff;
+        const bool dff = instance.cell == CellKind::kDff;
         std::pair<int, int> reached{-1, -1};
         for (const Pin& pin : instance.inputs) {
             if (dff && pin.name == "C") {
@@ -244,10 +247,10 @@ TEST_P(TemplateDesign, OccupiesExactlyThePictureMarksWithinTheSliceFigure) {
             }
         }
     }
-    std::map<Site, std::map<Cell, int>> slices;
+    std::map<Site, std::map<CellKind, int>> slices;
     std::set<std::pair<int, int>> occupied;
     for (const Instance& instance : d.instances) {
-        if (instance.cell == Cell::Gnd) {
+        if (instance.cell == CellKind::kGnd) {
             EXPECT_FALSE(instance.site);
             continue;
         }
@@ -259,8 +262,8 @@ TEST_P(TemplateDesign, OccupiesExactlyThePictureMarksWithinTheSliceFigure) {
     }
     for (const auto& [site, cells] : slices) {
         for (const auto& [cell, count] : cells) {
-            EXPECT_LE(count, 2) << cellName(cell) << " in R" << site.row << "C" << site.column
-                                << ".S" << site.slice;
+            EXPECT_LE(count, 2) << corvana::primitiveCell(cell).name << " in R" << site.row << "C"
+                                << site.column << ".S" << site.slice;
         }
     }
     EXPECT_LE(static_cast<int>(slices.size()), GetParam().sliceFigure);
@@ -272,13 +275,13 @@ TEST_P(TemplateDesign, CarryChainsRunThroughConsecutiveSlicesOfOneColumn) {
     const Design& d = design();
     std::map<int, Site> carrySource;
     for (const Instance& instance : d.instances) {
-        if (instance.cell == Cell::CarryMux) {
+        if (instance.cell == CellKind::kCarryMux) {
             carrySource[instance.output.net] = *instance.site;
         }
     }
     ASSERT_FALSE(carrySource.empty());
     for (const Instance& instance : d.instances) {
-        if (instance.cell != Cell::CarryMux && instance.cell != Cell::CarryXor) {
+        if (instance.cell != CellKind::kCarryMux && instance.cell != CellKind::kCarryXor) {
             continue;
         }
         for (const Pin& pin : instance.inputs) {

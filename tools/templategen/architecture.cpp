@@ -42,7 +42,7 @@ std::vector<SliceGroup> pairUp(const std::vector<std::vector<int>>& perBit) {
     return slices;
 }
 
-Instance newInstance(std::string name, Cell cell) {
+Instance newInstance(std::string name, CellKind cell) {
     Instance instance;
     instance.name = std::move(name);
     instance.cell = cell;
@@ -83,8 +83,7 @@ class Builder {
             design.clockNet = newNet("clk");
             design.stages = treeHeight(0, digits_ - 1) + 1;
         }
-        Instance ground = newInstance("gnd", Cell::Gnd);
-        ground_ = addInstance(std::move(ground), "G");
+        ground_ = addInstance(newInstance("gnd", CellKind::kGnd));
     }
 
     Architecture build() {
@@ -106,7 +105,8 @@ class Builder {
     }
 
     // Adds the instance with its output on a new net named after it; returns the net.
-    int addInstance(Instance instance, std::string_view outputPin) {
+    int addInstance(Instance instance) {
+        std::string_view outputPin = corvana::primitiveCell(instance.cell).output;
         instance.output = {outputPin, newNet(instance.name + "_" + lowerCase(outputPin))};
         int net = instance.output.net;
         result_.design.instances.push_back(std::move(instance));
@@ -126,9 +126,9 @@ class Builder {
     }
 
     int addRegister(std::string name, int data) {
-        Instance dff = newInstance(std::move(name), Cell::Dff);
-        dff.inputs = {{"D", data}, {"C", result_.design.clockNet}};
-        return addInstance(std::move(dff), "Q");
+        Instance dff = newInstance(std::move(name), CellKind::kDff);
+        dff.inputs = inputPins(CellKind::kDff, {data, result_.design.clockNet});
+        return addInstance(std::move(dff));
     }
 
     // The highest bit a sum of digits first..last times the coefficient needs, over both
@@ -193,12 +193,11 @@ class Builder {
         bus.lsb = kDigitBits * digit;
         std::vector<std::vector<int>> perBit;
         for (int bit = 0; bus.lsb + bit <= topBitOf(digit, digit); ++bit) {
-            Instance lut = newInstance(table + "_p" + std::to_string(bit), Cell::Lut4);
+            Instance lut = newInstance(table + "_p" + std::to_string(bit), CellKind::kLut4);
             lut.init = placeholderCode(tableNumber, bit);
             lut.initIsPlaceholder = true;
-            lut.inputs = {
-                {"I0", inputs[0]}, {"I1", inputs[1]}, {"I2", inputs[2]}, {"I3", inputs[3]}};
-            int net = addInstance(std::move(lut), "O");
+            lut.inputs = inputPins(CellKind::kLut4, inputs);
+            int net = addInstance(std::move(lut));
             perBit.push_back({lastInstance()});
             if (pipelined) {
                 net = addRegister(table + "_r" + std::to_string(bit), net);
@@ -235,20 +234,20 @@ class Builder {
             const int a = low.at(bit);
             const int b = high.at(bit);
             std::vector<int> cells;
-            Instance halfSum = newInstance(name + "_h" + suffix, Cell::Lut4);
+            Instance halfSum = newInstance(name + "_h" + suffix, CellKind::kLut4);
             halfSum.init = kHalfSumInit;
-            halfSum.inputs = {{"I0", a}, {"I1", b}, {"I2", ground_}, {"I3", ground_}};
-            int propagate = addInstance(std::move(halfSum), "O");
+            halfSum.inputs = inputPins(CellKind::kLut4, {a, b, ground_, ground_});
+            int propagate = addInstance(std::move(halfSum));
             cells.push_back(lastInstance());
-            Instance sumXor = newInstance(name + "_x" + suffix, Cell::CarryXor);
-            sumXor.inputs = {{"LI", propagate}, {"CI", carry}};
-            int net = addInstance(std::move(sumXor), "O");
+            Instance sumXor = newInstance(name + "_x" + suffix, CellKind::kCarryXor);
+            sumXor.inputs = inputPins(CellKind::kCarryXor, {propagate, carry});
+            int net = addInstance(std::move(sumXor));
             cells.push_back(lastInstance());
             // The top bit's carry out would go nowhere.
             if (bit < top) {
-                Instance carryMux = newInstance(name + "_c" + suffix, Cell::CarryMux);
-                carryMux.inputs = {{"S", propagate}, {"DI", a}, {"CI", carry}};
-                carry = addInstance(std::move(carryMux), "O");
+                Instance carryMux = newInstance(name + "_c" + suffix, CellKind::kCarryMux);
+                carryMux.inputs = inputPins(CellKind::kCarryMux, {propagate, a, carry});
+                carry = addInstance(std::move(carryMux));
                 cells.push_back(lastInstance());
             }
             if (pipelined) {

@@ -1,6 +1,5 @@
 #include "edif_writer.h"
 
-#include <array>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -8,21 +7,6 @@
 namespace coefgen::templategen {
 
 namespace {
-
-struct PrimitiveCell {
-    std::string_view name;
-    std::vector<std::string_view> inputs;
-    std::string_view output;
-};
-
-const std::array<PrimitiveCell, 6> kPrimitives = {{
-    {"LUT4", {"I0", "I1", "I2", "I3"}, "O"},
-    {"CARRY_MUX", {"S", "DI", "CI"}, "O"},
-    {"CARRY_XOR", {"LI", "CI"}, "O"},
-    {"DFF", {"D", "C"}, "Q"},
-    {"GND", {}, "G"},
-    {"VCC", {}, "P"},
-}};
 
 class Writer {
   public:
@@ -57,7 +41,7 @@ void writePrimitives(Writer& out) {
     out.line(1, "(external CORVANA");
     out.line(2, "(edifLevel 0)");
     out.line(2, "(technology (numberDefinition))");
-    for (const PrimitiveCell& cell : kPrimitives) {
+    for (const corvana::PrimitiveCell& cell : corvana::kPrimitiveCells) {
         out.line(2, "(cell " + std::string(cell.name) + " (cellType GENERIC)");
         out.line(3, "(view NETLIST (viewType NETLIST)");
         out.line(4, "(interface");
@@ -71,9 +55,10 @@ void writePrimitives(Writer& out) {
 
 void writeInstance(Writer& out, const Instance& instance) {
     const std::string ref = "(instance " + instance.name + " (viewRef NETLIST (cellRef " +
-                            std::string(cellName(instance.cell)) + " (libraryRef CORVANA)))";
+                            std::string(corvana::primitiveCell(instance.cell).name) +
+                            " (libraryRef CORVANA)))";
     std::vector<std::string> properties;
-    if (instance.cell == Cell::Lut4) {
+    if (instance.cell == CellKind::kLut4) {
         // The program fills only the upper-case keyword; a fixed content keeps lower case.
         std::string_view keyword = instance.initIsPlaceholder ? "INIT" : "init";
         properties.push_back("(property " + std::string(keyword) + " (string \"" + instance.init +

@@ -10,6 +10,32 @@
 
 namespace {
 
+constexpr const char* kUsage = "usage: templategen OUTDIR [TEMPLATE...]\n";
+
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Arguments {
+    std::filesystem::path folder;
+    std::vector<std::string_view> names;
+};
+
+// The output folder and the names to write (all seven when none is given). Throws
+// UsageError when the folder is missing.
+Arguments parseArguments(int argc, char** argv) {
+    if (argc < 2) {
+        throw UsageError("no output folder given");
+    }
+    Arguments arguments{argv[1], {argv + 2, argv + argc}};
+    if (arguments.names.empty()) {
+        arguments.names.assign(coefgen::templategen::kTemplateNames.begin(),
+                               coefgen::templategen::kTemplateNames.end());
+    }
+    return arguments;
+}
+
 void writeTemplate(const std::filesystem::path& folder, std::string_view name) {
     const std::string text = coefgen::templategen::templateText(name);
     const std::filesystem::path path = folder / (std::string(name) + ".KCM");
@@ -24,20 +50,14 @@ void writeTemplate(const std::filesystem::path& folder, std::string_view name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: templategen OUTDIR [TEMPLATE...]\n";
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::vector<std::string_view> names(argv + 2, argv + argc);
-    if (names.empty()) {
-        names.assign(coefgen::templategen::kTemplateNames.begin(),
-                     coefgen::templategen::kTemplateNames.end());
-    }
     try {
-        for (std::string_view name : names) {
-            writeTemplate(folder, name);
+        const Arguments arguments = parseArguments(argc, argv);
+        for (std::string_view name : arguments.names) {
+            writeTemplate(arguments.folder, name);
         }
+    } catch (const UsageError& error) {
+        std::cerr << "templategen: " << error.what() << "\n" << kUsage;
+        return 2;
     } catch (const std::exception& error) {
         std::cerr << "templategen: " << error.what() << "\n";
         return 1;

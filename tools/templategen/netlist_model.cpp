@@ -1,23 +1,21 @@
 #include "netlist_model.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace coefgen::templategen {
 
-std::string_view cellName(Cell cell) {
-    switch (cell) {
-        case Cell::Lut4:
-            return "LUT4";
-        case Cell::CarryMux:
-            return "CARRY_MUX";
-        case Cell::CarryXor:
-            return "CARRY_XOR";
-        case Cell::Dff:
-            return "DFF";
-        case Cell::Gnd:
-            return "GND";
+std::vector<Pin> inputPins(CellKind cell, const std::vector<int>& nets) {
+    const auto& names = corvana::primitiveCell(cell).inputs;
+    if (names.size() != nets.size()) {
+        throw std::logic_error("wrong number of inputs for " +
+                               std::string(corvana::primitiveCell(cell).name));
     }
-    return "";
+    std::vector<Pin> pins;
+    for (std::size_t i = 0; i < nets.size(); ++i) {
+        pins.push_back({names[i], nets[i]});
+    }
+    return pins;
 }
 
 std::string placeholderCode(int tableNumber, int productBit) {

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "corvana/primitive_cells.h"
+
 namespace coefgen::templategen {
 
-enum class Cell { Lut4, CarryMux, CarryXor, Dff, Gnd };
-
-std::string_view cellName(Cell cell);
+using corvana::CellKind;
 
 struct Site {
     int row = 0;     // from 1 at the top
@@ -28,7 +28,7 @@ struct Pin {
 
 struct Instance {
     std::string name;
-    Cell cell = Cell::Gnd;
+    CellKind cell = CellKind::kGnd;
     // LUT4 only: a four-character table/bit code the program fills ("0105"), or a fixed
     // hexadecimal content.
     std::string init;
@@ -50,6 +50,10 @@ struct Design {
     std::vector<int> yNets;  // net of y(i)
     int clockNet = -1;       // -1 when combinatorial
 };
+
+// The cell's input pins in their order, on `nets`. Throws std::logic_error when the
+// count of nets is not the cell's count of inputs.
+std::vector<Pin> inputPins(CellKind cell, const std::vector<int>& nets);
 
 // Table numbers count the 4-bit digits of x from 1 (the least significant one).
 std::string placeholderCode(int tableNumber, int productBit);

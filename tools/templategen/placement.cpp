@@ -47,6 +47,8 @@ void assignSite(Design& design, const SliceGroup& group, const Site& site) {
 
 }  // namespace
 
+// edncheck reads the pictures with a parser of its own; the two stay apart on purpose, so
+// that a mistake here shows up as a failed check instead of being shared by the checker.
 Floorplan readFloorplan(const std::vector<std::string_view>& pictureRows, int columns) {
     Floorplan floorplan;
     floorplan.markedRows.resize(columns);
@@ -150,7 +152,7 @@ void placeGroups(Design& design, const PlacementGroups& groups, const Floorplan&
                                  std::to_string(floorplan.sliceBudget));
     }
     for (const Instance& instance : design.instances) {
-        if (instance.cell != Cell::Gnd && !instance.site) {
+        if (corvana::primitiveCell(instance.cell).occupiesSite && !instance.site) {
             throw std::runtime_error("instance without a site: " + instance.name);
         }
     }
