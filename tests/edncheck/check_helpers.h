@@ -9,7 +9,7 @@
 #include "edif_reader.h"
 #include "report/report.h"
 
-namespace edncheck::test {
+namespace coefgen::edncheck::test {
 
 struct Checked {
     Design design;
@@ -39,4 +39,4 @@ inline std::string joined(const std::vector<std::string>& failures) {
     return text;
 }
 
-}  // namespace edncheck::test
+}  // namespace coefgen::edncheck::test

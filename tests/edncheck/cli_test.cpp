@@ -7,7 +7,7 @@
 #include "edncheck_runs.h"
 #include "fixture_netlist.h"
 
-namespace edncheck::test {
+namespace coefgen::edncheck::test {
 namespace {
 
 using coefgen::test::readFile;
@@ -210,4 +210,4 @@ TEST(EdncheckOnGenerated, AWrongModeIsCaught) {
 }
 
 }  // namespace
-}  // namespace edncheck::test
+}  // namespace coefgen::edncheck::test

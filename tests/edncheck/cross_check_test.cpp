@@ -11,7 +11,7 @@
 #include "edncheck_runs.h"
 #include "fixture_netlist.h"
 
-namespace edncheck::test {
+namespace coefgen::edncheck::test {
 namespace {
 
 using coefgen::test::readFile;
@@ -306,4 +306,4 @@ TEST(EdncheckVhdl, GeneratedModelAnalysesUnderGhdl) {
 }
 
 }  // namespace
-}  // namespace edncheck::test
+}  // namespace coefgen::edncheck::test

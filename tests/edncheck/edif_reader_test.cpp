@@ -8,7 +8,7 @@
 
 #include "design.h"
 
-namespace edncheck {
+namespace coefgen::edncheck {
 namespace {
 
 struct ReadCase {
@@ -72,9 +72,9 @@ TEST(EdifReader, CountsLinesAndReadsNumbers) {
     const EdifNode* n = top.findForm("n");
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->line, 3);
-    EXPECT_EQ(n->items[1].kind, EdifNode::Kind::Integer);
+    EXPECT_EQ(n->items[1].kind, EdifNode::Kind::kInteger);
     EXPECT_EQ(n->items[1].number, -42);
-    EXPECT_EQ(n->items[2].kind, EdifNode::Kind::String);
+    EXPECT_EQ(n->items[2].kind, EdifNode::Kind::kString);
     EXPECT_EQ(n->items[3].line, 5);  // after the line end inside the string
 }
 
@@ -151,9 +151,9 @@ TEST(EdifDesign, MapsMembersToBitsAndNamesWithoutCase) {
     ASSERT_EQ(design.ports.size(), 2u);
     EXPECT_EQ(design.ports[0].shownName, "x(7:0)");
     EXPECT_EQ(design.ports[1].width, 16);
-    EXPECT_EQ(design.ports[1].direction, Direction::Output);
+    EXPECT_EQ(design.ports[1].direction, Direction::kOutput);
     ASSERT_EQ(design.instances.size(), 1u);
-    EXPECT_EQ(design.instances[0].kind, CellKind::Gnd);
+    EXPECT_EQ(design.instances[0].kind, CellKind::kGnd);
     ASSERT_EQ(design.nets.size(), 2u);
     const auto& a = design.nets[0].endpoints;
     ASSERT_EQ(a.size(), 2u);
@@ -171,4 +171,4 @@ TEST(EdifDesign, WithoutADesignFormThrows) {
 }
 
 }  // namespace
-}  // namespace edncheck
+}  // namespace coefgen::edncheck

@@ -9,7 +9,7 @@
 
 #include "support/process.h"
 
-namespace edncheck::test {
+namespace coefgen::edncheck::test {
 
 using coefgen::test::binaryPath;
 using coefgen::test::RunOptions;
@@ -63,4 +63,4 @@ inline std::filesystem::path generateWithCoefgen(const TempDir& dir, const Gener
     return dir / (baseName + ".EDN");
 }
 
-}  // namespace edncheck::test
+}  // namespace coefgen::edncheck::test

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace edncheck::test {
+namespace coefgen::edncheck::test {
 
 FixtureInstance& FixtureNetlist::instance(const std::string& name) {
     for (auto& candidate : instances) {
@@ -299,4 +299,4 @@ FixtureNetlist kcmFixture(const KcmRequest& request) {
     return netlist;
 }
 
-}  // namespace edncheck::test
+}  // namespace coefgen::edncheck::test

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace edncheck::test {
+namespace coefgen::edncheck::test {
 
 struct FixtureInstance {
     std::string name;
@@ -51,4 +51,4 @@ FixtureNetlist kcmFixture(const KcmRequest& request);
 // The init word of digit table `table` (1 = least significant digit) for product bit b.
 std::string initWordOf(const KcmRequest& request, int table, int bit);
 
-}  // namespace edncheck::test
+}  // namespace coefgen::edncheck::test

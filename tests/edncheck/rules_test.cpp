@@ -8,7 +8,7 @@
 #include "check_helpers.h"
 #include "fixture_netlist.h"
 
-namespace edncheck::test {
+namespace coefgen::edncheck::test {
 namespace {
 
 FixtureNetlist combinatorial8() {
@@ -333,4 +333,4 @@ TEST(EdnReportFigures, UsedSlicesWithinTheFigure) {
 }
 
 }  // namespace
-}  // namespace edncheck::test
+}  // namespace coefgen::edncheck::test

@@ -8,7 +8,7 @@
 #include "check_helpers.h"
 #include "fixture_netlist.h"
 
-namespace edncheck::test {
+namespace coefgen::edncheck::test {
 namespace {
 
 struct Product {
@@ -132,4 +132,4 @@ TEST(EdnPipeline, RegistersStartAtZero) {
 }
 
 }  // namespace
-}  // namespace edncheck::test
+}  // namespace coefgen::edncheck::test

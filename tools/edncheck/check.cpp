@@ -6,7 +6,7 @@
 #include <regex>
 #include <tuple>
 
-namespace edncheck {
+namespace coefgen::edncheck {
 
 std::string Identity::templateName() const {
     return "KCM" + std::to_string(operandSize) + (pipelined ? "R" : "C");
@@ -131,7 +131,7 @@ class Checker {
 
     bool drives(const Endpoint& endpoint) const {
         if (endpoint.isPort) {
-            return design_.ports[endpoint.owner].direction == Direction::Input;
+            return design_.ports[endpoint.owner].direction == Direction::kInput;
         }
         return primitiveOf(design_.instances[endpoint.owner].kind).pins[endpoint.pin].output;
     }
@@ -152,7 +152,7 @@ class Checker {
         }
         const Port& xPort = design_.ports[*x];
         int width = xPort.width;
-        if (xPort.direction != Direction::Input) {
+        if (xPort.direction != Direction::kInput) {
             fail("port x must be an INPUT");
         }
         if (width != 8 && width != 12 && width != 16 && width != 20) {
@@ -166,7 +166,7 @@ class Checker {
             fail("the design cell has no output port y");
         } else {
             const Port& yPort = design_.ports[*y];
-            if (yPort.direction != Direction::Output) {
+            if (yPort.direction != Direction::kOutput) {
                 fail("port y must be an OUTPUT");
             }
             if (yPort.width != 2 * width) {
@@ -178,7 +178,7 @@ class Checker {
         }
         if (clk) {
             const Port& clkPort = design_.ports[*clk];
-            if (clkPort.direction != Direction::Input || clkPort.isArray) {
+            if (clkPort.direction != Direction::kInput || clkPort.isArray) {
                 fail("port clk must be a one-bit INPUT");
             }
         } else if (width == 20) {
@@ -195,14 +195,14 @@ class Checker {
 
     void checkProperties() {
         int tableCount = result_.identity ? result_.identity->operandSize / 4 : 5;
-        std::map<Site, std::array<int, 6>> slices;
+        std::map<Site, std::array<int, corvana::kCellKindCount>> slices;
         for (const Instance& instance : design_.instances) {
-            if (instance.kind == CellKind::Unknown) {
+            if (!instance.kind) {
                 continue;
             }
-            ++result_.resources.cellCounts[static_cast<int>(instance.kind)];
+            ++result_.resources.cellCounts[static_cast<int>(*instance.kind)];
             const Property* init = instance.property("INIT");
-            if (instance.kind == CellKind::Lut4) {
+            if (instance.kind == CellKind::kLut4) {
                 checkInit(instance, tableCount);
             } else if (init != nullptr) {
                 fail("instance " + instance.name +
@@ -228,7 +228,7 @@ class Checker {
                      "\" (wanted RrCc.Ss)");
                 continue;
             }
-            ++slices[*site][static_cast<int>(instance.kind)];
+            ++slices[*site][static_cast<int>(*instance.kind)];
             result_.resources.occupiedClbs.insert({site->row, site->column});
         }
         result_.resources.slices = static_cast<int>(slices.size());
@@ -333,7 +333,7 @@ class Checker {
                     result_.pinNet[i][pin] = nets.front();
                 }
             }
-            if (instances[i].kind == CellKind::Unknown) {
+            if (!instances[i].kind) {
                 wired = false;
             }
         }
@@ -347,10 +347,10 @@ class Checker {
                     fail("port " + name + " is on " + plural(nets.size(), "net"));
                     wired = false;
                 } else if (nets.empty()) {
-                    fail(design_.ports[p].direction == Direction::Output
+                    fail(design_.ports[p].direction == Direction::kOutput
                              ? "output " + name + " is not driven"
                              : "input " + name + " drives nothing");
-                    wired = wired && design_.ports[p].direction != Direction::Output;
+                    wired = wired && design_.ports[p].direction != Direction::kOutput;
                 } else {
                     result_.portNet[p][bit] = nets.front();
                 }
@@ -368,7 +368,7 @@ class Checker {
         }
         std::vector<std::string> dffs;
         for (const Instance& instance : design_.instances) {
-            if (instance.kind == CellKind::Dff) {
+            if (instance.kind == CellKind::kDff) {
                 dffs.push_back(instance.name);
             }
         }
@@ -384,13 +384,14 @@ class Checker {
         std::vector<std::string> unclocked;
         for (std::size_t i = 0; i < design_.instances.size(); ++i) {
             const Instance& instance = design_.instances[i];
-            if (instance.kind == CellKind::Unknown) {
+            if (!instance.kind) {
                 continue;
             }
             const PrimitiveCell& primitive = primitiveOf(instance.kind);
             for (std::size_t pin = 0; pin < primitive.pins.size(); ++pin) {
                 int net = result_.pinNet[i][pin];
-                bool isClockPin = instance.kind == CellKind::Dff && primitive.pins[pin].name == "C";
+                bool isClockPin =
+                    instance.kind == CellKind::kDff && primitive.pins[pin].name == "C";
                 if (isClockPin && (net < 0 || net != clockNet)) {
                     unclocked.push_back(instance.name);
                 } else if (!isClockPin && net >= 0 && net == clockNet) {
@@ -433,8 +434,8 @@ class Checker {
                 if (from < 0) {
                     continue;
                 }
-                if (!throughRegisters && (design_.instances[from].kind == CellKind::Dff ||
-                                          design_.instances[i].kind == CellKind::Dff)) {
+                if (!throughRegisters && (design_.instances[from].kind == CellKind::kDff ||
+                                          design_.instances[i].kind == CellKind::kDff)) {
                     continue;
                 }
                 loads[from].push_back(static_cast<int>(i));
@@ -483,8 +484,8 @@ class Checker {
                 int net = result_.pinNet[current][pin];
                 int from = net < 0 ? -1 : driver[net];
                 bool skip = !throughRegisters && from >= 0 &&
-                            (design_.instances[from].kind == CellKind::Dff ||
-                             design_.instances[current].kind == CellKind::Dff);
+                            (design_.instances[from].kind == CellKind::kDff ||
+                             design_.instances[current].kind == CellKind::kDff);
                 if (from >= 0 && isLeft[from] && !skip) {
                     previous = from;
                 }
@@ -533,14 +534,14 @@ class Checker {
             const PrimitiveCell& primitive = primitiveOf(instance.kind);
             unsigned long long in = 0;
             for (std::size_t pin = 0; pin + 1 < primitive.pins.size(); ++pin) {
-                bool clockPin = instance.kind == CellKind::Dff && primitive.pins[pin].name == "C";
+                bool clockPin = instance.kind == CellKind::kDff && primitive.pins[pin].name == "C";
                 if (!clockPin) {
                     in |= depths[result_.pinNet[i][pin]];
                 }
             }
             int out = result_.pinNet[i].back();
             if (out >= 0) {
-                depths[out] = instance.kind == CellKind::Dff ? in << 1 : in;
+                depths[out] = instance.kind == CellKind::kDff ? in << 1 : in;
             }
         }
         int stages = result_.identity->stageCount();
@@ -582,6 +583,9 @@ CheckResult checkDesign(const Design& design, std::vector<std::string> readerFai
     return result;
 }
 
+// The template generator reads the same pictures with a parser of its own, and this one
+// stays separate on purpose: a checker that shared the generator's reading would share
+// its mistakes, and a misread mark would then pass unseen.
 std::optional<ReportFigures> figuresFromPicture(std::span<const std::string_view> pictureRows) {
     if (pictureRows.size() < 3) {
         return std::nullopt;
@@ -643,4 +647,4 @@ std::vector<std::string> compareWithReport(const Resources& resources,
     return failures;
 }
 
-}  // namespace edncheck
+}  // namespace coefgen::edncheck

@@ -13,7 +13,7 @@
 
 #include "design.h"
 
-namespace edncheck {
+namespace coefgen::edncheck {
 
 // Which template a design implements, read from its ports.
 struct Identity {
@@ -28,7 +28,7 @@ struct Identity {
 using ClbSite = std::pair<int, int>;  // row, grid column
 
 struct Resources {
-    std::array<int, 6> cellCounts{};  // by CellKind
+    std::array<int, corvana::kCellKindCount> cellCounts{};  // by CellKind
     int slices = 0;
     std::set<ClbSite> occupiedClbs;
 
@@ -69,4 +69,4 @@ std::vector<std::string> compareWithReport(const Resources& resources,
 
 std::string clbName(const ClbSite& site);
 
-}  // namespace edncheck
+}  // namespace coefgen::edncheck

@@ -3,34 +3,27 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace edncheck {
+namespace coefgen::edncheck {
 
 const std::vector<PrimitiveCell>& primitiveCells() {
-    static const std::vector<PrimitiveCell> cells = {
-        {CellKind::Lut4,
-         "LUT4",
-         {{"I0", false}, {"I1", false}, {"I2", false}, {"I3", false}, {"O", true}},
-         true},
-        {CellKind::CarryMux,
-         "CARRY_MUX",
-         {{"S", false}, {"DI", false}, {"CI", false}, {"O", true}},
-         true},
-        {CellKind::CarryXor, "CARRY_XOR", {{"LI", false}, {"CI", false}, {"O", true}}, true},
-        {CellKind::Dff, "DFF", {{"D", false}, {"C", false}, {"Q", true}}, true},
-        {CellKind::Gnd, "GND", {{"G", true}}, false},
-        {CellKind::Vcc, "VCC", {{"P", true}}, false},
-    };
+    static const std::vector<PrimitiveCell> cells = [] {
+        std::vector<PrimitiveCell> list;
+        for (const corvana::PrimitiveCell& cell : corvana::kPrimitiveCells) {
+            PrimitiveCell entry{cell.kind, cell.name, {}, cell.occupiesSite};
+            for (std::string_view input : cell.inputs) {
+                entry.pins.push_back({input, false});
+            }
+            entry.pins.push_back({cell.output, true});
+            list.push_back(std::move(entry));
+        }
+        return list;
+    }();
     return cells;
 }
 
-const PrimitiveCell& primitiveOf(CellKind kind) {
-    for (const PrimitiveCell& primitive : primitiveCells()) {
-        if (primitive.kind == kind) {
-            return primitive;
-        }
-    }
-    static const PrimitiveCell unknown{CellKind::Unknown, "?", {}, false};
-    return unknown;
+const PrimitiveCell& primitiveOf(std::optional<CellKind> kind) {
+    static const PrimitiveCell unknown{CellKind::kGnd, "?", {}, false};
+    return kind ? primitiveCells()[static_cast<int>(*kind)] : unknown;
 }
 
 const Property* Instance::property(std::string_view propertyName, int* count) const {
@@ -131,13 +124,13 @@ std::optional<Direction> directionOf(const EdifNode& port) {
     }
     const std::string& text = direction->items[1].text;
     if (equalsIgnoringCase(text, "INPUT")) {
-        return Direction::Input;
+        return Direction::kInput;
     }
     if (equalsIgnoringCase(text, "OUTPUT")) {
-        return Direction::Output;
+        return Direction::kOutput;
     }
     if (equalsIgnoringCase(text, "INOUT")) {
-        return Direction::InOut;
+        return Direction::kInOut;
     }
     return std::nullopt;
 }
@@ -167,7 +160,7 @@ void checkPrimitiveLibrary(const EdifNode& library, std::vector<std::string>& fa
                 }
                 seen[pin - primitive->pins.begin()] = true;
                 auto direction = directionOf(*port);
-                Direction wanted = pin->output ? Direction::Output : Direction::Input;
+                Direction wanted = pin->output ? Direction::kOutput : Direction::kInput;
                 if (!direction || *direction != wanted) {
                     problems.push_back("gives port " + portName +
                                        " the wrong direction (it is an " +
@@ -206,7 +199,7 @@ std::vector<Port> readPorts(const EdifNode& cell, std::vector<std::string>& fail
         port.shownName = shownNameOf(nameNode);
         if (nameNode.isForm("array")) {
             port.isArray = true;
-            if (nameNode.items.size() != 3 || nameNode.items[2].kind != EdifNode::Kind::Integer ||
+            if (nameNode.items.size() != 3 || nameNode.items[2].kind != EdifNode::Kind::kInteger ||
                 nameNode.items[2].number < 1 || nameNode.items[2].number > 4096) {
                 failures.push_back("port " + port.name + " has a bad array width" +
                                    where(form->line));
@@ -332,7 +325,7 @@ class ContentsReader {
             return;
         }
         const Instance& instance = design_.instances[found->second];
-        if (instance.kind == CellKind::Unknown) {
+        if (!instance.kind) {
             return;  // already reported
         }
         std::string pinName = nameOf(portNode);
@@ -369,7 +362,7 @@ class ContentsReader {
             return;
         }
         if (!port.isArray || portNode.items.size() != 3 ||
-            portNode.items[2].kind != EdifNode::Kind::Integer || portNode.items[2].number < 0 ||
+            portNode.items[2].kind != EdifNode::Kind::kInteger || portNode.items[2].number < 0 ||
             portNode.items[2].number >= port.width) {
             failures_.push_back("net " + net.name + " names a member outside port " + port.name +
                                 where(line));
@@ -433,4 +426,4 @@ Design readDesign(const EdifNode& edif, std::vector<std::string>& failures) {
     return design;
 }
 
-}  // namespace edncheck
+}  // namespace coefgen::edncheck

@@ -8,17 +8,20 @@
 #include <string_view>
 #include <vector>
 
+#include "corvana/primitive_cells.h"
 #include "edif_reader.h"
 
-namespace edncheck {
+namespace coefgen::edncheck {
 
-enum class CellKind { Lut4, CarryMux, CarryXor, Dff, Gnd, Vcc, Unknown };
+using corvana::CellKind;
 
 struct PrimitivePin {
     std::string_view name;
     bool output;
 };
 
+// A primitive cell as the checker indexes its pins: the inputs in their order, then the
+// one output, so that a pin is a number.
 struct PrimitiveCell {
     CellKind kind;
     std::string_view name;
@@ -28,7 +31,8 @@ struct PrimitiveCell {
 
 // The six cells of the CORVANA library.
 const std::vector<PrimitiveCell>& primitiveCells();
-const PrimitiveCell& primitiveOf(CellKind kind);
+// The cell of a kind; for a cell outside the library, one named "?" without pins.
+const PrimitiveCell& primitiveOf(std::optional<CellKind> kind);
 
 struct Property {
     std::string name;  // as written
@@ -39,8 +43,8 @@ struct Property {
 
 struct Instance {
     std::string name;
-    std::string cellName;  // as referenced
-    CellKind kind = CellKind::Unknown;
+    std::string cellName;          // as referenced
+    std::optional<CellKind> kind;  // none when the cell is no Corvana primitive
     std::vector<Property> properties;
     int line = 0;
 
@@ -48,14 +52,14 @@ struct Instance {
     const Property* property(std::string_view propertyName, int* count = nullptr) const;
 };
 
-enum class Direction { Input, Output, InOut };
+enum class Direction { kInput, kOutput, kInOut };
 
 struct Port {
     std::string name;       // the EDIF identifier
     std::string shownName;  // the rename string, or the identifier
     int width = 1;
     bool isArray = false;
-    Direction direction = Direction::Input;
+    Direction direction = Direction::kInput;
     int line = 0;
 };
 
@@ -89,4 +93,4 @@ Design readDesign(const EdifNode& edif, std::vector<std::string>& failures);
 // The text of a name form: an identifier, (rename id "text") or (array name width).
 std::string nameOf(const EdifNode& node);
 
-}  // namespace edncheck
+}  // namespace coefgen::edncheck

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-namespace edncheck {
+namespace coefgen::edncheck {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -119,7 +119,7 @@ class Parser {
                                                std::to_string(kDeepestNesting) + " levels");
                 }
                 EdifNode list;
-                list.kind = EdifNode::Kind::List;
+                list.kind = EdifNode::Kind::kList;
                 list.line = line_;
                 ++pos_;
                 open.push_back(std::move(list));
@@ -141,7 +141,7 @@ class Parser {
 
     EdifNode parseString() {
         EdifNode node;
-        node.kind = EdifNode::Kind::String;
+        node.kind = EdifNode::Kind::kString;
         node.line = line_;
         ++pos_;
         while (true) {
@@ -206,7 +206,7 @@ class Parser {
             allDigits = allDigits && std::isdigit(static_cast<unsigned char>(c));
         }
         if (allDigits) {
-            node.kind = EdifNode::Kind::Integer;
+            node.kind = EdifNode::Kind::kInteger;
             std::string_view value = node.text;
             if (value.front() == '+') {
                 value.remove_prefix(1);
@@ -219,7 +219,7 @@ class Parser {
         } else {
             // Kept even when it is no proper identifier (a designer's name such as 2X or
             // D/NEW): whoever uses the name judges it.
-            node.kind = EdifNode::Kind::Symbol;
+            node.kind = EdifNode::Kind::kSymbol;
         }
         return node;
     }
@@ -247,4 +247,4 @@ bool isEdifIdentifier(std::string_view name) {
     });
 }
 
-}  // namespace edncheck
+}  // namespace coefgen::edncheck

@@ -6,18 +6,18 @@
 #include <string_view>
 #include <vector>
 
-namespace edncheck {
+namespace coefgen::edncheck {
 
 struct EdifNode {
-    enum class Kind { List, Symbol, String, Integer };
-    Kind kind = Kind::List;
+    enum class Kind { kList, kSymbol, kString, kInteger };
+    Kind kind = Kind::kList;
     std::string text;  // a symbol's or string's text (escapes resolved), an integer's digits
     long long number = 0;
     int line = 0;
     std::vector<EdifNode> items;  // a list's elements, its keyword first
 
-    bool isList() const { return kind == Kind::List; }
-    bool isSymbol() const { return kind == Kind::Symbol; }
+    bool isList() const { return kind == Kind::kList; }
+    bool isSymbol() const { return kind == Kind::kSymbol; }
     // A list whose first element is the keyword, compared without regard to case.
     bool isForm(std::string_view keyword) const;
     // The first element of this list that is a form of the keyword, or nullptr.
@@ -44,4 +44,4 @@ bool isEdifIdentifier(std::string_view name);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 std::string lowerCase(std::string_view text);
 
-}  // namespace edncheck
+}  // namespace coefgen::edncheck

@@ -8,11 +8,11 @@
 
 #include "report/report.h"
 
-namespace edncheck {
+namespace coefgen::edncheck {
 
 namespace {
 
-enum class Language { Verilog, Vhdl };
+enum class Language { kVerilog, kVhdl };
 
 // Words that neither language lets a signal or label be called.
 const std::set<std::string>& reservedWords() {
@@ -98,7 +98,7 @@ std::string designName(const std::string& name, Language language) {
     if (isPlainIdentifier(name) && reservedWords().count(lowerCase(name)) == 0) {
         return name;
     }
-    if (language == Language::Verilog) {
+    if (language == Language::kVerilog) {
         return "\\" + name + " ";
     }
     std::string extended = "\\";
@@ -130,7 +130,7 @@ Naming nameEverything(const Design& design, const CheckResult& checked, Language
     naming.isSignal.assign(design.nets.size(), true);
     for (std::size_t p = 0; p < design.ports.size(); ++p) {
         const Port& port = design.ports[p];
-        if (port.direction != Direction::Input) {
+        if (port.direction != Direction::kInput) {
             continue;
         }
         for (int bit = 0; bit < port.width; ++bit) {
@@ -140,9 +140,10 @@ Naming nameEverything(const Design& design, const CheckResult& checked, Language
             }
             std::string portName = lowerCase(port.name);
             naming.netExpression[net] =
-                port.isArray ? portName + (language == Language::Verilog ? "[" : "(") +
-                                   std::to_string(bit) + (language == Language::Verilog ? "]" : ")")
-                             : portName;
+                port.isArray
+                    ? portName + (language == Language::kVerilog ? "[" : "(") +
+                          std::to_string(bit) + (language == Language::kVerilog ? "]" : ")")
+                    : portName;
             naming.isSignal[net] = false;
         }
     }
@@ -164,8 +165,8 @@ void checkModelable(const CheckResult& checked) {
 }
 
 std::string portBit(const std::string& port, int bit, Language language) {
-    return language == Language::Verilog ? port + "[" + std::to_string(bit) + "]"
-                                         : port + "(" + std::to_string(bit) + ")";
+    return language == Language::kVerilog ? port + "[" + std::to_string(bit) + "]"
+                                          : port + "(" + std::to_string(bit) + ")";
 }
 
 const char* const kVerilogPrimitives = R"(
@@ -209,9 +210,9 @@ std::string verilogModel(const Design& design, const CheckResult& checked,
         }
     }
     const Identity& identity = *checked.identity;
-    Naming naming = nameEverything(design, checked, Language::Verilog);
+    Naming naming = nameEverything(design, checked, Language::kVerilog);
     std::ostringstream out;
-    std::string name = designName(design.cellName, Language::Verilog);
+    std::string name = designName(design.cellName, Language::kVerilog);
     out << "// Structural model of " << design.cellName << ", written by edncheck from "
         << sourceName << ".\n";
     out << "`timescale 1ns / 1ps\n\n";
@@ -231,7 +232,7 @@ std::string verilogModel(const Design& design, const CheckResult& checked,
         const Instance& instance = design.instances[i];
         const PrimitiveCell& primitive = primitiveOf(instance.kind);
         out << "    " << primitive.name;
-        if (instance.kind == CellKind::Lut4) {
+        if (instance.kind == CellKind::kLut4) {
             out << " #(.INIT(16'h" << instance.property("INIT")->value << "))";
         }
         out << " " << naming.instanceLabel[i] << " (";
@@ -245,7 +246,7 @@ std::string verilogModel(const Design& design, const CheckResult& checked,
     out << "\n";
     int y = *design.portIndex("y");
     for (int bit = 0; bit < design.ports[y].width; ++bit) {
-        out << "    assign " << portBit("y", bit, Language::Verilog) << " = "
+        out << "    assign " << portBit("y", bit, Language::kVerilog) << " = "
             << naming.netExpression[checked.portNet[y][bit]] << ";\n";
     }
     out << "endmodule\n" << kVerilogPrimitives;
@@ -260,8 +261,8 @@ std::string vhdlModel(const Design& design, const CheckResult& checked,
     if (block == nullptr) {
         throw ModelError("there is no template " + identity.templateName());
     }
-    Naming naming = nameEverything(design, checked, Language::Vhdl);
-    std::string name = designName(design.cellName, Language::Vhdl);
+    Naming naming = nameEverything(design, checked, Language::kVhdl);
+    std::string name = designName(design.cellName, Language::kVhdl);
     // The entity's port clause is the report's component declaration, line for line.
     std::vector<std::string> portLines;
     bool inComponent = false;
@@ -295,7 +296,7 @@ std::string vhdlModel(const Design& design, const CheckResult& checked,
         const Instance& instance = design.instances[i];
         const PrimitiveCell& primitive = primitiveOf(instance.kind);
         out << "    " << naming.instanceLabel[i] << ": entity corvana." << primitive.name << "\n";
-        if (instance.kind == CellKind::Lut4) {
+        if (instance.kind == CellKind::kLut4) {
             out << "        generic map (INIT => X\"" << instance.property("INIT")->value
                 << "\")\n";
         }
@@ -309,11 +310,11 @@ std::string vhdlModel(const Design& design, const CheckResult& checked,
     }
     int y = *design.portIndex("y");
     for (int bit = 0; bit < design.ports[y].width; ++bit) {
-        out << "    " << portBit("y", bit, Language::Vhdl)
+        out << "    " << portBit("y", bit, Language::kVhdl)
             << " <= " << naming.netExpression[checked.portNet[y][bit]] << ";\n";
     }
     out << "end architecture structure;\n";
     return out.str();
 }
 
-}  // namespace edncheck
+}  // namespace coefgen::edncheck

@@ -7,7 +7,7 @@
 #include "check.h"
 #include "design.h"
 
-namespace edncheck {
+namespace coefgen::edncheck {
 
 class ModelError : public std::runtime_error {
   public:
@@ -24,4 +24,4 @@ std::string verilogModel(const Design& design, const CheckResult& checked,
 std::string vhdlModel(const Design& design, const CheckResult& checked,
                       const std::string& sourceName);
 
-}  // namespace edncheck
+}  // namespace coefgen::edncheck

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-using namespace edncheck;
+using namespace coefgen::edncheck;
 
 constexpr const char* kUsage =
     "usage: edncheck [options] FILE.EDN\n"
@@ -43,10 +44,13 @@ struct Options {
     bool verilog = false;
     bool vhdl = false;
     std::string outputFile;
+    bool help = false;
 };
 
-struct UsageError {
-    std::string message;
+// A command line that asks for nothing this program does; main prints it with the usage.
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 template <typename Number>
@@ -54,11 +58,13 @@ Number parseNumber(const std::string& option, const std::string& text) {
     Number value{};
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        throw UsageError{option + " needs a whole number, not \"" + text + "\""};
+        throw UsageError(option + " needs a whole number, not \"" + text + "\"");
     }
     return value;
 }
 
+// The options of a command line; --help stops the reading there. Throws UsageError for
+// an option it does not know, a bad value or a missing netlist file.
 Options parseOptions(int argc, char** argv) {
     Options options;
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -76,7 +82,7 @@ Options parseOptions(int argc, char** argv) {
                 return value;
             }
             if (i + 1 >= args.size()) {
-                throw UsageError{arg + " needs a value"};
+                throw UsageError(arg + " needs a value");
             }
             return args[++i];
         };
@@ -89,14 +95,14 @@ Options parseOptions(int argc, char** argv) {
             } else if (mode == "U" || mode == "u") {
                 options.signedInput = false;
             } else {
-                throw UsageError{"--mode is S or U, not \"" + mode + "\""};
+                throw UsageError("--mode is S or U, not \"" + mode + "\"");
             }
         } else if (arg == "--seed") {
             options.seed = parseNumber<std::uint64_t>(arg, next());
         } else if (arg == "--clocks") {
             options.clocks = parseNumber<int>(arg, next());
             if (options.clocks < 1 || options.clocks > 10000000) {
-                throw UsageError{"--clocks is 1 ... 10000000"};
+                throw UsageError("--clocks is 1 ... 10000000");
             }
         } else if (arg == "--quiet" || arg == "-q") {
             options.quiet = true;
@@ -107,27 +113,27 @@ Options parseOptions(int argc, char** argv) {
         } else if (arg == "-o" || arg == "--output") {
             options.outputFile = next();
         } else if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            std::exit(0);
+            options.help = true;
+            return options;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            throw UsageError{"unknown option " + arg};
+            throw UsageError("unknown option " + arg);
         } else if (options.file.empty()) {
             options.file = arg;
         } else {
-            throw UsageError{"only one netlist file at a time"};
+            throw UsageError("only one netlist file at a time");
         }
     }
     if (options.file.empty()) {
-        throw UsageError{"no netlist file given"};
+        throw UsageError("no netlist file given");
     }
     if (options.coefficient.has_value() != options.signedInput.has_value()) {
-        throw UsageError{"--coefficient and --mode go together"};
+        throw UsageError("--coefficient and --mode go together");
     }
     if (options.verilog && options.vhdl) {
-        throw UsageError{"one model at a time: --verilog or --vhdl"};
+        throw UsageError("one model at a time: --verilog or --vhdl");
     }
     if (!options.outputFile.empty() && !options.verilog && !options.vhdl) {
-        throw UsageError{"-o names the file of a --verilog or --vhdl model"};
+        throw UsageError("-o names the file of a --verilog or --vhdl model");
     }
     return options;
 }
@@ -214,12 +220,12 @@ class Run {
                                : std::string("combinatorial")) +
                  ")");
         }
-        info("cells: " + std::to_string(r.count(CellKind::Lut4)) + " LUT4, " +
-             std::to_string(r.count(CellKind::Dff)) + " DFF, " +
-             std::to_string(r.count(CellKind::CarryMux)) + " CARRY_MUX, " +
-             std::to_string(r.count(CellKind::CarryXor)) + " CARRY_XOR, " +
-             std::to_string(r.count(CellKind::Gnd)) + " GND, " +
-             std::to_string(r.count(CellKind::Vcc)) + " VCC");
+        info("cells: " + std::to_string(r.count(CellKind::kLut4)) + " LUT4, " +
+             std::to_string(r.count(CellKind::kDff)) + " DFF, " +
+             std::to_string(r.count(CellKind::kCarryMux)) + " CARRY_MUX, " +
+             std::to_string(r.count(CellKind::kCarryXor)) + " CARRY_XOR, " +
+             std::to_string(r.count(CellKind::kGnd)) + " GND, " +
+             std::to_string(r.count(CellKind::kVcc)) + " VCC");
         const coefgen::ReportBlock* block =
             checked.identity ? coefgen::findReportBlock(checked.identity->templateName()) : nullptr;
         if (checked.identity && block == nullptr) {
@@ -313,9 +319,13 @@ class Run {
 int main(int argc, char** argv) {
     try {
         Options options = parseOptions(argc, argv);
+        if (options.help) {
+            std::cout << kUsage;
+            return 0;
+        }
         return Run(options).execute();
     } catch (const UsageError& error) {
-        std::cerr << "edncheck: " << error.message << "\n" << kUsage;
+        std::cerr << "edncheck: " << error.what() << "\n" << kUsage;
         return 2;
     }
 }

@@ -4,7 +4,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace edncheck {
+namespace coefgen::edncheck {
 
 Simulator::Simulator(const Design& design, const CheckResult& checked)
     : values_(design.nets.size(), 0) {
@@ -18,21 +18,21 @@ Simulator::Simulator(const Design& design, const CheckResult& checked)
     for (int i : checked.evaluationOrder) {
         const Instance& instance = design.instances[i];
         const auto& nets = checked.pinNet[i];
-        Operation operation{instance.kind, nets.back(), {-1, -1, -1, -1}, 0, -1};
+        Operation operation{*instance.kind, nets.back(), {-1, -1, -1, -1}, 0, -1};
         for (std::size_t pin = 0; pin + 1 < nets.size(); ++pin) {
             operation.inputs[pin] = nets[pin];
         }
-        if (instance.kind == CellKind::Lut4) {
+        if (instance.kind == CellKind::kLut4) {
             operation.init = static_cast<std::uint16_t>(
                 std::stoul(instance.property("INIT")->value, nullptr, 16));
         }
-        if (instance.kind == CellKind::Dff) {
+        if (instance.kind == CellKind::kDff) {
             operation.registerIndex = static_cast<int>(registers_.size());
             registers_.push_back(0);
         }
         if (operation.output >= 0) {
             operations_.push_back(operation);
-        } else if (instance.kind == CellKind::Dff) {
+        } else if (instance.kind == CellKind::kDff) {
             registers_.pop_back();
         }
     }
@@ -49,7 +49,7 @@ void Simulator::evaluateTransparent(std::span<const std::uint64_t> x, std::span<
 void Simulator::clockCycle(std::span<const std::uint64_t> x, std::span<std::uint64_t> y) {
     evaluate(x, y, true);
     for (const Operation& operation : operations_) {
-        if (operation.kind == CellKind::Dff) {
+        if (operation.kind == CellKind::kDff) {
             registers_[operation.registerIndex] = values_[operation.inputs[0]];
         }
     }
@@ -93,26 +93,24 @@ void Simulator::evaluate(std::span<const std::uint64_t> x, std::span<std::uint64
     for (const Operation& operation : operations_) {
         std::uint64_t out = 0;
         switch (operation.kind) {
-            case CellKind::Lut4:
+            case CellKind::kLut4:
                 out = lookUp(operation.init, in(operation, 0), in(operation, 1), in(operation, 2),
                              in(operation, 3));
                 break;
-            case CellKind::CarryMux:  // S DI CI
+            case CellKind::kCarryMux:  // S DI CI
                 out = select(in(operation, 0), in(operation, 2), in(operation, 1));
                 break;
-            case CellKind::CarryXor:
+            case CellKind::kCarryXor:
                 out = in(operation, 0) ^ in(operation, 1);
                 break;
-            case CellKind::Dff:
+            case CellKind::kDff:
                 out = clocked ? registers_[operation.registerIndex] : in(operation, 0);
                 break;
-            case CellKind::Gnd:
+            case CellKind::kGnd:
                 out = 0;
                 break;
-            case CellKind::Vcc:
+            case CellKind::kVcc:
                 out = ~0ULL;
-                break;
-            case CellKind::Unknown:
                 break;
         }
         values_[operation.output] = out;
@@ -267,4 +265,4 @@ Verdict provePipeline(const Design& design, const CheckResult& checked, long lon
     return verdict;
 }
 
-}  // namespace edncheck
+}  // namespace coefgen::edncheck

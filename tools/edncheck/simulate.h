@@ -10,7 +10,7 @@
 #include "check.h"
 #include "design.h"
 
-namespace edncheck {
+namespace coefgen::edncheck {
 
 class Simulator {
   public:
@@ -61,4 +61,4 @@ Verdict proveFunction(const Design& design, const CheckResult& checked, long lon
 Verdict provePipeline(const Design& design, const CheckResult& checked, long long coefficient,
                       bool signedInput, std::uint64_t seed, int clocks);
 
-}  // namespace edncheck
+}  // namespace coefgen::edncheck
