@@ -6,14 +6,10 @@ namespace coefgen {
 
 namespace {
 volatile std::sig_atomic_t breakNoted = 0;
-}
+}  // namespace
 
 void noteBreakRequest() noexcept {
     breakNoted = 1;
-}
-
-bool breakRequested() noexcept {
-    return breakNoted != 0;
 }
 
 void clearBreakRequest() noexcept {
@@ -21,7 +17,7 @@ void clearBreakRequest() noexcept {
 }
 
 void throwIfBreakRequested() {
-    if (breakRequested()) {
+    if (breakNoted != 0) {
         throw BreakRequest{};
     }
 }

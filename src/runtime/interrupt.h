@@ -10,7 +10,6 @@ struct BreakRequest {};
 
 // Async-signal-safe.
 void noteBreakRequest() noexcept;
-bool breakRequested() noexcept;
 // Forgets a noted break once it has been dealt with.
 void clearBreakRequest() noexcept;
 // Throws BreakRequest when a break has been noted.

@@ -2,7 +2,7 @@
 
 namespace coefgen {
 
-void raiseError(ErrorNumber number, std::source_location where) {
+void raiseError(ErrorNumber number, SourceLocation where) {
     throw RunError(number, where);
 }
 

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
+
+#include "runtime/source_location.h"
 
 namespace coefgen {
 
@@ -33,21 +34,19 @@ inline constexpr ErrorNumber kPathNotFound = 76;
 
 class RunError : public std::exception {
   public:
-    explicit RunError(ErrorNumber number,
-                      std::source_location where = std::source_location::current()) noexcept
+    explicit RunError(ErrorNumber number, SourceLocation where = SourceLocation::current()) noexcept
         : number_(number), where_(where) {}
 
     ErrorNumber number() const noexcept { return number_; }
     // Where the failure was raised: the location text of the default error report.
-    const std::source_location& where() const noexcept { return where_; }
+    const SourceLocation& where() const noexcept { return where_; }
     const char* what() const noexcept override { return "coefgen run-time error"; }
 
   private:
     ErrorNumber number_;
-    std::source_location where_;
+    SourceLocation where_;
 };
 
-[[noreturn]] void raiseError(ErrorNumber number,
-                             std::source_location where = std::source_location::current());
+[[noreturn]] void raiseError(ErrorNumber number, SourceLocation where = SourceLocation::current());
 
 }  // namespace coefgen
