@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "console/entry.h"
 #include "console/terminal.h"
 #include "runtime/interrupt.h"
 #include "runtime/run_error.h"
@@ -12,47 +13,64 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-// The column of the console's cursor, from what the program itself wrote.
-int outputColumn = 0;
-
-void followColumn(std::string_view bytes) {
-    for (char c : bytes) {
-        if (c == '\r' || c == '\n') {
-            outputColumn = 0;
-        } else {
-            ++outputColumn;
+// The console as the program drives it: what it writes, and where that has left the
+// cursor, and the entries it reads.
+class Console {
+  public:
+    void emit(std::string_view bytes) {
+        throwIfBreakRequested();
+        if (!terminal::writeOut(bytes)) {
+            raiseError(err::kDeviceIoError);
         }
+        followColumn(bytes);
     }
-}
 
-void emit(std::string_view bytes) {
-    throwIfBreakRequested();
-    if (!terminal::writeOut(bytes)) {
-        raiseError(err::kDeviceIoError);
+    void writeUnchecked(std::string_view bytes) {
+        terminal::writeOut(bytes);
+        followColumn(bytes);
     }
-    followColumn(bytes);
-}
 
-// Shows the prompt and reads one raw entry, on a terminal with the line editor, from a
-// pipe or file with the entry echoed so that a transcript reads like the screen.
-std::string readEntry(std::string_view prompt) {
-    bool interactive = consoleIsInteractive();
-    // Raw mode before the prompt: keys typed as soon as it shows are already ours.
-    std::optional<terminal::RawModeScope> raw;
-    if (interactive) {
-        raw.emplace();
-    }
-    printText(prompt);
-    printText("? ");
-    if (interactive) {
-        std::string entry = terminal::editEntry(outputColumn);
-        outputColumn = 0;
+    // Shows the prompt and reads one raw entry, on a terminal with the line editor, from
+    // a pipe or file with the entry echoed so that a transcript reads like the screen.
+    std::string readEntry(std::string_view prompt) {
+        bool interactive = consoleIsInteractive();
+        // Raw mode before the prompt: keys typed as soon as it shows are already ours.
+        std::optional<terminal::RawModeScope> raw;
+        if (interactive) {
+            raw.emplace();
+        }
+        emit(prompt);
+        emit("? ");
+        if (interactive) {
+            std::string entry = terminal::editEntry(outputColumn_);
+            outputColumn_ = 0;
+            return entry;
+        }
+        std::string entry = streamReader_.read();
+        emit(entry);
+        emit(kLineEnd);
         return entry;
     }
-    std::string entry = terminal::readStreamEntry();
-    printText(entry);
-    printLine();
-    return entry;
+
+  private:
+    void followColumn(std::string_view bytes) {
+        for (char c : bytes) {
+            if (c == '\r' || c == '\n') {
+                outputColumn_ = 0;
+            } else {
+                ++outputColumn_;
+            }
+        }
+    }
+
+    // The column of the cursor, from what the program itself wrote.
+    int outputColumn_ = 0;
+    terminal::StreamEntryReader streamReader_;
+};
+
+Console& console() {
+    static Console theConsole;
+    return theConsole;
 }
 
 void refuse(EntryVerdict verdict) {
@@ -65,7 +83,7 @@ void refuse(EntryVerdict verdict) {
 
 std::int32_t askNumber(std::string_view prompt, std::int32_t lowest, std::int32_t highest) {
     for (;;) {
-        NumberEntry converted = convertNumberEntry(readEntry(prompt), lowest, highest);
+        NumberEntry converted = convertNumberEntry(console().readEntry(prompt), lowest, highest);
         if (converted.verdict == EntryVerdict::kAccepted) {
             return converted.value;
         }
@@ -76,12 +94,12 @@ std::int32_t askNumber(std::string_view prompt, std::int32_t lowest, std::int32_
 }  // namespace
 
 void printText(std::string_view text) {
-    emit(text);
+    console().emit(text);
 }
 
 void printLine(std::string_view text) {
-    emit(text);
-    emit(kLineEnd);
+    console().emit(text);
+    console().emit(kLineEnd);
 }
 
 void printNumber(std::int32_t value, bool endLine) {
@@ -99,8 +117,7 @@ std::string numberText(std::int32_t value) {
 }
 
 void writeConsoleUnchecked(std::string_view bytes) {
-    terminal::writeOut(bytes);
-    followColumn(bytes);
+    console().writeUnchecked(bytes);
 }
 
 std::int16_t askInt16(std::string_view prompt) {
@@ -113,7 +130,7 @@ std::int32_t askInt32(std::string_view prompt) {
 
 std::string askText(std::string_view prompt) {
     for (;;) {
-        TextEntry converted = convertTextEntry(readEntry(prompt));
+        TextEntry converted = convertTextEntry(console().readEntry(prompt));
         if (converted.verdict == EntryVerdict::kAccepted) {
             return converted.text;
         }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/console.h"
+#include "console/entry.h"
 
 namespace coefgen {
 

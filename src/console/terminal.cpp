@@ -12,7 +12,6 @@
 #include <exception>
 #include <string>
 
-#include "console/console.h"
 #include "console/line_editor.h"
 #include "runtime/interrupt.h"
 #include "runtime/run_error.h"
@@ -168,9 +167,6 @@ class EntryView {
     int at_;
 };
 
-// A piped entry that ended at CR: a LF right after it belongs to the same line end.
-bool skipLineFeedNext = false;
-
 // A signal that the program was started with ignored (a background job, nohup) stays
 // ignored.
 void handleUnlessIgnored(int signalNumber, void (*handler)(int), int flags) {
@@ -295,20 +291,20 @@ std::string editEntry(int startColumn) {
     }
 }
 
-std::string readStreamEntry() {
+std::string StreamEntryReader::read() {
     std::string entry;
     for (;;) {
         unsigned char byte = 0;
         if (readInputByte(byte, -1) != ReadResult::kByte) {
             raiseError(err::kInputPastEnd);
         }
-        bool afterCarriageReturn = skipLineFeedNext;
-        skipLineFeedNext = false;
+        bool afterCarriageReturn = skipLineFeedNext_;
+        skipLineFeedNext_ = false;
         if (byte == '\n' && afterCarriageReturn) {
             continue;
         }
         if (byte == '\r') {
-            skipLineFeedNext = true;
+            skipLineFeedNext_ = true;
             return entry;
         }
         if (byte == '\n') {

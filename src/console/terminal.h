@@ -1,9 +1,25 @@
-// The console's platform layer: raw writes to standard output, byte-wise reading of
-// standard input, the terminal's raw mode and the interactive line editor on top of it.
+// The terminal: its start and stop for the error trap, and the platform layer under the
+// console's printing and asking (raw writes to standard output, byte-wise reading of
+// standard input, raw mode and the interactive line editor on top of it).
 #pragma once
 
 #include <string>
 #include <string_view>
+
+namespace coefgen {
+
+// Both standard input and standard output are terminals.
+bool consoleIsInteractive();
+// Ctrl+C notes a break; SIGTERM and SIGHUP restore the terminal and end the process
+// by their own default action.
+void installConsoleSignalHandlers();
+// Puts the terminal back as the program found it; harmless when nothing changed.
+void restoreTerminal();
+// The end of an interrupted run on an interactive console: discard pending keys, wait
+// for one key press without echo.
+void waitForKeyPress();
+
+}  // namespace coefgen
 
 namespace coefgen::terminal {
 
@@ -25,8 +41,16 @@ class RawModeScope {
 // BreakRequest on Ctrl+C with the cursor placed after the entry.
 std::string editEntry(int startColumn);
 
-// Reads one entry from a pipe or file: it ends at LF, CR or CR LF; at most 255
-// characters are kept. Raises 62 at the end of input, dropping a partial line.
-std::string readStreamEntry();
+// Reads entries from a pipe or file, one after the other.
+class StreamEntryReader {
+  public:
+    // One entry: it ends at LF, CR or CR LF; at most 255 characters are kept. Raises 62
+    // at the end of input, dropping a partial line.
+    std::string read();
+
+  private:
+    // The last entry ended at CR: a LF right after it belongs to the same line end.
+    bool skipLineFeedNext_ = false;
+};
 
 }  // namespace coefgen::terminal

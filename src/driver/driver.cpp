@@ -1,13 +1,18 @@
 #include "driver/driver.h"
 
+#include <cstdint>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "driver/error_trap.h"
 #include "netlist/netlist.h"
 #include "report/report.h"
 #include "runtime/interrupt.h"
+#include "runtime/run_error.h"
+#include "tables/tables.h"
 
 namespace coefgen {
 
@@ -57,42 +62,6 @@ std::string stageText(std::int16_t operandSize) {
     }
 }
 
-constexpr std::string_view kNetlistExtension = ".EDN";
-constexpr std::size_t kMaxOutputNameLength = 12;
-
-void runSteps() {
-    printBanner();
-    MultiplierRequest request;
-    request.operandSize = askOperandSize();
-    request.style = askStyle(request.operandSize);
-    request.coefficient = askCoefficient(request.operandSize);
-    request.inputMode = askInputMode(request.operandSize);
-    printSummary(request);
-    std::string templateName = templateNameFor(request);
-    printLine();
-    printLine(kRule);
-    printLine();
-    ProductTables tables = buildProductTables(request);
-
-    std::string outputFileName = askOutputFileName();
-    printLine();
-    printText("Generating EDN file ");
-    printText(outputFileName);
-    printLine("......");
-    printLine();
-    std::string templateFileName = templateName + ".KCM";
-    noteTemplateFileName(templateFileName);
-    std::string baseName = baseNameOf(outputFileName);
-    generateNetlist(templateName, templateFileName, outputFileName, baseName, tables);
-    printLine("File complete");
-    printLine();
-    printLine();
-    printPlacementReport(templateName, baseName);
-    printLine();
-}
-
-}  // namespace
-
 void printBanner() {
     static constexpr std::string_view kLines[] = {
         "",
@@ -130,13 +99,12 @@ std::int16_t askOperandSize() {
     }
 }
 
-std::string askStyle(std::int16_t operandSize) {
-    std::string style;
+Style askStyle(std::int16_t operandSize) {
+    Style style = Style::kPipelined;
     if (operandSize == 20) {
         printLine("The 20 bit KCM is currently restricted to Register-Pipelined");
-        style = "R";
-    } else {
-        style = askEitherLetter("Combinatorial or Register-Pipelined (C or R) ", "C", "R");
+    } else if (askEitherLetter("Combinatorial or Register-Pipelined (C or R) ", "C", "R") == "C") {
+        style = Style::kCombinatorial;
     }
     printLine();
     return style;
@@ -157,7 +125,7 @@ std::int32_t askCoefficient(std::int16_t operandSize) {
     }
 }
 
-std::string askInputMode(std::int16_t operandSize) {
+InputMode askInputMode(std::int16_t operandSize) {
     CoefficientLimits limits = limitsOf(operandSize);
     printText("The data input of");
     printNumber(operandSize, false);
@@ -168,8 +136,10 @@ std::string askInputMode(std::int16_t operandSize) {
     printNumber(limits.highestUnsigned, false);
     printLine(".");
     printLine();
-    std::string mode =
-        askEitherLetter("Indicate if input data is signed or unsigned (S or U) ", "S", "U");
+    InputMode mode =
+        askEitherLetter("Indicate if input data is signed or unsigned (S or U) ", "S", "U") == "S"
+            ? InputMode::kSigned
+            : InputMode::kUnsigned;
     printLine();
     return mode;
 }
@@ -185,9 +155,10 @@ void printSummary(const MultiplierRequest& request) {
     printText("bit 2's complement multiplication by ");
     printNumber(request.coefficient, true);
     printText("where the input data is ");
-    printLine(request.inputMode == "S" ? "also a 2's complement signed value."
-                                       : "treated as an unsigned positive integer value.");
-    if (request.style == "C") {
+    printLine(request.inputMode == InputMode::kSigned
+                  ? "also a 2's complement signed value."
+                  : "treated as an unsigned positive integer value.");
+    if (request.style == Style::kCombinatorial) {
         printLine("The module is completely combinatorial.");
     } else {
         printText("The module is pipelined using ");
@@ -197,8 +168,12 @@ void printSummary(const MultiplierRequest& request) {
 }
 
 std::string templateNameFor(const MultiplierRequest& request) {
-    return "KCM" + numberText(request.operandSize).substr(1) + request.style;
+    return "KCM" + numberText(request.operandSize).substr(1) +
+           (request.style == Style::kCombinatorial ? "C" : "R");
 }
+
+constexpr std::string_view kNetlistExtension = ".EDN";
+constexpr std::size_t kMaxOutputNameLength = 12;
 
 std::string askOutputFileName() {
     for (;;) {
@@ -218,20 +193,66 @@ std::string baseNameOf(std::string_view outputFileName) {
     return std::string(outputFileName.substr(0, keep));
 }
 
+// Prints the block of the template name; nothing at all for an unknown name.
+void printPlacementReport(std::string_view templateName, std::string_view baseName) {
+    const ReportBlock* block = findReportBlock(templateName);
+    if (block == nullptr) {
+        return;
+    }
+    for (const auto& line : reportLines(*block, baseName)) {
+        printLine(line);
+    }
+}
+
+// The whole dialogue; `templateFileName` is set as soon as it is known, for the
+// missing-template report.
+void runSteps(std::string& templateFileName) {
+    printBanner();
+    MultiplierRequest request;
+    request.operandSize = askOperandSize();
+    request.style = askStyle(request.operandSize);
+    request.coefficient = askCoefficient(request.operandSize);
+    request.inputMode = askInputMode(request.operandSize);
+    printSummary(request);
+    std::string templateName = templateNameFor(request);
+    printLine();
+    printLine(kRule);
+    printLine();
+    ProductTables tables = buildProductTables(request);
+
+    std::string outputFileName = askOutputFileName();
+    printLine();
+    printText("Generating EDN file ");
+    printText(outputFileName);
+    printLine("......");
+    printLine();
+    templateFileName = templateName + ".KCM";
+    std::string baseName = baseNameOf(outputFileName);
+    generateNetlist(templateName, templateFileName, outputFileName, baseName, tables);
+    printLine("File complete");
+    printLine();
+    printLine();
+    printPlacementReport(templateName, baseName);
+    printLine();
+}
+
+}  // namespace
+
 void runProgram() {
     installErrorTrap();
+    std::string templateFileName;
     try {
-        runSteps();
+        runSteps(templateFileName);
     } catch (const RunError& failure) {
-        handleRunError(failure);
+        handleRunError(failure, templateFileName);
     } catch (const BreakRequest&) {
         endAfterBreak();
     } catch (const std::bad_alloc&) {
-        handleRunError(RunError(err::kOutOfStringSpace));
+        handleRunError(RunError(err::kOutOfStringSpace), templateFileName);
     } catch (const std::length_error&) {
-        handleRunError(RunError(err::kOutOfStringSpace));
+        handleRunError(RunError(err::kOutOfStringSpace), templateFileName);
     } catch (const std::exception&) {
-        handleRunError(RunError(err::kIllegalFunctionCall));
+        handleRunError(RunError(err::kIllegalFunctionCall), templateFileName);
     }
     endRun();
 }

@@ -1,9 +1,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/console.h"
-#include "driver/driver.h"
 #include "driver/error_trap.h"
+
+#include "console/console.h"
+#include "console/terminal.h"
 #include "runtime/file_layer.h"
 #include "runtime/interrupt.h"
 #include "runtime/messages.h"
@@ -18,11 +19,25 @@ namespace {
 
 constexpr std::string_view maintainerEmail = COEFGEN_MAINTAINER_EMAIL;
 
-enum class TrapState { kNotInstalled, kInstalled, kRunning };
-TrapState trapState = TrapState::kNotInstalled;
-ErrorNumber currentError = 0;
+// Exit statuses: a normal run, a run ended by the error trap, a run broken off.
+constexpr int kExitNormal = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitBreak = 130;
+
+// Set once the trap's own work has begun: a failure from then on is not trapped again.
+bool trapRunning = false;
 int exitStatus = kExitNormal;
-std::string templateFileName;
+
+// " in module COEFGEN at " and the raising source file's base name and line.
+std::string locationText(const RunError& failure) {
+    std::string_view file = failure.where().file_name();
+    std::size_t slash = file.find_last_of("/\\");
+    if (slash != std::string_view::npos) {
+        file.remove_prefix(slash + 1);
+    }
+    return " in module COEFGEN at " + std::string(file) + ":" +
+           std::to_string(failure.where().line());
+}
 
 // Closes whatever is still open; a file whose closing fails is dropped, and the rest
 // are closed all the same.
@@ -66,9 +81,9 @@ void waitForKeyOnConsole() {
     finish(kExitFailure);
 }
 
-void printMissingTemplateReport() {
+void printMissingTemplateReport(std::string_view templateFileName) {
     printLine();
-    printLine("ERROR - Could not locate data file called '" + templateFileName + "'.");
+    printLine("ERROR - Could not locate data file called '" + std::string(templateFileName) + "'.");
     printLine("        Please check that the KCM files are avaialble to COEFGEN.");
     printLine();
 }
@@ -92,35 +107,19 @@ void printUnexpectedErrorReport(ErrorNumber number) {
 
 void installErrorTrap() {
     installConsoleSignalHandlers();
-    trapState = TrapState::kInstalled;
 }
 
-void noteTemplateFileName(std::string_view name) {
-    templateFileName = name;
-}
-
-std::string locationText(const RunError& failure) {
-    std::string_view file = failure.where().file_name();
-    std::size_t slash = file.find_last_of("/\\");
-    if (slash != std::string_view::npos) {
-        file.remove_prefix(slash + 1);
-    }
-    return " in module COEFGEN at " + std::string(file) + ":" +
-           std::to_string(failure.where().line());
-}
-
-void handleRunError(const RunError& failure) {
-    if (trapState == TrapState::kRunning) {
+void handleRunError(const RunError& failure, std::string_view templateFileName) {
+    if (trapRunning) {
         defaultErrorReport(failure);
     }
-    trapState = TrapState::kRunning;
-    currentError = failure.number();
+    trapRunning = true;
     exitStatus = kExitFailure;
     try {
-        if (currentError == err::kFileNotFound) {
-            printMissingTemplateReport();
+        if (failure.number() == err::kFileNotFound) {
+            printMissingTemplateReport(templateFileName);
         } else {
-            printUnexpectedErrorReport(currentError);
+            printUnexpectedErrorReport(failure.number());
         }
     } catch (const RunError& second) {
         defaultErrorReport(second);
@@ -131,8 +130,7 @@ void handleRunError(const RunError& failure) {
 }
 
 void endRun() {
-    trapState = TrapState::kRunning;
-    currentError = 0;
+    trapRunning = true;
     try {
         files::closeAllFiles();
         // A failed close leaves the rest open; the default report closes them.
@@ -145,7 +143,7 @@ void endRun() {
 }
 
 void endAfterBreak() {
-    trapState = TrapState::kRunning;
+    trapRunning = true;
     restoreTerminal();
     writeConsoleUnchecked("*Break*\r\n");
     closeRemainingFiles();

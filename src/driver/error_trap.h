@@ -1,7 +1,6 @@
-// The error trap's state and its ends of a run, beside handleRunError and endRun.
+// The error trap and the ways a run ends.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "runtime/run_error.h"
@@ -10,12 +9,12 @@ namespace coefgen {
 
 // From here on the console's signals are handled; call before anything is printed.
 void installErrorTrap();
-// The template file name that the missing-template report names.
-void noteTemplateFileName(std::string_view templateFileName);
+// The trap's report of the failure (the missing-template report names the template file),
+// then the end of the run with status 1.
+[[noreturn]] void handleRunError(const RunError& failure, std::string_view templateFileName);
+// Every file closed, the terminal restored; the process ends with the run's status.
+[[noreturn]] void endRun();
 // The end after Ctrl+C: "*Break*", every file closed, the key wait; status 130.
 [[noreturn]] void endAfterBreak();
-
-// " in module COEFGEN at " and the raising source file's base name and line.
-std::string locationText(const RunError& failure);
 
 }  // namespace coefgen

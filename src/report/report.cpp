@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "console/console.h"
-
 namespace coefgen {
 
 namespace {
@@ -171,16 +169,6 @@ std::vector<std::string> reportLines(const ReportBlock& block, std::string_view 
     lines.emplace_back("   end component;");
     lines.emplace_back();
     return lines;
-}
-
-void printPlacementReport(std::string_view templateName, std::string_view baseName) {
-    const ReportBlock* block = findReportBlock(templateName);
-    if (block == nullptr) {
-        return;
-    }
-    for (const auto& line : reportLines(*block, baseName)) {
-        printLine(line);
-    }
 }
 
 }  // namespace coefgen

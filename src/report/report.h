@@ -1,5 +1,6 @@
 // The placement and interface report of each template: the placement picture with its
-// figures, and the VHDL component declaration.
+// figures, and the VHDL component declaration. Pure data: includes nothing of the
+// program's own; the driver prints the lines.
 #pragma once
 
 #include <span>
@@ -21,8 +22,5 @@ const ReportBlock* findReportBlock(std::string_view templateName);
 
 // Every console line of the block, the component line named after the base name.
 std::vector<std::string> reportLines(const ReportBlock& block, std::string_view baseName);
-
-// Prints the block of the template name; nothing at all for an unknown name.
-void printPlacementReport(std::string_view templateName, std::string_view baseName);
 
 }  // namespace coefgen

@@ -55,9 +55,10 @@ std::string toBinary24(std::int32_t value) {
 BitColumns buildBitColumns(const MultiplierRequest& request) {
     BitColumns columns;
     columns.nibbleColumns = columnsOf(request.coefficient, false);
-    // Only an input mode of exactly "U" makes the top digit unsigned.
-    columns.topColumns =
-        request.inputMode == "U" ? columns.nibbleColumns : columnsOf(request.coefficient, true);
+    // An unsigned input has no sign digit: the top table is a nibble table too.
+    columns.topColumns = request.inputMode == InputMode::kUnsigned
+                             ? columns.nibbleColumns
+                             : columnsOf(request.coefficient, true);
     return columns;
 }
 

@@ -10,11 +10,15 @@
 
 namespace coefgen {
 
+enum class Style { kCombinatorial, kPipelined };
+// How the multiplier reads its data input: two's complement, or a positive integer.
+enum class InputMode { kSigned, kUnsigned };
+
 struct MultiplierRequest {
     std::int16_t operandSize = 0;  // 8, 12, 16 or 20
-    std::string style;             // "C" or "R"
+    Style style = Style::kCombinatorial;
     std::int32_t coefficient = 0;  // within the signed range of the operand size
-    std::string inputMode;         // "S" or "U"
+    InputMode inputMode = InputMode::kSigned;
 };
 
 inline constexpr int kProductBits = 24;

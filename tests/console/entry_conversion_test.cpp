@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "console/console.h"
+#include "console/entry.h"
 
 namespace coefgen {
 namespace {

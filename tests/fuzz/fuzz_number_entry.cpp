@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/entry.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/entry.h"
 #include "tables/tables.h"
 
 namespace coefgen::fuzz {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/entry.h"
 #include "fuzz_support.h"
 
 namespace {

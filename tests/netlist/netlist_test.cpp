@@ -19,9 +19,11 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
+// The input mode as its answer letter, "S" or "U".
 MultiplierRequest request(std::int16_t operandSize, std::int32_t coefficient,
-                          std::string inputMode) {
-    return MultiplierRequest{operandSize, "C", coefficient, std::move(inputMode)};
+                          std::string_view inputMode) {
+    return MultiplierRequest{operandSize, Style::kCombinatorial, coefficient,
+                             inputMode == "U" ? InputMode::kUnsigned : InputMode::kSigned};
 }
 
 // Runs generations in a fresh folder that is the current directory, as the program does.

@@ -11,10 +11,12 @@
 namespace coefgen {
 namespace {
 
+// The input mode as its answer letter, "S" or "U".
 MultiplierRequest request(std::int16_t operandSize, std::int32_t coefficient,
-                          std::string inputMode) {
-    return MultiplierRequest{operandSize, operandSize == 20 ? "R" : "C", coefficient,
-                             std::move(inputMode)};
+                          std::string_view inputMode) {
+    return MultiplierRequest{
+        operandSize, operandSize == 20 ? Style::kPipelined : Style::kCombinatorial, coefficient,
+        inputMode == "U" ? InputMode::kUnsigned : InputMode::kSigned};
 }
 
 // The 24 words of a table: the listed ones for the low bits, `rest` for every bit above.
