@@ -2,31 +2,18 @@
 // design renamed and every init placeholder filled.
 #pragma once
 
-#include <string>
 #include <string_view>
 
-#include "runtime/file_layer.h"
 #include "tables/tables.h"
 
 namespace coefgen {
 
+// Opens the template (53 when it is nowhere, 75 when it is refused) and creates the
+// output, then copies every line with its CR LF up to the end of text. Raises 62 when a
+// line has no line end before the end of text and 5 for a line over 32,767 bytes or an
+// init keyword without its quotes; both files are closed when it returns.
 void generateNetlist(std::string_view templateName, std::string_view templateFileName,
                      std::string_view outputFileName, std::string_view baseName,
                      const ProductTables& tables);
-
-// The next line without its line-end byte (CR or LF). Raises 62 when the end of text
-// (the physical end or a byte 1Ah) comes first, and 5 for a line over 32,767 bytes.
-std::string readTemplateLine(files::InputFile& templateFile);
-// True at the physical end or before a byte 1Ah; consumes nothing.
-bool atEndOfText(files::InputFile& templateFile);
-
-std::string replaceTemplateName(std::string_view line, std::string_view templateName,
-                                std::string_view baseName);
-
-// Fills the first init placeholder of the line. Raises 5 when the quotes are missing.
-std::string fillInitPlaceholder(std::string_view line, const ProductTables& tables);
-
-// The whole number that a two-character placeholder field reads as.
-int readFieldNumber(std::string_view field);
 
 }  // namespace coefgen

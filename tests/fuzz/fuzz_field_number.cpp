@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "netlist/netlist.h"
+#include "netlist/line_helpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) {

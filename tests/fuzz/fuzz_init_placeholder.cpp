@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "netlist/netlist.h"
+#include "netlist/line_helpers.h"
 #include "runtime/run_error.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "netlist/line_helpers.h"
 #include "netlist/netlist.h"
 #include "runtime/file_layer.h"
 #include "runtime/run_error.h"
