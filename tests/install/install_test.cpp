@@ -15,33 +15,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifdef COEFGEN_KIT_HAS_EDNCHECK
-constexpr bool kHasEdncheck = true;
-#else
-constexpr bool kHasEdncheck = false;
-#endif
-#ifdef COEFGEN_KIT_HAS_PRIMITIVES
-constexpr bool kHasPrimitives = true;
-#else
-constexpr bool kHasPrimitives = false;
-#endif
-
 bool isExecutableFile(const fs::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR);
 }
 
 std::vector<fs::path> expectedFiles() {
-    std::vector<fs::path> files{"bin/coefgen", "share/man/man1/coefgen.1",
-                                "share/man/man1/edncheck.1"};
+    std::vector<fs::path> files{"bin/coefgen", "bin/edncheck", "share/man/man1/coefgen.1",
+                                "share/man/man1/edncheck.1",
+                                "share/coefgen/corvana_primitives.vhd"};
     for (const char* name : {"KCM8C", "KCM8R", "KCM12C", "KCM12R", "KCM16C", "KCM16R", "KCM20R"}) {
         files.push_back(fs::path("share/coefgen") / (std::string(name) + ".KCM"));
-    }
-    if (kHasEdncheck) {
-        files.emplace_back("bin/edncheck");
-    }
-    if (kHasPrimitives) {
-        files.emplace_back("share/coefgen/corvana_primitives.vhd");
     }
     return files;
 }
@@ -85,9 +69,7 @@ TEST(InstalledKit, RunsFromAnotherPrefixWithNothingElseBesideIt) {
     const std::vector<fs::path> expected = expectedFiles();
     EXPECT_EQ(installed, std::set<fs::path>(expected.begin(), expected.end()));
     EXPECT_TRUE(isExecutableFile(prefix / "bin/coefgen"));
-    if (kHasEdncheck) {
-        EXPECT_TRUE(isExecutableFile(prefix / "bin/edncheck"));
-    }
+    EXPECT_TRUE(isExecutableFile(prefix / "bin/edncheck"));
     // Nothing beside the installed program: the data folder is what it must find.
     EXPECT_FALSE(fs::exists(prefix / "bin/KCM8C.KCM"));
 
@@ -106,13 +88,11 @@ TEST(InstalledKit, RunsFromAnotherPrefixWithNothingElseBesideIt) {
         ASSERT_TRUE(fs::is_regular_file(netlist)) << run.output;
         EXPECT_GT(fs::file_size(netlist), 0u);
 
-        if (kHasEdncheck) {
-            const RunResult check =
-                runPiped({(prefix / "bin/edncheck").string(), netlist.string(), "--coefficient",
-                          generation.coefficient, "--mode", generation.mode},
-                         "", options);
-            EXPECT_EQ(check.exitStatus, 0) << check.output;
-        }
+        const RunResult check =
+            runPiped({(prefix / "bin/edncheck").string(), netlist.string(), "--coefficient",
+                      generation.coefficient, "--mode", generation.mode},
+                     "", options);
+        EXPECT_EQ(check.exitStatus, 0) << check.output;
     }
 }
 

@@ -4,7 +4,7 @@
 # written to. Fails on any crash, sanitizer report or broken property, and keeps the
 # failing inputs in <build>/fuzz-findings/.
 #
-#   bench/fuzz-run.sh [--seconds N] [--build-dir DIR] [target...]
+#   tools/fuzz-run.sh [--seconds N] [--build-dir DIR] [target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,8 +24,8 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ \
-  -DCOEFGEN_FUZZ=ON -DCOEFGEN_TESTS=OFF -DCOEFGEN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The fuzz preset, in another folder when asked.
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target coefgen_fuzzers -j"$(nproc)" >/dev/null
 
 # The template target writes a file for every input: a memory file system if there is one.
