@@ -1,0 +1,230 @@
+// Loaded into coefgen with LD_PRELOAD by the fault tests only: makes the host's file
+// calls fail on demand, as a failing disk, a full quota or a network file system does,
+// which no local disk can be made to do on cue.
+//
+//   COEFGEN_FAULT_FILE  the last path component of the file that the faults hit
+//   COEFGEN_FAULT       faults separated by commas:
+//     write:ERRNO:N   the N-th write to that file (counted from 1) fails, nothing written
+//     close:ERRNO     closing that file fails once the descriptor is released, as a
+//                     write error reported late does
+//     open:ERRNO      opening that file fails
+//     interrupt       every open, read and write, of any file, fails once with EINTR
+//                     before it goes through
+//     new:BYTES       every operator new of at least BYTES bytes throws std::bad_alloc
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/types.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct Faults {
+    std::string file;
+    int writeError = 0;
+    long failingWrite = 0;
+    int closeError = 0;
+    int openError = 0;
+    bool interrupt = false;
+    std::size_t failingAllocation = 0;  // 0: none
+};
+
+int errorNumber(std::string_view name) {
+    static constexpr std::pair<std::string_view, int> kNames[] = {
+        {"EIO", EIO},       {"ENOSPC", ENOSPC},   {"EDQUOT", EDQUOT}, {"EINTR", EINTR},
+        {"EACCES", EACCES}, {"ETXTBSY", ETXTBSY}, {"EROFS", EROFS},   {"EFBIG", EFBIG},
+    };
+    for (const auto& [text, number] : kNames) {
+        if (text == name) {
+            return number;
+        }
+    }
+    std::abort();  // a test asked for an error this library does not know
+}
+
+Faults readFaults() {
+    Faults faults;
+    if (const char* file = std::getenv("COEFGEN_FAULT_FILE")) {
+        faults.file = file;
+    }
+    const char* spec = std::getenv("COEFGEN_FAULT");
+    std::string_view rest = spec != nullptr ? spec : "";
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        std::string_view fault = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        const std::size_t colon = fault.find(':');
+        const std::string_view kind = fault.substr(0, colon);
+        const std::string_view argument =
+            colon == std::string_view::npos ? std::string_view{} : fault.substr(colon + 1);
+        if (kind == "write") {
+            const std::size_t second = argument.find(':');
+            faults.writeError = errorNumber(argument.substr(0, second));
+            faults.failingWrite = std::atol(std::string(argument.substr(second + 1)).c_str());
+        } else if (kind == "close") {
+            faults.closeError = errorNumber(argument);
+        } else if (kind == "open") {
+            faults.openError = errorNumber(argument);
+        } else if (kind == "interrupt") {
+            faults.interrupt = true;
+        } else if (kind == "new") {
+            faults.failingAllocation = std::strtoul(std::string(argument).c_str(), nullptr, 10);
+        } else {
+            std::abort();
+        }
+    }
+    return faults;
+}
+
+const Faults& faults() {
+    static const Faults theFaults = readFaults();
+    return theFaults;
+}
+
+template <typename Function>
+Function* nextDefinition(const char* name) {
+    return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+// The descriptors open on the file the faults hit.
+std::array<bool, 4096> targeted{};
+long writesToTarget = 0;
+
+bool isTarget(int fd) {
+    return fd >= 0 && static_cast<std::size_t>(fd) < targeted.size() && targeted[fd];
+}
+
+bool namesTarget(const char* path) {
+    const std::string& file = faults().file;
+    if (file.empty() || path == nullptr) {
+        return false;
+    }
+    const char* slash = std::strrchr(path, '/');
+    return file == (slash != nullptr ? slash + 1 : path);
+}
+
+// In interrupt mode every call fails with EINTR once, then goes through.
+bool interruptThisCall() {
+    static bool interruptNext = true;
+    if (!faults().interrupt) {
+        return false;
+    }
+    interruptNext = !interruptNext;
+    return !interruptNext;
+}
+
+using OpenFunction = int(const char*, int, ...);
+using OpenAtFunction = int(int, const char*, int, ...);
+
+int openWithFaults(const char* path, int flags, mode_t mode, auto&& open) {
+    if (interruptThisCall()) {
+        errno = EINTR;
+        return -1;
+    }
+    const bool target = namesTarget(path);
+    if (target && faults().openError != 0) {
+        errno = faults().openError;
+        return -1;
+    }
+    const int fd = open(path, flags, mode);
+    if (target && fd >= 0 && static_cast<std::size_t>(fd) < targeted.size()) {
+        targeted[fd] = true;
+    }
+    return fd;
+}
+
+mode_t modeArgument(int flags, va_list arguments) {
+    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+void* allocate(std::size_t size, const char* next) {
+    const std::size_t limit = faults().failingAllocation;
+    if (limit != 0 && size >= limit) {
+        throw std::bad_alloc();
+    }
+    using NewFunction = void*(std::size_t);
+    static NewFunction* scalar = nextDefinition<NewFunction>("_Znwm");
+    static NewFunction* array = nextDefinition<NewFunction>("_Znam");
+    return (std::strcmp(next, "_Znwm") == 0 ? scalar : array)(size);
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    static OpenFunction* next = nextDefinition<OpenFunction>("open");
+    return openWithFaults(path, flags, mode,
+                          [](const char* p, int f, mode_t m) { return next(p, f, m); });
+}
+
+// The same call on a 64-bit host.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+int openat(int folder, const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    static OpenAtFunction* next = nextDefinition<OpenAtFunction>("openat");
+    return openWithFaults(path, flags, mode, [folder](const char* p, int f, mode_t m) {
+        return next(folder, p, f, m);
+    });
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+    static auto* next = nextDefinition<ssize_t(int, void*, size_t)>("read");
+    if (interruptThisCall()) {
+        errno = EINTR;
+        return -1;
+    }
+    return next(fd, buffer, count);
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+    static auto* next = nextDefinition<ssize_t(int, const void*, size_t)>("write");
+    if (interruptThisCall()) {
+        errno = EINTR;
+        return -1;
+    }
+    if (isTarget(fd) && faults().writeError != 0 && ++writesToTarget == faults().failingWrite) {
+        errno = faults().writeError;
+        return -1;
+    }
+    return next(fd, buffer, count);
+}
+
+int close(int fd) {
+    static auto* next = nextDefinition<int(int)>("close");
+    const bool target = isTarget(fd);
+    const int result = next(fd);
+    if (target) {
+        targeted[fd] = false;
+        if (result == 0 && faults().closeError != 0) {
+            errno = faults().closeError;
+            return -1;
+        }
+    }
+    return result;
+}
+
+}  // extern "C"
+
+void* operator new(std::size_t size) {
+    return allocate(size, "_Znwm");
+}
+
+void* operator new[](std::size_t size) {
+    return allocate(size, "_Znam");
+}
