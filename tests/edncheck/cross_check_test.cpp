@@ -127,7 +127,10 @@ void simulateWithIcarus(const TempDir& dir, const std::filesystem::path& netlist
         "    end\n"
         "endmodule\n";
     writeFile(dir / "bench.v", bench);
-    RunResult compiled = runShell("iverilog -g2005 -Wall -o bench.vvp model.v bench.v", dir.path());
+    const std::string primitives =
+        (std::filesystem::path(COEFGEN_EDNCHECK_SOURCE_DIR) / "corvana_primitives.v").string();
+    RunResult compiled = runShell(
+        "iverilog -g2005 -Wall -o bench.vvp '" + primitives + "' model.v bench.v", dir.path());
     ASSERT_EQ(compiled.exitStatus, 0) << compiled.output;
     RunResult run = runShell("vvp -n bench.vvp", dir.path());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
@@ -191,8 +194,12 @@ TEST(EdncheckVerilog, AWrongInitShowsUnderIcarus) {
     FixtureNetlist netlist = kcmFixture({8, false, 21, true, picturedClbs("KCM8C")});
     netlist.instance("lut2").init = "0000";
     writeFile(dir / "TEST.EDN", netlist.text());
-    RunResult model = runEdncheck({"TEST.EDN", "--verilog", "-o", "model.v"}, dir.path());
-    ASSERT_EQ(model.exitStatus, 0) << model.output;
+    // The check fails, and still writes the model, here one that carries its cells.
+    RunResult model = runEdncheck(
+        {"TEST.EDN", "--verilog", "--with-primitives", "-o", "model.v", "--quiet"}, dir.path());
+    ASSERT_EQ(model.exitStatus, 1) << model.output;
+    ASSERT_NE(model.output.find("edncheck: function: LUT4 lut2 holds 0000"), std::string::npos)
+        << model.output;
     writeFile(dir / "bench.v",
               "module bench;\n"
               "    reg [7:0] x;\n"

@@ -42,6 +42,7 @@ std::vector<fs::path> expectedFiles() {
     }
     if (kHasPrimitives) {
         files.emplace_back("share/coefgen/corvana_primitives.vhd");
+        files.emplace_back("share/coefgen/corvana_primitives.v");
     }
     return files;
 }

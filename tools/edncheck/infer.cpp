@@ -40,6 +40,13 @@ std::uint64_t asRaw(long long value, int width) {
     return static_cast<std::uint64_t>(value) & ((1ULL << width) - 1);
 }
 
+// Where a LUT's INIT property sits among its properties.
+std::size_t propertyIndex(const Design& design, int lut) {
+    const Instance& instance = design.instances[lut];
+    const Property* init = instance.property("INIT");
+    return static_cast<std::size_t>(init - instance.properties.data());
+}
+
 bool inSignedRange(long long value, int width) {
     return value >= -(1LL << (width - 1)) && value < (1LL << (width - 1));
 }
@@ -110,6 +117,7 @@ std::optional<Multiplication> likelyFunction(const Design& design, const CheckRe
 std::vector<StrayLut> straysFrom(const Design& design, const CheckResult& checked,
                                  const Multiplication& function) {
     const int size = checked.identity->operandSize;
+    const int digits = size / 4;
     std::vector<int> xBitOfNet(design.nets.size(), -1);
     const auto& xNets = checked.portNet[*design.portIndex("x")];
     for (std::size_t bit = 0; bit < xNets.size(); ++bit) {
@@ -138,29 +146,10 @@ std::vector<StrayLut> straysFrom(const Design& design, const CheckResult& checke
         }
         return -1;
     };
-
-    // The checker's own statement of the tables: bit b of a digit's word holds bit b of
-    // digit * K for each of the 16 digit values, the top digit read signed in mode S.
-    auto tableWords = [&](bool readSigned) {
-        std::vector<std::uint16_t> words;
-        for (int bit = 0; bit < 2 * size; ++bit) {
-            std::uint16_t word = 0;
-            for (long long digit = 0; digit < 16; ++digit) {
-                long long value = readSigned && digit >= 8 ? digit - 16 : digit;
-                word |= static_cast<std::uint16_t>(((value * function.coefficient) >> bit) & 1)
-                        << digit;
-            }
-            words.push_back(word);
-        }
-        return words;
-    };
-    const auto lowWords = tableWords(false);
-    const auto topWords = tableWords(function.signedInput);
-
-    std::vector<StrayLut> strays;
+    // The partial-product LUTs of each digit: digit d's bits on I0 ... I3 in order.
+    std::vector<std::vector<int>> lutsOfTable(digits + 1);
     for (std::size_t i = 0; i < design.instances.size(); ++i) {
-        const Instance& instance = design.instances[i];
-        if (instance.kind != CellKind::kLut4) {
+        if (design.instances[i].kind != CellKind::kLut4) {
             continue;
         }
         int first = xBitOn(checked.pinNet[i][0]);
@@ -168,15 +157,74 @@ std::vector<StrayLut> straysFrom(const Design& design, const CheckResult& checke
         for (int pin = 1; pin < 4 && takesADigit; ++pin) {
             takesADigit = xBitOn(checked.pinNet[i][pin]) == first + pin;
         }
-        if (!takesADigit) {
+        if (takesADigit) {
+            lutsOfTable[first / 4 + 1].push_back(static_cast<int>(i));
+        }
+    }
+
+    // The checker's own statement of the tables: bit b of a digit's word holds bit b of
+    // digit * K for each of the 16 digit values, the top digit read signed in mode S.
+    auto digitValue = [&](int table, long long digit) {
+        return table == digits && function.signedInput && digit >= 8 ? digit - 16 : digit;
+    };
+    auto tableWord = [&](int table, int bit) {
+        std::uint16_t word = 0;
+        for (long long digit = 0; digit < 16; ++digit) {
+            long long product = digitValue(table, digit) * function.coefficient;
+            word |= static_cast<std::uint16_t>(((product >> bit) & 1) << digit);
+        }
+        return word;
+    };
+    auto hexWord = [](std::uint16_t word) {
+        std::string text;
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            text += "0123456789ABCDEF"[(word >> shift) & 15];
+        }
+        return text;
+    };
+
+    std::vector<StrayLut> strays;
+    Design trial = design;
+    for (int table = 1; table <= digits; ++table) {
+        // x = each value of this digit with the others 0, and the products wanted there.
+        std::vector<std::uint64_t> probes, wanted;
+        for (long long digit = 0; digit < 16; ++digit) {
+            probes.push_back(static_cast<std::uint64_t>(digit) << (4 * (table - 1)));
+            wanted.push_back(asRaw(
+                (digitValue(table, digit) << (4 * (table - 1))) * function.coefficient, 2 * size));
+        }
+        if (productsAt(design, checked, probes) == wanted) {
             continue;
         }
-        const int table = first / 4 + 1;
-        const std::string& init = instance.property("INIT")->value;
-        const auto word = static_cast<std::uint16_t>(std::stoul(init, nullptr, 16));
-        const auto& words = table == size / 4 ? topWords : lowWords;
-        if (std::find(words.begin(), words.end(), word) == words.end()) {
-            strays.push_back({instance.name, init, table});
+        std::vector<std::uint16_t> words;
+        for (int bit = 0; bit < 2 * size; ++bit) {
+            words.push_back(tableWord(table, bit));
+        }
+        std::optional<StrayLut> mended;
+        for (int lut : lutsOfTable[table]) {
+            std::string& init = trial.instances[lut].properties[propertyIndex(trial, lut)].value;
+            const std::string held = init;
+            for (int bit = 0; bit < 2 * size && !mended; ++bit) {
+                init = hexWord(words[bit]);
+                if (init != held && productsAt(trial, checked, probes) == wanted) {
+                    mended = StrayLut{design.instances[lut].name, held, table, init, bit};
+                }
+            }
+            init = held;
+            if (mended) {
+                break;
+            }
+        }
+        if (mended) {
+            strays.push_back(*mended);
+            continue;
+        }
+        for (int lut : lutsOfTable[table]) {
+            const std::string& init = design.instances[lut].property("INIT")->value;
+            auto word = static_cast<std::uint16_t>(std::stoul(init, nullptr, 16));
+            if (std::find(words.begin(), words.end(), word) == words.end()) {
+                strays.push_back({design.instances[lut].name, init, table, "", -1});
+            }
         }
     }
     return strays;
@@ -224,7 +272,11 @@ void explainFailure(const Design& design, const CheckResult& checked,
     }
     const StrayLut& first = strays.front();
     std::string line = "function: LUT4 " + first.instance + " holds " + first.init +
-                       ", no word of table " + std::to_string(first.table) + " of " + shown;
+                       (first.neededWord.empty()
+                            ? ", no word of table " + std::to_string(first.table) + " of " + shown
+                            : ", where " + shown + ", needs " + first.neededWord + " (table " +
+                                  std::to_string(first.table) + ", product bit " +
+                                  std::to_string(first.productBit) + ")");
     if (strays.size() > 1) {
         line += "; " + std::to_string(strays.size() - 1) + " more LUT4" +
                 (strays.size() > 2 ? "s disagree" : " disagrees");
@@ -270,8 +322,8 @@ FunctionProof proveMultiplier(const Design& design, const CheckResult& checked,
                                      ", outside the signed range of " + std::to_string(size) +
                                      " bits");
         } else if (!inferred.fitsSigned && !inferred.fitsUnsigned) {
-            proof.failures.push_back(unexplained + ": y at x = " + top + " is x * " + k +
-                                     " in neither input mode");
+            proof.failures.push_back(unexplained + ": y at x = 1 is " + k + ", but y at x = " +
+                                     top + " is x * " + k + " in neither input mode");
         } else if (inferred.coefficient == 0) {
             proof.lines.push_back(
                 "coefficient: 0, read from y at x = 1 (a product by 0 is the same in both input "

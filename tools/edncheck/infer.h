@@ -38,15 +38,21 @@ InferredFunction inferFunction(const Design& design, const CheckResult& checked)
 // shown by more than one such input.
 std::optional<Multiplication> likelyFunction(const Design& design, const CheckResult& checked);
 
-// A partial-product LUT whose INIT is none of the words of its digit's table.
+// A partial-product LUT that disagrees with the tables of a function.
 struct StrayLut {
     std::string instance;
     std::string init;
     int table = 0;  // 1 = the least significant digit of x
+    // Where putting one word of the table into this LUT alone mends every x whose other
+    // digits are 0: that word and its product bit. Otherwise the LUT's INIT is none of
+    // the table's words, and these are empty.
+    std::string neededWord;
+    int productBit = -1;
 };
 
-// The LUT4s that take one digit of x on I0 ... I3 (directly or through DFFs) and hold no
-// word of that digit's table for the function, in the netlist's order.
+// The LUT4s that take one digit of x on I0 ... I3 (directly or through DFFs) and
+// disagree with that digit's table for the function, in the order of the digits and of
+// the netlist.
 std::vector<StrayLut> straysFrom(const Design& design, const CheckResult& checked,
                                  const Multiplication& function);
 

@@ -306,10 +306,10 @@ std::string benchName(const std::string& modelName) {
     return isPlainIdentifier(name) ? name : "kcm_bench";
 }
 
-std::string testBench(const BenchRequest& request, BenchLanguage language) {
+std::string testBench(const BenchRequest& request, HdlLanguage language) {
     const auto inputs = benchInputs(request.operandSize, request.seed);
-    return language == BenchLanguage::kVhdl ? vhdlBench(request, inputs)
-                                            : verilogBench(request, inputs);
+    return language == HdlLanguage::kVhdl ? vhdlBench(request, inputs)
+                                          : verilogBench(request, inputs);
 }
 
 }  // namespace coefgen::edncheck

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace coefgen::edncheck {
+#include "hdl_models.h"
 
-enum class BenchLanguage { kVhdl, kVerilog };
+namespace coefgen::edncheck {
 
 struct BenchRequest {
     std::string modelName;   // the entity or module, as the model names it
@@ -31,6 +31,6 @@ std::vector<std::uint32_t> benchInputs(int operandSize, std::uint64_t seed);
 std::string benchName(const std::string& modelName);
 
 // The text of the bench in the language.
-std::string testBench(const BenchRequest& request, BenchLanguage language);
+std::string testBench(const BenchRequest& request, HdlLanguage language);
 
 }  // namespace coefgen::edncheck
