@@ -70,7 +70,7 @@ TEST_F(EdncheckCommand, NamesEachFailureOnItsOwnLine) {
               "edncheck: function: y = x * 100 (input S) fails for 160 of 256 inputs; x = 0 "
               "gives y = 128, expected 0\n"
               "edncheck: function: LUT4 lut7 holds 0107, where x * 100 (input S), the product "
-              "most inputs show, needs 96B4 (table 1, product bit 7)\n");
+              "most inputs show, needs 96B4 (table 1)\n");
 }
 
 // A LUT whose contents are unknown leaves nothing to simulate or model.

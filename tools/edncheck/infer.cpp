@@ -207,7 +207,7 @@ std::vector<StrayLut> straysFrom(const Design& design, const CheckResult& checke
             for (int bit = 0; bit < 2 * size && !mended; ++bit) {
                 init = hexWord(words[bit]);
                 if (init != held && productsAt(trial, checked, probes) == wanted) {
-                    mended = StrayLut{design.instances[lut].name, held, table, init, bit};
+                    mended = StrayLut{design.instances[lut].name, held, table, init};
                 }
             }
             init = held;
@@ -223,7 +223,7 @@ std::vector<StrayLut> straysFrom(const Design& design, const CheckResult& checke
             const std::string& init = design.instances[lut].property("INIT")->value;
             auto word = static_cast<std::uint16_t>(std::stoul(init, nullptr, 16));
             if (std::find(words.begin(), words.end(), word) == words.end()) {
-                strays.push_back({design.instances[lut].name, init, table, "", -1});
+                strays.push_back({design.instances[lut].name, init, table, ""});
             }
         }
     }
@@ -275,8 +275,7 @@ void explainFailure(const Design& design, const CheckResult& checked,
                        (first.neededWord.empty()
                             ? ", no word of table " + std::to_string(first.table) + " of " + shown
                             : ", where " + shown + ", needs " + first.neededWord + " (table " +
-                                  std::to_string(first.table) + ", product bit " +
-                                  std::to_string(first.productBit) + ")");
+                                  std::to_string(first.table) + ")");
     if (strays.size() > 1) {
         line += "; " + std::to_string(strays.size() - 1) + " more LUT4" +
                 (strays.size() > 2 ? "s disagree" : " disagrees");

@@ -44,10 +44,9 @@ struct StrayLut {
     std::string init;
     int table = 0;  // 1 = the least significant digit of x
     // Where putting one word of the table into this LUT alone mends every x whose other
-    // digits are 0: that word and its product bit. Otherwise the LUT's INIT is none of
-    // the table's words, and these are empty.
+    // digits are 0: that word. Otherwise the LUT's INIT is none of the table's words, and
+    // this is empty.
     std::string neededWord;
-    int productBit = -1;
 };
 
 // The LUT4s that take one digit of x on I0 ... I3 (directly or through DFFs) and
