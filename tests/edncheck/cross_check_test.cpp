@@ -10,6 +10,7 @@
 #include "check_helpers.h"
 #include "edncheck_runs.h"
 #include "fixture_netlist.h"
+#include "hdl_runs.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -53,11 +54,6 @@ unsigned long long productOf(const Multiplier& m, unsigned long long x) {
     }
     auto product = static_cast<unsigned long long>(value * m.coefficient);
     return product & ((1ULL << (2 * m.operandSize)) - 1);
-}
-
-void requireTool(const char* tool) {
-    RunResult found = runShell(std::string("command -v ") + tool, {});
-    ASSERT_EQ(found.exitStatus, 0) << tool << " is missing; tools/install-test-tools installs it";
 }
 
 // Applies each x for one clock and compares y with the product of the x that was applied
@@ -127,8 +123,7 @@ void simulateWithIcarus(const TempDir& dir, const std::filesystem::path& netlist
         "    end\n"
         "endmodule\n";
     writeFile(dir / "bench.v", bench);
-    const std::string primitives =
-        (std::filesystem::path(COEFGEN_EDNCHECK_SOURCE_DIR) / "corvana_primitives.v").string();
+    const std::string primitives = primitiveModels("v").string();
     RunResult compiled = runShell(
         "iverilog -g2005 -Wall -o bench.vvp '" + primitives + "' model.v bench.v", dir.path());
     ASSERT_EQ(compiled.exitStatus, 0) << compiled.output;
