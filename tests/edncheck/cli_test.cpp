@@ -187,6 +187,15 @@ TEST_F(EdncheckCommand, RunsAtATerminal) {
     EXPECT_NE(session.output().find("function: y = x * 5 (input U) for all 256 inputs\r\n"),
               std::string::npos)
         << session.output();
+    // And with the coefficient and mode read from the netlist.
+    coefgen::test::PtySession unaided({binaryPath("edncheck").string(), file});
+    ASSERT_TRUE(unaided.waitFor("all checks hold")) << unaided.output();
+    EXPECT_EQ(unaided.waitExit(), 0);
+    EXPECT_NE(
+        unaided.output().find("coefficient: 5 and input U, read from y at x = 1 and x = 128\r\n"
+                              "function: y = x * 5 (input U) for all 256 inputs\r\n"),
+        std::string::npos)
+        << unaided.output();
 }
 
 // Every shipped template, filled by coefgen, implements its report and multiplies.
