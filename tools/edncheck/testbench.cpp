@@ -63,6 +63,10 @@ std::string vhdlBench(const BenchRequest& r, const std::vector<std::uint32_t>& i
         << "    constant K : integer := " << r.coefficient << ";\n"
         << "    constant SIGNED_INPUT : boolean := " << (r.signedInput ? "true" : "false") << ";\n"
         << "    constant COUNT : natural := " << inputs.size() << ";\n";
+    if (r.latency > 0) {
+        out << "    constant LATENCY : natural := " << r.latency
+            << ";  -- rising edges from x to y\n";
+    }
     if (table) {
         out << "    type x_values is array (natural range <>) of natural;\n"
                "    constant XS : x_values(0 to COUNT - 1) := (";
@@ -158,20 +162,18 @@ begin
         end loop;
 )";
     } else {
-        out << "        -- The x presented at the rising edge of step s shows in y after the edge\n"
-               "        -- of step s + "
-            << r.latency - 1 << ".\n"
-            << "        for step in 0 to COUNT + " << r.latency - 2 << " loop\n"
-            << R"(            if step < COUNT then
+        out << R"(        -- The x presented at the rising edge of step s shows in y after the edge of
+        -- step s + LATENCY - 1.
+        for step in 0 to COUNT + LATENCY - 2 loop
+            if step < COUNT then
                 x <= input_value(step);
             end if;
             wait for 5 ns;
             clk <= '1';
             wait for 5 ns;
-)"
-            << "            if step >= " << r.latency - 1 << " then\n"
-            << "                check_product(step - " << r.latency - 1 << ");\n"
-            << R"(            end if;
+            if step >= LATENCY - 1 then
+                check_product(step - (LATENCY - 1));
+            end if;
             clk <= '0';
         end loop;
 )";
@@ -194,7 +196,11 @@ std::string verilogBench(const BenchRequest& r, const std::vector<std::uint32_t>
         << "module " << name << ";\n"
         << "    localparam N = " << n << ";\n"
         << "    localparam signed [N:0] K = " << r.coefficient << ";\n"
-        << "    localparam COUNT = " << inputs.size() << ";\n\n"
+        << "    localparam COUNT = " << inputs.size() << ";\n";
+    if (r.latency > 0) {
+        out << "    localparam LATENCY = " << r.latency << ";  // rising edges from x to y\n";
+    }
+    out << "\n"
         << "    reg [N-1:0] x = 0;\n";
     if (r.latency > 0) {
         out << "    reg clk = 0;\n";
@@ -245,16 +251,14 @@ std::string verilogBench(const BenchRequest& r, const std::vector<std::uint32_t>
                "            #5 check_product(step);\n"
                "        end\n";
     } else {
-        out << "        // The x presented at the rising edge of step s shows in y after the edge\n"
-               "        // of step s + "
-            << r.latency - 1 << ".\n"
-            << "        for (step = 0; step < COUNT + " << r.latency - 1
-            << "; step = step + 1) begin\n"
+        out << "        // The x presented at the rising edge of step s shows in y after the edge "
+               "of\n"
+               "        // step s + LATENCY - 1.\n"
+               "        for (step = 0; step < COUNT + LATENCY - 1; step = step + 1) begin\n"
                "            if (step < COUNT) x = input_value(step);\n"
                "            #5 clk = 1;\n"
-            << "            #5 if (step >= " << r.latency - 1 << ") check_product(step - "
-            << r.latency - 1 << ");\n"
-            << "            clk = 0;\n"
+               "            #5 if (step >= LATENCY - 1) check_product(step - (LATENCY - 1));\n"
+               "            clk = 0;\n"
                "        end\n";
     }
     out << "        $display(\"" << name << ": %0d products checked, all right\", checked);\n"
