@@ -57,9 +57,10 @@ struct Options {
     bool withPrimitives = false;
     std::optional<HdlLanguage> testbench;
     std::string outputFile;
-
-    bool writesText() const { return verilog || vhdl || testbench; }
     bool help = false;
+
+    // A model or bench goes to -o or to standard output.
+    bool writesText() const { return verilog || vhdl || testbench; }
 };
 
 // A command line that asks for nothing this program does; main prints it with the usage.
