@@ -38,12 +38,17 @@ TEST_F(EdncheckCommand, ReportsACorrectNetlistAndItsFigures) {
                   "pipeline: y shows x * -3 2 clocks later on 127872 random clocked inputs "
                   "(seed 9)\n"
                   "all checks hold\n");
-    RunResult structural = runEdncheck({file});
-    EXPECT_EQ(structural.exitStatus, 0);
-    EXPECT_NE(structural.output.find("\nfunction: not proved; --coefficient K --mode S|U proves "
-                                     "it\nall checks hold\n"),
-              std::string::npos)
-        << structural.output;
+    // Without a coefficient the netlist's own is read and proved the same way.
+    RunResult inferred = runEdncheck({file});
+    EXPECT_EQ(inferred.exitStatus, 0);
+    EXPECT_NE(
+        inferred.output.find("\ncoefficient: -3 and input S, read from y at x = 1 and x = 128\n"
+                             "function: y = x * -3 (input S) for all 256 inputs\n"
+                             "pipeline: y shows x * -3 2 clocks later on 127872 random "
+                             "clocked inputs (seed 1)\n"
+                             "all checks hold\n"),
+        std::string::npos)
+        << inferred.output;
     RunResult quiet = runEdncheck({file, "--quiet", "--coefficient=-3", "--mode=S"});
     EXPECT_EQ(quiet.exitStatus, 0);
     EXPECT_EQ(quiet.output, "");
@@ -63,7 +68,9 @@ TEST_F(EdncheckCommand, NamesEachFailureOnItsOwnLine) {
               "edncheck: LUT4 lut7 still holds the init placeholder \"0107\"\n"
               "edncheck: instance mux0 has no PLACE\n"
               "edncheck: function: y = x * 100 (input S) fails for 160 of 256 inputs; x = 0 "
-              "gives y = 128, expected 0\n");
+              "gives y = 128, expected 0\n"
+              "edncheck: function: LUT4 lut7 holds 0107, where x * 100 (input S), the product "
+              "most inputs show, needs 96B4 (table 1)\n");
 }
 
 // A LUT whose contents are unknown leaves nothing to simulate or model.
@@ -90,7 +97,8 @@ TEST_F(EdncheckCommand, ProofFailuresShowTheFirstWrongInput) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.output,
               "edncheck: function: y = x * 99 (input S) fails for 255 of 256 inputs; x = 1 "
-              "gives y = 100, expected 99\n");
+              "gives y = 100, expected 99\n"
+              "edncheck: function: the netlist computes y = x * 100 (input S) instead\n");
     RunResult range = runEdncheck({file, "-q", "--coefficient", "128", "--mode", "S"});
     EXPECT_EQ(range.exitStatus, 1);
     EXPECT_EQ(range.output,
@@ -123,8 +131,13 @@ TEST_F(EdncheckCommand, RefusesBadCommandLines) {
          "--coefficient needs a whole number, not \"5x\""},
         {{file, "--frobnicate"}, "unknown option --frobnicate"},
         {{file, file}, "only one netlist file at a time"},
-        {{file, "--verilog", "--vhdl"}, "one model at a time: --verilog or --vhdl"},
-        {{file, "-o", "model.v"}, "-o names the file of a --verilog or --vhdl model"},
+        {{file, "--verilog", "--vhdl"}, "one file at a time: --verilog, --vhdl or --testbench"},
+        {{file, "--vhdl", "--testbench", "vhdl"},
+         "one file at a time: --verilog, --vhdl or --testbench"},
+        {{file, "--testbench", "systemc"}, "--testbench is vhdl or verilog, not \"systemc\""},
+        {{file, "--vhdl", "--with-primitives"}, "--with-primitives goes with --verilog"},
+        {{file, "-o", "model.v"},
+         "-o names the file of a --verilog or --vhdl model or a --testbench"},
         {{file, "--seed"}, "--seed needs a value"},
     };
     for (const UsageCase& c : cases) {
@@ -174,6 +187,15 @@ TEST_F(EdncheckCommand, RunsAtATerminal) {
     EXPECT_NE(session.output().find("function: y = x * 5 (input U) for all 256 inputs\r\n"),
               std::string::npos)
         << session.output();
+    // And with the coefficient and mode read from the netlist.
+    coefgen::test::PtySession unaided({binaryPath("edncheck").string(), file});
+    ASSERT_TRUE(unaided.waitFor("all checks hold")) << unaided.output();
+    EXPECT_EQ(unaided.waitExit(), 0);
+    EXPECT_NE(
+        unaided.output().find("coefficient: 5 and input U, read from y at x = 1 and x = 128\r\n"
+                              "function: y = x * 5 (input U) for all 256 inputs\r\n"),
+        std::string::npos)
+        << unaided.output();
 }
 
 // Every shipped template, filled by coefgen, implements its report and multiplies.

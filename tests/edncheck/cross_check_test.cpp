@@ -10,6 +10,7 @@
 #include "check_helpers.h"
 #include "edncheck_runs.h"
 #include "fixture_netlist.h"
+#include "hdl_runs.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -53,11 +54,6 @@ unsigned long long productOf(const Multiplier& m, unsigned long long x) {
     }
     auto product = static_cast<unsigned long long>(value * m.coefficient);
     return product & ((1ULL << (2 * m.operandSize)) - 1);
-}
-
-void requireTool(const char* tool) {
-    RunResult found = runShell(std::string("command -v ") + tool, {});
-    ASSERT_EQ(found.exitStatus, 0) << tool << " is missing; tools/install-test-tools installs it";
 }
 
 // Applies each x for one clock and compares y with the product of the x that was applied
@@ -127,7 +123,9 @@ void simulateWithIcarus(const TempDir& dir, const std::filesystem::path& netlist
         "    end\n"
         "endmodule\n";
     writeFile(dir / "bench.v", bench);
-    RunResult compiled = runShell("iverilog -g2005 -Wall -o bench.vvp model.v bench.v", dir.path());
+    const std::string primitives = primitiveModels("v").string();
+    RunResult compiled = runShell(
+        "iverilog -g2005 -Wall -o bench.vvp '" + primitives + "' model.v bench.v", dir.path());
     ASSERT_EQ(compiled.exitStatus, 0) << compiled.output;
     RunResult run = runShell("vvp -n bench.vvp", dir.path());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
@@ -191,8 +189,12 @@ TEST(EdncheckVerilog, AWrongInitShowsUnderIcarus) {
     FixtureNetlist netlist = kcmFixture({8, false, 21, true, picturedClbs("KCM8C")});
     netlist.instance("lut2").init = "0000";
     writeFile(dir / "TEST.EDN", netlist.text());
-    RunResult model = runEdncheck({"TEST.EDN", "--verilog", "-o", "model.v"}, dir.path());
-    ASSERT_EQ(model.exitStatus, 0) << model.output;
+    // The check fails, and still writes the model, here one that carries its cells.
+    RunResult model = runEdncheck(
+        {"TEST.EDN", "--verilog", "--with-primitives", "-o", "model.v", "--quiet"}, dir.path());
+    ASSERT_EQ(model.exitStatus, 1) << model.output;
+    ASSERT_NE(model.output.find("edncheck: function: LUT4 lut2 holds 0000"), std::string::npos)
+        << model.output;
     writeFile(dir / "bench.v",
               "module bench;\n"
               "    reg [7:0] x;\n"

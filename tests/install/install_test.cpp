@@ -23,7 +23,8 @@ bool isExecutableFile(const fs::path& path) {
 std::vector<fs::path> expectedFiles() {
     std::vector<fs::path> files{"bin/coefgen", "bin/edncheck", "share/man/man1/coefgen.1",
                                 "share/man/man1/edncheck.1",
-                                "share/coefgen/corvana_primitives.vhd"};
+                                "share/coefgen/corvana_primitives.vhd",
+                                "share/coefgen/corvana_primitives.v"};
     for (const char* name : {"KCM8C", "KCM8R", "KCM12C", "KCM12R", "KCM16C", "KCM16R", "KCM20R"}) {
         files.push_back(fs::path("share/coefgen") / (std::string(name) + ".KCM"));
     }

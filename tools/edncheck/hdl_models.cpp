@@ -6,13 +6,14 @@
 #include <sstream>
 #include <vector>
 
+#include "primitive_library.h"
 #include "report/report.h"
 
 namespace coefgen::edncheck {
 
 namespace {
 
-enum class Language { kVerilog, kVhdl };
+using Language = HdlLanguage;
 
 // Words that neither language lets a signal or label be called.
 const std::set<std::string>& reservedWords() {
@@ -169,39 +170,14 @@ std::string portBit(const std::string& port, int bit, Language language) {
                                           : port + "(" + std::to_string(bit) + ")";
 }
 
-const char* const kVerilogPrimitives = R"(
-// The Corvana primitive cells.
-module LUT4 #(parameter [15:0] INIT = 16'h0000) (input I0, input I1, input I2, input I3,
-                                                 output O);
-    assign O = INIT[{I3, I2, I1, I0}];
-endmodule
-
-module CARRY_MUX (input S, input DI, input CI, output O);
-    assign O = S ? CI : DI;
-endmodule
-
-module CARRY_XOR (input LI, input CI, output O);
-    assign O = LI ^ CI;
-endmodule
-
-module DFF (input D, input C, output reg Q);
-    initial Q = 1'b0;
-    always @(posedge C) Q <= D;
-endmodule
-
-module GND (output G);
-    assign G = 1'b0;
-endmodule
-
-module VCC (output P);
-    assign P = 1'b1;
-endmodule
-)";
-
 }  // namespace
 
+std::string modelName(const std::string& designCell, HdlLanguage language) {
+    return designName(designCell, language);
+}
+
 std::string verilogModel(const Design& design, const CheckResult& checked,
-                         const std::string& sourceName) {
+                         const std::string& sourceName, VerilogCells cells) {
     checkModelable(checked);
     for (const PrimitiveCell& primitive : primitiveCells()) {
         if (design.cellName == primitive.name) {
@@ -215,6 +191,9 @@ std::string verilogModel(const Design& design, const CheckResult& checked,
     std::string name = designName(design.cellName, Language::kVerilog);
     out << "// Structural model of " << design.cellName << ", written by edncheck from "
         << sourceName << ".\n";
+    if (cells == VerilogCells::kInFileOfTheirOwn) {
+        out << "// Its cells are the modules of corvana_primitives.v; compile that file with it.\n";
+    }
     out << "`timescale 1ns / 1ps\n\n";
     out << "module " << name << " (x, " << (identity.pipelined ? "clk, " : "") << "y);\n";
     out << "    input [" << identity.operandSize - 1 << ":0] x;\n";
@@ -249,7 +228,10 @@ std::string verilogModel(const Design& design, const CheckResult& checked,
         out << "    assign " << portBit("y", bit, Language::kVerilog) << " = "
             << naming.netExpression[checked.portNet[y][bit]] << ";\n";
     }
-    out << "endmodule\n" << kVerilogPrimitives;
+    out << "endmodule\n";
+    if (cells == VerilogCells::kIncluded) {
+        out << "\n" << verilogPrimitiveLibrary();
+    }
     return out.str();
 }
 

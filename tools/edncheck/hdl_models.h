@@ -14,10 +14,19 @@ class ModelError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A module named after the design cell, with the primitive modules it uses defined after
-// it, so that the text stands on its own.
+enum class HdlLanguage { kVerilog, kVhdl };
+
+// The design cell's name as its model's module or entity: the name itself where it is a
+// plain identifier of both languages, else an escaped (Verilog) or extended (VHDL) one.
+std::string modelName(const std::string& designCell, HdlLanguage language);
+
+// Where the modules of the primitive cells come from: corvana_primitives.v, compiled
+// with the model (so that two models compose), or the model's own file after its module.
+enum class VerilogCells { kInFileOfTheirOwn, kIncluded };
+
+// A module named after the design cell, instantiating the primitive modules.
 std::string verilogModel(const Design& design, const CheckResult& checked,
-                         const std::string& sourceName);
+                         const std::string& sourceName, VerilogCells cells);
 
 // An entity named after the design cell with the ports of the report's component
 // declaration; its architecture instantiates the entities of library corvana.

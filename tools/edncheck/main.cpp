@@ -1,5 +1,9 @@
 // edncheck: reads a generated EDIF netlist, checks the Corvana device rules and the
 // report's figures, proves the multiplier's function, and writes HDL models of it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -15,8 +19,10 @@
 #include "design.h"
 #include "edif_reader.h"
 #include "hdl_models.h"
+#include "infer.h"
 #include "report/report.h"
 #include "simulate.h"
+#include "testbench.h"
 
 namespace {
 
@@ -25,14 +31,19 @@ using namespace coefgen::edncheck;
 constexpr const char* kUsage =
     "usage: edncheck [options] FILE.EDN\n"
     "Checks a Corvana KCM netlist: device rules, ports, resources against the report.\n"
-    "  --coefficient K  prove y = x * K for every x (needs --mode)\n"
+    "  --coefficient K  expect y = x * K (needs --mode); without it K and the mode are read\n"
+    "                   from the netlist, and y = x * K is proved for every x either way\n"
     "  --mode S|U       x is read signed (S) or unsigned (U)\n"
     "  --seed N         seed of the random input stream of a pipelined design (default 1)\n"
     "  --clocks N       clocks of that stream (default 2000)\n"
     "  --quiet          print only failures\n"
-    "  --verilog        write a structural Verilog model\n"
-    "  --vhdl           write a structural VHDL model (primitives in corvana_primitives.vhd)\n"
-    "  -o FILE          write the model to FILE instead of standard output\n";
+    "  --verilog        write a structural Verilog model (cells in corvana_primitives.v)\n"
+    "  --with-primitives\n"
+    "                   with --verilog: the cells' modules follow in the model's own file\n"
+    "  --vhdl           write a structural VHDL model (cells in corvana_primitives.vhd)\n"
+    "  --testbench vhdl|verilog\n"
+    "                   write a self-checking test bench of the model\n"
+    "  -o FILE          write the model or bench to FILE instead of standard output\n";
 
 struct Options {
     std::string file;
@@ -43,8 +54,13 @@ struct Options {
     bool quiet = false;
     bool verilog = false;
     bool vhdl = false;
+    bool withPrimitives = false;
+    std::optional<HdlLanguage> testbench;
     std::string outputFile;
     bool help = false;
+
+    // A model or bench goes to -o or to standard output.
+    bool writesText() const { return verilog || vhdl || testbench; }
 };
 
 // A command line that asks for nothing this program does; main prints it with the usage.
@@ -110,6 +126,17 @@ Options parseOptions(int argc, char** argv) {
             options.verilog = true;
         } else if (arg == "--vhdl") {
             options.vhdl = true;
+        } else if (arg == "--with-primitives") {
+            options.withPrimitives = true;
+        } else if (arg == "--testbench") {
+            std::string language = next();
+            if (language == "vhdl") {
+                options.testbench = HdlLanguage::kVhdl;
+            } else if (language == "verilog") {
+                options.testbench = HdlLanguage::kVerilog;
+            } else {
+                throw UsageError("--testbench is vhdl or verilog, not \"" + language + "\"");
+            }
         } else if (arg == "-o" || arg == "--output") {
             options.outputFile = next();
         } else if (arg == "--help" || arg == "-h") {
@@ -129,11 +156,14 @@ Options parseOptions(int argc, char** argv) {
     if (options.coefficient.has_value() != options.signedInput.has_value()) {
         throw UsageError("--coefficient and --mode go together");
     }
-    if (options.verilog && options.vhdl) {
-        throw UsageError("one model at a time: --verilog or --vhdl");
+    if (int(options.verilog) + int(options.vhdl) + int(options.testbench.has_value()) > 1) {
+        throw UsageError("one file at a time: --verilog, --vhdl or --testbench");
     }
-    if (!options.outputFile.empty() && !options.verilog && !options.vhdl) {
-        throw UsageError("-o names the file of a --verilog or --vhdl model");
+    if (!options.outputFile.empty() && !options.writesText()) {
+        throw UsageError("-o names the file of a --verilog or --vhdl model or a --testbench");
+    }
+    if (options.withPrimitives && !options.verilog) {
+        throw UsageError("--with-primitives goes with --verilog");
     }
     return options;
 }
@@ -162,6 +192,7 @@ class Run {
                       << "\n";
             return 2;
         }
+        refuseToOverwrite(options_.file);
         Design design;
         CheckResult checked;
         try {
@@ -175,13 +206,25 @@ class Run {
         }
         failures_ = checked.failures;
         reportTemplate(checked);
-        if (checked.wired && options_.coefficient) {
-            proveProduct(design, checked);
-        } else if (!options_.coefficient) {
-            info("function: not proved; --coefficient K --mode S|U proves it");
+        std::optional<Multiplication> function;
+        if (checked.wired && checked.identity) {
+            std::optional<Multiplication> expected;
+            if (options_.coefficient) {
+                expected = Multiplication{*options_.coefficient, *options_.signedInput};
+            }
+            FunctionProof proof =
+                proveMultiplier(design, checked, expected, options_.seed, options_.clocks);
+            for (const std::string& line : proof.lines) {
+                info(line);
+            }
+            failures_.insert(failures_.end(), proof.failures.begin(), proof.failures.end());
+            function = proof.function;
         }
         if (options_.verilog || options_.vhdl) {
             writeModel(design, checked);
+        }
+        if (options_.testbench) {
+            writeBench(design, checked, function);
         }
         for (const std::string& failure : failures_) {
             fail(failure);
@@ -193,10 +236,23 @@ class Run {
     }
 
   private:
-    // The check's own lines go to standard output unless a model is written there.
+    // The check's own lines go to standard output unless a model or bench is written there.
     bool showInfo() const {
-        return !options_.quiet &&
-               !((options_.verilog || options_.vhdl) && options_.outputFile.empty());
+        return !options_.quiet && !(options_.writesText() && options_.outputFile.empty());
+    }
+
+    // -o must not name the netlist itself, by whatever path or link: it would be lost.
+    void refuseToOverwrite(const std::string& netlist) const {
+        struct stat read {
+        }, written{};
+        if (options_.outputFile.empty() || ::stat(netlist.c_str(), &read) != 0 ||
+            ::stat(options_.outputFile.c_str(), &written) != 0) {
+            return;
+        }
+        if (read.st_dev == written.st_dev && read.st_ino == written.st_ino) {
+            throw UsageError("-o " + options_.outputFile + " is the netlist " + netlist +
+                             "; nothing is written over it");
+        }
     }
 
     void info(const std::string& line) {
@@ -253,34 +309,6 @@ class Run {
         }
     }
 
-    void proveProduct(const Design& design, const CheckResult& checked) {
-        int size = checked.identity->operandSize;
-        long long limit = 1LL << (size - 1);
-        if (*options_.coefficient < -limit || *options_.coefficient >= limit) {
-            failures_.push_back("coefficient " + std::to_string(*options_.coefficient) +
-                                " is outside the signed range of " + std::to_string(size) +
-                                " bits (" + std::to_string(-limit) + " ... " +
-                                std::to_string(limit - 1) + ")");
-            return;
-        }
-        addVerdict(proveFunction(design, checked, *options_.coefficient, *options_.signedInput),
-                   "function: ");
-        if (checked.identity->pipelined) {
-            addVerdict(provePipeline(design, checked, *options_.coefficient, *options_.signedInput,
-                                     options_.seed, options_.clocks),
-                       "pipeline: ");
-        }
-    }
-
-    void addVerdict(Verdict verdict, const std::string& topic) {
-        for (std::string& failure : verdict.failures) {
-            failures_.push_back(topic + failure);
-        }
-        if (!verdict.summary.empty()) {
-            info(topic + verdict.summary);
-        }
-    }
-
     void writeModel(const Design& design, const CheckResult& checked) {
         if (!checked.wired) {
             failures_.push_back(
@@ -289,25 +317,77 @@ class Run {
         }
         std::string model;
         try {
-            model = options_.verilog ? verilogModel(design, checked, options_.file)
-                                     : vhdlModel(design, checked, options_.file);
+            model = options_.verilog
+                        ? verilogModel(design, checked, options_.file,
+                                       options_.withPrimitives ? VerilogCells::kIncluded
+                                                               : VerilogCells::kInFileOfTheirOwn)
+                        : vhdlModel(design, checked, options_.file);
         } catch (const ModelError& error) {
             failures_.push_back(error.what());
             return;
         }
+        writeText(model, "model");
+    }
+
+    void writeBench(const Design& design, const CheckResult& checked,
+                    const std::optional<Multiplication>& function) {
+        if (!checked.wired || !checked.identity) {
+            failures_.push_back(
+                "no test bench is written of a netlist that fails its wiring or INIT checks");
+            return;
+        }
+        if (!function) {
+            failures_.push_back(
+                "no test bench is written: the netlist computes no product x * K to expect; "
+                "--coefficient K --mode S|U says which");
+            return;
+        }
+        const Identity& identity = *checked.identity;
+        BenchRequest request;
+        request.modelName = modelName(design.cellName, *options_.testbench);
+        request.sourceName = options_.file;
+        request.operandSize = identity.operandSize;
+        request.latency = identity.pipelined ? identity.stageCount() : 0;
+        request.coefficient = function->coefficient;
+        request.signedInput = function->signedInput;
+        request.seed = options_.seed;
+        writeText(testBench(request, *options_.testbench), "test bench");
+    }
+
+    // To standard output, or to the -o file.
+    void writeText(const std::string& text, const std::string& what) {
         if (options_.outputFile.empty()) {
-            std::cout << model;
+            std::cout << text;
             std::cout.flush();
             return;
         }
-        std::ofstream out(options_.outputFile, std::ios::binary | std::ios::trunc);
-        out << model;
-        out.close();
-        if (!out) {
-            failures_.push_back(options_.outputFile + ": cannot write the model");
+        const std::string& path = options_.outputFile;
+        errno = 0;
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        std::size_t written = 0;
+        while (fd >= 0 && written < text.size()) {
+            ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        int error = 0;
+        if (fd < 0 || written < text.size()) {
+            error = errno != 0 ? errno : EIO;
+        }
+        if (fd >= 0 && ::close(fd) != 0 && error == 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            failures_.push_back(path + ": the " + what +
+                                " cannot be written: " + std::strerror(error));
             return;
         }
-        info("model: " + options_.outputFile);
+        info(what + ": " + path);
     }
 
     const Options& options_;

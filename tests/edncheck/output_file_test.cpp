@@ -1,0 +1,80 @@
+// Where edncheck writes a model or bench: never over the netlist it reads, and a file it
+// cannot write is a failure that says why.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "check_helpers.h"
+#include "edncheck_runs.h"
+#include "fixture_netlist.h"
+
+namespace coefgen::edncheck::test {
+namespace {
+
+namespace fs = std::filesystem;
+using coefgen::test::readFile;
+using coefgen::test::writeFile;
+
+// The netlist named by -o however the path reaches it: refused as a usage error, the
+// netlist byte for byte as it was, for every kind of output.
+TEST(OutputFile, NeverTheNetlistBeingRead) {
+    TempDir dir;
+    const std::string netlist = kcmFixture({8, false, 7, true, picturedClbs("KCM8C")}).text(true);
+    writeFile(dir / "victim.EDN", netlist);
+    fs::create_directory(dir / "sub");
+    fs::create_symlink(dir / "victim.EDN", dir / "link.EDN");
+    ASSERT_EQ(::link((dir / "victim.EDN").c_str(), (dir / "hard.EDN").c_str()), 0);
+    const char* const sameFiles[] = {"victim.EDN", "./victim.EDN", "sub/../victim.EDN", "link.EDN",
+                                     "hard.EDN"};
+    const std::vector<std::vector<std::string>> outputs = {
+        {"--vhdl"}, {"--verilog"}, {"--verilog", "--with-primitives"}, {"--testbench", "vhdl"}};
+    for (const char* same : sameFiles) {
+        for (const auto& output : outputs) {
+            std::vector<std::string> args = {"victim.EDN"};
+            args.insert(args.end(), output.begin(), output.end());
+            args.insert(args.end(), {"-o", same});
+            RunResult run = runEdncheck(args, dir.path());
+            SCOPED_TRACE(std::string(same) + " " + output.front());
+            EXPECT_EQ(run.exitStatus, 2) << run.output;
+            EXPECT_EQ(run.output.rfind("edncheck: -o " + std::string(same) +
+                                           " is the netlist victim.EDN; nothing is written "
+                                           "over it\nusage: edncheck",
+                                       0),
+                      0u)
+                << run.output;
+            EXPECT_EQ(readFile(dir / "victim.EDN"), netlist);
+        }
+    }
+    // Another file of the same name elsewhere is no conflict.
+    RunResult elsewhere =
+        runEdncheck({"victim.EDN", "--vhdl", "-o", "sub/victim.EDN", "-q"}, dir.path());
+    EXPECT_EQ(elsewhere.exitStatus, 0) << elsewhere.output;
+    EXPECT_NE(readFile(dir / "sub" / "victim.EDN").find("entity TEST is"), std::string::npos);
+}
+
+TEST(OutputFile, AFileThatCannotBeWrittenSaysWhy) {
+    TempDir dir;
+    writeFile(dir / "TEST.EDN", kcmFixture({8, false, 7, true, picturedClbs("KCM8C")}).text());
+    fs::create_directory(dir / "folder");
+    struct Case {
+        std::string output;
+        const char* reason;
+    };
+    const Case cases[] = {{"missing/model.vhd", "No such file or directory"},
+                          {"folder", "Is a directory"},
+                          {"/dev/full", "No space left on device"}};
+    for (const Case& c : cases) {
+        RunResult run = runEdncheck({"TEST.EDN", "--vhdl", "-o", c.output}, dir.path());
+        EXPECT_EQ(run.exitStatus, 1) << run.output;
+        EXPECT_NE(run.output.find("edncheck: " + c.output +
+                                  ": the model cannot be written: " + c.reason + "\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("all checks hold"), std::string::npos) << run.output;
+    }
+}
+
+}  // namespace
+}  // namespace coefgen::edncheck::test

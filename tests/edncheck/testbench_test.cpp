@@ -1,0 +1,201 @@
+// The test benches that edncheck writes, run in GHDL and Icarus Verilog against the
+// models it writes: they pass for every template, and they fail, naming x, the expected
+// and the seen y, for a netlist with one INIT changed and for a model one clock late.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "edncheck_runs.h"
+#include "hdl_runs.h"
+#include "testbench.h"
+
+namespace coefgen::edncheck::test {
+namespace {
+
+using coefgen::test::readFile;
+using coefgen::test::writeFile;
+
+enum class Hdl { kVhdl, kVerilog };
+
+struct Language {
+    Hdl hdl;
+    const char* modelOption;
+    const char* benchOption;
+    const char* extension;
+};
+
+const Language kVhdl{Hdl::kVhdl, "--vhdl", "vhdl", "vhd"};
+const Language kVerilog{Hdl::kVerilog, "--verilog", "verilog", "v"};
+
+// Writes NAME's model and bench in the folder and runs the bench.
+RunResult runBench(const TempDir& dir, const std::string& name, const Language& language,
+                   const std::string& modelSource, const std::string& benchSource) {
+    const std::string model = "model." + std::string(language.extension);
+    const std::string bench = "bench." + std::string(language.extension);
+    RunResult modelled =
+        runEdncheck({modelSource, language.modelOption, "-o", model, "-q"}, dir.path());
+    RunResult benched = runEdncheck(
+        {benchSource, "--testbench", language.benchOption, "-o", bench, "-q"}, dir.path());
+    EXPECT_EQ(benched.exitStatus, 0) << benched.output;
+    if (modelled.exitStatus != 0 && modelled.exitStatus != 1) {
+        ADD_FAILURE() << modelled.output;
+    }
+    return language.hdl == Hdl::kVhdl ? runInGhdl(dir.path(), {model, bench}, name + "_bench")
+                                      : runInIcarus(dir.path(), {model, bench});
+}
+
+struct BenchCase {
+    Generated netlist;
+    const Language* language;
+};
+
+class GeneratedBench : public ::testing::TestWithParam<BenchCase> {};
+
+TEST_P(GeneratedBench, PassesAndCountsWhatItChecked) {
+    const BenchCase& c = GetParam();
+    TempDir dir;
+    generateWithCoefgen(dir, c.netlist, "MULT");
+    RunResult run = runBench(dir, "MULT", *c.language, "MULT.EDN", "MULT.EDN");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    const auto count = benchInputs(c.netlist.operandSize, 1).size();
+    EXPECT_NE(
+        run.output.find("MULT_bench: " + std::to_string(count) + " products checked, all right"),
+        std::string::npos)
+        << run.output;
+    if (c.netlist.operandSize <= 16) {
+        EXPECT_EQ(count, 1u << c.netlist.operandSize);  // every x
+    }
+}
+
+std::vector<BenchCase> benchCases() {
+    const Generated netlists[] = {
+        {"KCM8C", 8, false, -128, true},     {"KCM8R", 8, true, 77, false},
+        {"KCM12C", 12, false, -1365, false}, {"KCM12R", 12, true, 2047, true},
+        {"KCM16C", 16, false, -30001, true}, {"KCM16R", 16, true, 32767, false},
+        {"KCM20R", 20, true, -299593, true},
+    };
+    std::vector<BenchCase> cases;
+    for (const Generated& g : netlists) {
+        cases.push_back({g, &kVhdl});
+        cases.push_back({g, &kVerilog});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTemplate, GeneratedBench, ::testing::ValuesIn(benchCases()),
+                         [](const auto& info) {
+                             return info.param.netlist.templateName + "_" +
+                                    info.param.language->benchOption;
+                         });
+
+// The bench written from the good netlist, run against the model of one whose LUT t1_p2
+// has entry 4 flipped: it stops at x = 4, the first x that the LUT spoils.
+TEST(BenchFailure, OneChangedInitStopsTheBench) {
+    for (const Language* language : {&kVhdl, &kVerilog}) {
+        SCOPED_TRACE(language->benchOption);
+        TempDir dir;
+        generateWithCoefgen(dir, {"KCM8R", 8, true, -77, true}, "SCALE");
+        std::string text = readFile(dir / "SCALE.EDN");
+        std::size_t at = text.find("(string \"", text.find("(instance t1_p2 ")) + 9;
+        char flipped[5];
+        std::snprintf(flipped, sizeof flipped, "%04X",
+                      static_cast<unsigned>(std::stoul(text.substr(at, 4), nullptr, 16)) ^ 0x10u);
+        text.replace(at, 4, flipped);
+        writeFile(dir / "BAD.EDN", text);
+        RunResult run = runBench(dir, "SCALE", *language, "BAD.EDN", "SCALE.EDN");
+        EXPECT_NE(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find("SCALE_bench: x = 4: expected y = -308, seen y = -312"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("all right"), std::string::npos) << run.output;
+    }
+}
+
+// The model behind a wrapper that registers y once more: one clock late.
+TEST(BenchFailure, AModelOneClockLateStopsTheBench) {
+    for (const Language* language : {&kVhdl, &kVerilog}) {
+        SCOPED_TRACE(language->benchOption);
+        TempDir dir;
+        generateWithCoefgen(dir, {"KCM12R", 12, true, 1000, false}, "LATE");
+        RunResult modelled =
+            runEdncheck({"LATE.EDN", language->modelOption, "-o", "core.txt", "-q"}, dir.path());
+        ASSERT_EQ(modelled.exitStatus, 0) << modelled.output;
+        std::string core = readFile(dir / "core.txt");
+        std::string wrapper;
+        if (language->hdl == Hdl::kVhdl) {
+            for (const char* from : {"entity LATE ", "of LATE ", "end entity LATE;"}) {
+                std::string to = from;
+                to.replace(to.find("LATE"), 4, "LATE_CORE");
+                core.replace(core.find(from), std::string(from).size(), to);
+            }
+            wrapper = R"(library ieee;
+use ieee.std_logic_1164.all;
+entity LATE is
+    port (x : in std_logic_vector(11 downto 0); clk : in std_logic;
+          y : out std_logic_vector(23 downto 0));
+end entity LATE;
+architecture late of LATE is
+    signal early : std_logic_vector(23 downto 0);
+begin
+    core : entity work.LATE_CORE port map (x => x, clk => clk, y => early);
+    y <= early when rising_edge(clk);
+end architecture late;
+)";
+        } else {
+            core.replace(core.find("module LATE "), 12, "module LATE_CORE ");
+            wrapper = R"(module LATE (input [11:0] x, input clk, output reg [23:0] y);
+    wire [23:0] early;
+    LATE_CORE core (.x(x), .clk(clk), .y(early));
+    initial y = 0;
+    always @(posedge clk) y <= early;
+endmodule
+)";
+        }
+        writeFile(dir / (std::string("core.") + language->extension), core);
+        writeFile(dir / (std::string("late.") + language->extension), wrapper);
+        RunResult benched = runEdncheck({"LATE.EDN", "--testbench", language->benchOption, "-o",
+                                         std::string("bench.") + language->extension, "-q"},
+                                        dir.path());
+        ASSERT_EQ(benched.exitStatus, 0) << benched.output;
+        const std::string e = language->extension;
+        RunResult run =
+            language->hdl == Hdl::kVhdl
+                ? runInGhdl(dir.path(), {"core.vhd", "late.vhd", "bench.vhd"}, "LATE_bench")
+                : runInIcarus(dir.path(), {"core.v", "late.v", "bench.v"});
+        EXPECT_NE(run.exitStatus, 0) << run.output;
+        // x = 1 shows only a clock later: 0 is still the product of x = 0.
+        EXPECT_NE(run.output.find("LATE_bench: x = 1: expected y = 1000, seen y = 0"),
+                  std::string::npos)
+            << run.output;
+    }
+}
+
+// A bench needs a product to expect: none for a netlist that computes none, unless the
+// designer says which.
+TEST(BenchFailure, NoBenchWithoutAProductToExpect) {
+    TempDir dir;
+    generateWithCoefgen(dir, {"KCM8C", 8, false, 5, true}, "ODD");
+    std::string text = readFile(dir / "ODD.EDN");
+    std::size_t at = text.find("(string \"", text.find("(instance t1_p0 ")) + 9;
+    text.replace(at, 4, "FFFF");
+    writeFile(dir / "ODD.EDN", text);
+    RunResult refused =
+        runEdncheck({"ODD.EDN", "--testbench", "vhdl", "-o", "b.vhd", "-q"}, dir.path());
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.output.find("edncheck: no test bench is written: the netlist computes no "
+                                  "product x * K to expect; --coefficient K --mode S|U says "
+                                  "which\n"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.vhd"));
+    RunResult told = runEdncheck({"ODD.EDN", "--testbench", "vhdl", "-o", "b.vhd", "-q",
+                                  "--coefficient", "5", "--mode", "S"},
+                                 dir.path());
+    EXPECT_EQ(told.exitStatus, 1);  // the netlist still fails its proof
+    EXPECT_NE(readFile(dir / "b.vhd").find("constant K : integer := 5;"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace coefgen::edncheck::test

@@ -1,0 +1,369 @@
+#include "infer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <span>
+
+#include "simulate.h"
+
+namespace coefgen::edncheck {
+
+namespace {
+
+// y for up to 64 values of x at once, the DFFs passing D straight through.
+std::vector<std::uint64_t> productsAt(const Design& design, const CheckResult& checked,
+                                      std::span<const std::uint64_t> xs) {
+    Simulator simulator(design, checked);
+    std::vector<std::uint64_t> x(simulator.inputWidth(), 0), y(simulator.outputWidth());
+    for (std::size_t lane = 0; lane < xs.size(); ++lane) {
+        for (std::size_t bit = 0; bit < x.size(); ++bit) {
+            x[bit] |= ((xs[lane] >> bit) & 1) << lane;
+        }
+    }
+    simulator.evaluateTransparent(x, y);
+    std::vector<std::uint64_t> products(xs.size(), 0);
+    for (std::size_t lane = 0; lane < xs.size(); ++lane) {
+        for (std::size_t bit = 0; bit < y.size(); ++bit) {
+            products[lane] |= ((y[bit] >> lane) & 1) << bit;
+        }
+    }
+    return products;
+}
+
+long long asSigned(std::uint64_t raw, int width) {
+    auto value = static_cast<long long>(raw);
+    return (raw >> (width - 1)) & 1 ? value - (1LL << width) : value;
+}
+
+std::uint64_t asRaw(long long value, int width) {
+    return static_cast<std::uint64_t>(value) & ((1ULL << width) - 1);
+}
+
+// Where a LUT's INIT property sits among its properties.
+std::size_t propertyIndex(const Design& design, int lut) {
+    const Instance& instance = design.instances[lut];
+    const Property* init = instance.property("INIT");
+    return static_cast<std::size_t>(init - instance.properties.data());
+}
+
+bool inSignedRange(long long value, int width) {
+    return value >= -(1LL << (width - 1)) && value < (1LL << (width - 1));
+}
+
+}  // namespace
+
+InferredFunction inferFunction(const Design& design, const CheckResult& checked) {
+    const int size = checked.identity->operandSize;
+    const std::uint64_t topBit = 1ULL << (size - 1);
+    const std::uint64_t probes[] = {1, topBit};
+    auto y = productsAt(design, checked, probes);
+    InferredFunction inferred;
+    inferred.coefficient = asSigned(y[0], 2 * size);
+    inferred.coefficientInRange = inSignedRange(inferred.coefficient, size);
+    const auto top = static_cast<long long>(topBit);
+    inferred.fitsUnsigned = y[1] == asRaw(inferred.coefficient * top, 2 * size);
+    inferred.fitsSigned = y[1] == asRaw(-inferred.coefficient * top, 2 * size);
+    return inferred;
+}
+
+std::optional<Multiplication> likelyFunction(const Design& design, const CheckResult& checked) {
+    const int size = checked.identity->operandSize;
+    const int digits = size / 4;
+    // Digit values 1 ... 7 of every digit read the same in both modes; 8 ... 15 of the
+    // top digit tell the modes apart.
+    std::vector<std::uint64_t> plain, topValues;
+    for (int digit = 0; digit < digits; ++digit) {
+        for (std::uint64_t value = 1; value < 8; ++value) {
+            plain.push_back(value << (4 * digit));
+        }
+    }
+    for (std::uint64_t value = 8; value < 16; ++value) {
+        topValues.push_back(value << (4 * (digits - 1)));
+    }
+    std::vector<std::uint64_t> probes = plain;
+    probes.insert(probes.end(), topValues.begin(), topValues.end());
+    auto y = productsAt(design, checked, probes);
+
+    std::map<long long, int> votes;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        long long product = asSigned(y[i], 2 * size);
+        auto x = static_cast<long long>(plain[i]);
+        if (product % x == 0 && inSignedRange(product / x, size)) {
+            ++votes[product / x];
+        }
+    }
+    auto best = votes.end();
+    for (auto it = votes.begin(); it != votes.end(); ++it) {
+        if (best == votes.end() || it->second > best->second) {
+            best = it;
+        }
+    }
+    if (best == votes.end() || best->second < 2) {
+        return std::nullopt;
+    }
+    Multiplication likely{best->first, true};
+    int signedVotes = 0, unsignedVotes = 0;
+    for (std::size_t i = 0; i < topValues.size(); ++i) {
+        auto x = static_cast<long long>(topValues[i]);
+        std::uint64_t seen = y[plain.size() + i];
+        unsignedVotes += seen == asRaw(x * likely.coefficient, 2 * size);
+        signedVotes += seen == asRaw((x - (1LL << size)) * likely.coefficient, 2 * size);
+    }
+    likely.signedInput = signedVotes >= unsignedVotes;
+    return likely;
+}
+
+std::vector<StrayLut> straysFrom(const Design& design, const CheckResult& checked,
+                                 const Multiplication& function) {
+    const int size = checked.identity->operandSize;
+    const int digits = size / 4;
+    std::vector<int> xBitOfNet(design.nets.size(), -1);
+    const auto& xNets = checked.portNet[*design.portIndex("x")];
+    for (std::size_t bit = 0; bit < xNets.size(); ++bit) {
+        if (xNets[bit] >= 0) {
+            xBitOfNet[xNets[bit]] = static_cast<int>(bit);
+        }
+    }
+    std::vector<int> driver(design.nets.size(), -1);
+    for (std::size_t i = 0; i < design.instances.size(); ++i) {
+        int output = checked.pinNet[i].empty() ? -1 : checked.pinNet[i].back();
+        if (output >= 0) {
+            driver[output] = static_cast<int>(i);
+        }
+    }
+    // The x bit on a net, looking through the DFFs that delay it.
+    auto xBitOn = [&](int net) {
+        for (std::size_t hops = 0; net >= 0 && hops <= design.instances.size(); ++hops) {
+            if (xBitOfNet[net] >= 0) {
+                return xBitOfNet[net];
+            }
+            int from = driver[net];
+            if (from < 0 || design.instances[from].kind != CellKind::kDff) {
+                return -1;
+            }
+            net = checked.pinNet[from][0];
+        }
+        return -1;
+    };
+    // The partial-product LUTs of each digit: digit d's bits on I0 ... I3 in order.
+    std::vector<std::vector<int>> lutsOfTable(digits + 1);
+    for (std::size_t i = 0; i < design.instances.size(); ++i) {
+        if (design.instances[i].kind != CellKind::kLut4) {
+            continue;
+        }
+        int first = xBitOn(checked.pinNet[i][0]);
+        bool takesADigit = first >= 0 && first % 4 == 0;
+        for (int pin = 1; pin < 4 && takesADigit; ++pin) {
+            takesADigit = xBitOn(checked.pinNet[i][pin]) == first + pin;
+        }
+        if (takesADigit) {
+            lutsOfTable[first / 4 + 1].push_back(static_cast<int>(i));
+        }
+    }
+
+    // The checker's own statement of the tables: bit b of a digit's word holds bit b of
+    // digit * K for each of the 16 digit values, the top digit read signed in mode S.
+    auto digitValue = [&](int table, long long digit) {
+        return table == digits && function.signedInput && digit >= 8 ? digit - 16 : digit;
+    };
+    auto tableWord = [&](int table, int bit) {
+        std::uint16_t word = 0;
+        for (long long digit = 0; digit < 16; ++digit) {
+            long long product = digitValue(table, digit) * function.coefficient;
+            word |= static_cast<std::uint16_t>(((product >> bit) & 1) << digit);
+        }
+        return word;
+    };
+    auto hexWord = [](std::uint16_t word) {
+        std::string text;
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            text += "0123456789ABCDEF"[(word >> shift) & 15];
+        }
+        return text;
+    };
+
+    std::vector<StrayLut> strays;
+    Design trial = design;
+    for (int table = 1; table <= digits; ++table) {
+        // x = each value of this digit with the others 0, and the products wanted there.
+        std::vector<std::uint64_t> probes, wanted;
+        for (long long digit = 0; digit < 16; ++digit) {
+            probes.push_back(static_cast<std::uint64_t>(digit) << (4 * (table - 1)));
+            wanted.push_back(asRaw(
+                (digitValue(table, digit) << (4 * (table - 1))) * function.coefficient, 2 * size));
+        }
+        if (productsAt(design, checked, probes) == wanted) {
+            continue;
+        }
+        std::vector<std::uint16_t> words;
+        for (int bit = 0; bit < 2 * size; ++bit) {
+            words.push_back(tableWord(table, bit));
+        }
+        std::optional<StrayLut> mended;
+        for (int lut : lutsOfTable[table]) {
+            std::string& init = trial.instances[lut].properties[propertyIndex(trial, lut)].value;
+            const std::string held = init;
+            for (int bit = 0; bit < 2 * size && !mended; ++bit) {
+                init = hexWord(words[bit]);
+                if (init != held && productsAt(trial, checked, probes) == wanted) {
+                    mended = StrayLut{design.instances[lut].name, held, table, init};
+                }
+            }
+            init = held;
+            if (mended) {
+                break;
+            }
+        }
+        if (mended) {
+            strays.push_back(*mended);
+            continue;
+        }
+        for (int lut : lutsOfTable[table]) {
+            const std::string& init = design.instances[lut].property("INIT")->value;
+            auto word = static_cast<std::uint16_t>(std::stoul(init, nullptr, 16));
+            if (std::find(words.begin(), words.end(), word) == words.end()) {
+                strays.push_back({design.instances[lut].name, init, table, ""});
+            }
+        }
+    }
+    return strays;
+}
+
+namespace {
+
+std::string modeLetter(bool signedInput) {
+    return signedInput ? "S" : "U";
+}
+
+std::string productText(const Multiplication& function) {
+    return "x * " + std::to_string(function.coefficient) + " (input " +
+           modeLetter(function.signedInput) + ")";
+}
+
+// Says what a netlist that failed its proof computes instead, or where it goes wrong.
+void explainFailure(const Design& design, const CheckResult& checked,
+                    const std::optional<Multiplication>& expected, FunctionProof& proof) {
+    if (expected) {
+        const InferredFunction inferred = inferFunction(design, checked);
+        const Multiplication actual{inferred.coefficient, inferred.fitsSigned};
+        if (inferred.coefficientInRange && (inferred.fitsSigned || inferred.fitsUnsigned) &&
+            actual != *expected &&
+            proveFunction(design, checked, actual.coefficient, actual.signedInput)
+                .failures.empty()) {
+            proof.failures.push_back(
+                "function: the netlist computes y = " +
+                (actual.coefficient == 0 ? std::string("x * 0") : productText(actual)) +
+                " instead");
+            return;
+        }
+    }
+    const auto likely = likelyFunction(design, checked);
+    if (!likely) {
+        return;
+    }
+    const auto strays = straysFrom(design, checked, *likely);
+    const std::string shown = productText(*likely) + ", the product most inputs show";
+    if (strays.empty()) {
+        proof.failures.push_back(
+            "function: every partial-product LUT4 holds a word of the tables of " + shown +
+            "; the fault lies beyond them");
+        return;
+    }
+    const StrayLut& first = strays.front();
+    std::string line = "function: LUT4 " + first.instance + " holds " + first.init +
+                       (first.neededWord.empty()
+                            ? ", no word of table " + std::to_string(first.table) + " of " + shown
+                            : ", where " + shown + ", needs " + first.neededWord + " (table " +
+                                  std::to_string(first.table) + ")");
+    if (strays.size() > 1) {
+        line += "; " + std::to_string(strays.size() - 1) + " more LUT4" +
+                (strays.size() > 2 ? "s disagree" : " disagrees");
+    }
+    proof.failures.push_back(line);
+}
+
+void addVerdict(FunctionProof& proof, Verdict verdict, const std::string& topic) {
+    for (std::string& failure : verdict.failures) {
+        proof.failures.push_back(topic + failure);
+    }
+    if (!verdict.summary.empty()) {
+        proof.lines.push_back(topic + verdict.summary);
+    }
+}
+
+}  // namespace
+
+FunctionProof proveMultiplier(const Design& design, const CheckResult& checked,
+                              const std::optional<Multiplication>& expected, std::uint64_t seed,
+                              int clocks) {
+    FunctionProof proof;
+    const int size = checked.identity->operandSize;
+    const long long limit = 1LL << (size - 1);
+    const std::string unexplained = "function: no coefficient and input mode explain the netlist";
+    std::vector<Multiplication> candidates;
+    if (expected) {
+        if (expected->coefficient < -limit || expected->coefficient >= limit) {
+            proof.failures.push_back("coefficient " + std::to_string(expected->coefficient) +
+                                     " is outside the signed range of " + std::to_string(size) +
+                                     " bits (" + std::to_string(-limit) + " ... " +
+                                     std::to_string(limit - 1) + ")");
+            return proof;
+        }
+        proof.function = expected;
+        candidates.push_back(*expected);
+    } else {
+        const InferredFunction inferred = inferFunction(design, checked);
+        const std::string k = std::to_string(inferred.coefficient);
+        const std::string top = std::to_string(limit);
+        if (!inferred.coefficientInRange) {
+            proof.failures.push_back(unexplained + ": y at x = 1 is " + k +
+                                     ", outside the signed range of " + std::to_string(size) +
+                                     " bits");
+        } else if (!inferred.fitsSigned && !inferred.fitsUnsigned) {
+            proof.failures.push_back(unexplained + ": y at x = 1 is " + k + ", but y at x = " +
+                                     top + " is x * " + k + " in neither input mode");
+        } else if (inferred.coefficient == 0) {
+            proof.lines.push_back(
+                "coefficient: 0, read from y at x = 1 (a product by 0 is the same in both input "
+                "modes)");
+            candidates = {{0, true}, {0, false}};
+        } else {
+            candidates.push_back({inferred.coefficient, inferred.fitsSigned});
+            proof.lines.push_back("coefficient: " + k + " and input " +
+                                  modeLetter(inferred.fitsSigned) +
+                                  ", read from y at x = 1 and x = " + top);
+        }
+        if (candidates.empty()) {
+            explainFailure(design, checked, expected, proof);
+            return proof;
+        }
+    }
+    bool holds = true;
+    for (const Multiplication& candidate : candidates) {
+        Verdict verdict =
+            proveFunction(design, checked, candidate.coefficient, candidate.signedInput);
+        holds = holds && verdict.failures.empty();
+        addVerdict(proof, std::move(verdict), "function: ");
+    }
+    if (!holds) {
+        if (!expected) {
+            proof.failures.push_back(unexplained);
+        }
+        explainFailure(design, checked, expected, proof);
+        return proof;
+    }
+    if (!expected) {
+        proof.function = candidates.front();
+    }
+    if (checked.identity->pipelined) {
+        const Multiplication& function = candidates.front();
+        addVerdict(proof,
+                   provePipeline(design, checked, function.coefficient, function.signedInput, seed,
+                                 clocks),
+                   "pipeline: ");
+    }
+    return proof;
+}
+
+}  // namespace coefgen::edncheck

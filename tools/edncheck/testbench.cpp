@@ -1,0 +1,319 @@
+#include "testbench.h"
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <set>
+#include <sstream>
+
+namespace coefgen::edncheck {
+
+namespace {
+
+// Up to this operand size a bench tries every x; both simulators take seconds for 2^16.
+constexpr int kExhaustiveUpTo = 16;
+constexpr int kRandomInputs = 4096;
+
+bool isPlainIdentifier(const std::string& name) {
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name.front())) ||
+        name.back() == '_' || name.find("__") != std::string::npos) {
+        return false;
+    }
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+}
+
+bool exhaustive(int operandSize) {
+    return operandSize <= kExhaustiveUpTo;
+}
+
+std::string modeWords(bool signedInput) {
+    return signedInput ? "x signed" : "x unsigned";
+}
+
+// The opening comment, in the language's comment form.
+std::string header(const BenchRequest& r, const std::string& comment, std::size_t count) {
+    std::ostringstream out;
+    out << comment << " Self-checking test bench of " << r.modelName
+        << ", written by edncheck from " << r.sourceName << ".\n"
+        << comment << " It presents "
+        << (exhaustive(r.operandSize) ? "every x" : "corner and random x") << " (" << count
+        << " in all), one on each clock,\n"
+        << comment << " and checks y = x * " << r.coefficient << " (" << modeWords(r.signedInput)
+        << ") "
+        << (r.latency == 0 ? std::string("as soon as x is applied")
+                           : std::to_string(r.latency) + " clocks after x was presented")
+        << ";\n"
+        << comment << " it stops with failure at the first wrong product.\n";
+    return out.str();
+}
+
+std::string vhdlBench(const BenchRequest& r, const std::vector<std::uint32_t>& inputs) {
+    const std::string name = benchName(r.modelName);
+    const bool table = !exhaustive(r.operandSize);
+    std::ostringstream out;
+    out << header(r, "--", inputs.size());
+    out << "library ieee;\n"
+           "use ieee.std_logic_1164.all;\n"
+           "use ieee.numeric_std.all;\n\n"
+        << "entity " << name << " is\nend entity " << name << ";\n\n"
+        << "architecture check of " << name << " is\n"
+        << "    constant N : natural := " << r.operandSize << ";\n"
+        << "    constant K : integer := " << r.coefficient << ";\n"
+        << "    constant SIGNED_INPUT : boolean := " << (r.signedInput ? "true" : "false") << ";\n"
+        << "    constant COUNT : natural := " << inputs.size() << ";\n";
+    if (r.latency > 0) {
+        out << "    constant LATENCY : natural := " << r.latency
+            << ";  -- rising edges from x to y\n";
+    }
+    if (table) {
+        out << "    type x_values is array (natural range <>) of natural;\n"
+               "    constant XS : x_values(0 to COUNT - 1) := (";
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            out << (i == 0 ? "" : ",") << (i % 8 == 0 ? "\n        " : " ") << inputs[i];
+        }
+        out << ");\n";
+    }
+    out << "    signal x : std_logic_vector(N - 1 downto 0) := (others => '0');\n";
+    if (r.latency > 0) {
+        out << "    signal clk : std_logic := '0';\n";
+    }
+    out << "    signal y : std_logic_vector(2 * N - 1 downto 0);\n\n"
+        << "    -- The i-th x presented.\n"
+           "    function input_value(i : natural) return std_logic_vector is\n"
+           "    begin\n"
+        << (table ? "        return std_logic_vector(to_unsigned(XS(i), N));\n"
+                  : "        return std_logic_vector(to_unsigned(i, N));\n")
+        << R"(    end function;
+
+    -- x * K as 2N bits, x read signed or unsigned.
+    function product(v : std_logic_vector(N - 1 downto 0)) return std_logic_vector is
+        variable operand : signed(N downto 0);
+        variable full : signed(2 * N + 1 downto 0);
+    begin
+        if SIGNED_INPUT then
+            operand := resize(signed(v), N + 1);
+        else
+            operand := signed('0' & v);
+        end if;
+        full := operand * to_signed(K, N + 1);
+        return std_logic_vector(full(2 * N - 1 downto 0));
+    end function;
+
+    -- v in decimal, read signed or unsigned; its bits where it holds no 0 or 1.
+    function image(v : std_logic_vector; read_signed : boolean) return string is
+        variable magnitude : unsigned(v'length downto 0);
+        variable text : string(1 to v'length + 2);
+        variable first : natural := text'high + 1;
+        variable bits : string(1 to v'length);
+        variable position : natural := 1;
+    begin
+        if is_x(v) then
+            for b in v'range loop
+                bits(position) := std_logic'image(v(b))(2);
+                position := position + 1;
+            end loop;
+            return bits;
+        end if;
+        if read_signed and v(v'left) = '1' then
+            magnitude := unsigned(-resize(signed(v), v'length + 1));
+        else
+            magnitude := resize(unsigned(v), v'length + 1);
+        end if;
+        loop
+            first := first - 1;
+            text(first) := character'val(character'pos('0') + to_integer(magnitude mod 10));
+            magnitude := magnitude / 10;
+            exit when magnitude = 0;
+        end loop;
+        if read_signed and v(v'left) = '1' then
+            first := first - 1;
+            text(first) := '-';
+        end if;
+        return text(first to text'high);
+    end function;
+begin
+)";
+    out << "    dut : entity work." << r.modelName << " port map (x => x, "
+        << (r.latency > 0 ? "clk => clk, " : "") << "y => y);\n\n";
+    out << R"(    stimulus : process
+        variable checked : natural := 0;
+
+        procedure check_product(presented : natural) is
+            constant wanted : std_logic_vector(2 * N - 1 downto 0) :=
+                product(input_value(presented));
+        begin
+            if y /= wanted then
+                report ")"
+        << name << R"(: x = " & image(input_value(presented), SIGNED_INPUT) &
+                       ": expected y = " & image(wanted, true) & ", seen y = " & image(y, true)
+                    severity failure;
+            end if;
+            checked := checked + 1;
+        end procedure;
+    begin
+)";
+    if (r.latency == 0) {
+        out << R"(        for step in 0 to COUNT - 1 loop
+            x <= input_value(step);
+            wait for 5 ns;
+            check_product(step);
+        end loop;
+)";
+    } else {
+        out << R"(        -- The x presented at the rising edge of step s shows in y after the edge of
+        -- step s + LATENCY - 1.
+        for step in 0 to COUNT + LATENCY - 2 loop
+            if step < COUNT then
+                x <= input_value(step);
+            end if;
+            wait for 5 ns;
+            clk <= '1';
+            wait for 5 ns;
+            if step >= LATENCY - 1 then
+                check_product(step - (LATENCY - 1));
+            end if;
+            clk <= '0';
+        end loop;
+)";
+    }
+    out << "        report \"" << name
+        << ": \" & integer'image(checked) & \" products checked, all right\";\n"
+        << "        wait;\n"
+           "    end process;\n"
+           "end architecture check;\n";
+    return out.str();
+}
+
+std::string verilogBench(const BenchRequest& r, const std::vector<std::uint32_t>& inputs) {
+    const std::string name = benchName(r.modelName);
+    const bool table = !exhaustive(r.operandSize);
+    const int n = r.operandSize;
+    std::ostringstream out;
+    out << header(r, "//", inputs.size());
+    out << "`timescale 1ns / 1ps\n\n"
+        << "module " << name << ";\n"
+        << "    localparam N = " << n << ";\n"
+        << "    localparam signed [N:0] K = " << r.coefficient << ";\n"
+        << "    localparam COUNT = " << inputs.size() << ";\n";
+    if (r.latency > 0) {
+        out << "    localparam LATENCY = " << r.latency << ";  // rising edges from x to y\n";
+    }
+    out << "\n"
+        << "    reg [N-1:0] x = 0;\n";
+    if (r.latency > 0) {
+        out << "    reg clk = 0;\n";
+    }
+    out << "    wire [2*N-1:0] y;\n";
+    if (table) {
+        out << "    reg [N-1:0] xs [0:COUNT-1];\n";
+    }
+    out << "    integer step, checked = 0;\n\n"
+        << "    " << r.modelName << " dut (.x(x), " << (r.latency > 0 ? ".clk(clk), " : "")
+        << ".y(y));\n\n"
+        << "    // The i-th x presented.\n"
+           "    function [N-1:0] input_value(input integer i);\n"
+        << (table ? "        input_value = xs[i];\n" : "        input_value = i;\n")
+        << "    endfunction\n\n"
+        << "    // x * K as 2N bits, x read " << (r.signedInput ? "signed" : "unsigned") << ".\n"
+        << "    function [2*N-1:0] product(input [N-1:0] v);\n"
+           "        reg signed [2*N+1:0] full;\n"
+           "        begin\n"
+        << "            full = $signed({" << (r.signedInput ? "v[N-1]" : "1'b0") << ", v}) * K;\n"
+        << "            product = full[2*N-1:0];\n"
+           "        end\n"
+           "    endfunction\n\n"
+           "    task check_product(input integer presented);\n"
+           "        reg [2*N-1:0] wanted;\n"
+           "        begin\n"
+           "            wanted = product(input_value(presented));\n"
+           "            if (y !== wanted) begin\n"
+        << "                $display(\"" << name << ": x = %0d: expected y = %0d, seen y = %0d\",\n"
+        << "                         "
+        << (r.signedInput ? "$signed(input_value(presented))" : "input_value(presented)")
+        << ", $signed(wanted), $signed(y));\n"
+        << "                $fatal(1, \"" << name
+        << ": wrong product after %0d right ones\", checked);\n"
+        << "            end\n"
+           "            checked = checked + 1;\n"
+           "        end\n"
+           "    endtask\n\n"
+           "    initial begin\n";
+    if (table) {
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            out << "        xs[" << i << "] = " << inputs[i] << ";\n";
+        }
+    }
+    if (r.latency == 0) {
+        out << "        for (step = 0; step < COUNT; step = step + 1) begin\n"
+               "            x = input_value(step);\n"
+               "            #5 check_product(step);\n"
+               "        end\n";
+    } else {
+        out << "        // The x presented at the rising edge of step s shows in y after the edge "
+               "of\n"
+               "        // step s + LATENCY - 1.\n"
+               "        for (step = 0; step < COUNT + LATENCY - 1; step = step + 1) begin\n"
+               "            if (step < COUNT) x = input_value(step);\n"
+               "            #5 clk = 1;\n"
+               "            #5 if (step >= LATENCY - 1) check_product(step - (LATENCY - 1));\n"
+               "            clk = 0;\n"
+               "        end\n";
+    }
+    out << "        $display(\"" << name << ": %0d products checked, all right\", checked);\n"
+        << "        $finish;\n"
+           "    end\n"
+           "endmodule\n";
+    return out.str();
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> benchInputs(int operandSize, std::uint64_t seed) {
+    const std::uint32_t all = (1u << operandSize) - 1;
+    std::vector<std::uint32_t> inputs;
+    if (exhaustive(operandSize)) {
+        for (std::uint32_t x = 0; x <= all; ++x) {
+            inputs.push_back(x);
+        }
+        return inputs;
+    }
+    const std::uint32_t top = 1u << (operandSize - 1);
+    std::set<std::uint32_t> seen;
+    auto add = [&](std::uint32_t x) {
+        if (seen.insert(x & all).second) {
+            inputs.push_back(x & all);
+        }
+    };
+    for (std::uint32_t x : {0u, 1u, 2u, 3u, all, all - 1, top, top - 1, top + 1}) {
+        add(x);
+    }
+    for (int bit = 0; bit < operandSize; ++bit) {
+        add(1u << bit);
+        add(all ^ (1u << bit));
+    }
+    for (int digit = 0; digit < operandSize / 4; ++digit) {
+        for (std::uint32_t value = 1; value < 16; ++value) {
+            add(value << (4 * digit));
+        }
+    }
+    std::mt19937_64 random(seed);
+    for (int i = 0; i < kRandomInputs; ++i) {
+        add(static_cast<std::uint32_t>(random()));
+    }
+    return inputs;
+}
+
+std::string benchName(const std::string& modelName) {
+    std::string name = modelName + "_bench";
+    return isPlainIdentifier(name) ? name : "kcm_bench";
+}
+
+std::string testBench(const BenchRequest& request, HdlLanguage language) {
+    const auto inputs = benchInputs(request.operandSize, request.seed);
+    return language == HdlLanguage::kVhdl ? vhdlBench(request, inputs)
+                                          : verilogBench(request, inputs);
+}
+
+}  // namespace coefgen::edncheck
