@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ struct BenchCase {
     Generated netlist;
     const Language* language;
 };
+
+void PrintTo(const BenchCase& c, std::ostream* out) {
+    *out << c.netlist.templateName << ' ' << c.language->benchOption;
+}
 
 class GeneratedBench : public ::testing::TestWithParam<BenchCase> {};
 
