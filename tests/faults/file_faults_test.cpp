@@ -160,9 +160,10 @@ TEST(DefaultReport, NamesTheFailedOperation) {
         std::regex("\r\nDisk full in module COEFGEN at ([a-z_]+\\.cpp):([0-9]+)\r\n")))
         << rest;
     EXPECT_EQ(location[1], "file_layer.cpp");
-    EXPECT_NE(
-        sourceLine("src/runtime/" + location[1].str(), std::stoi(location[2])).find("raiseError("),
-        std::string::npos)
+    // The file layer raises through fail() and failFromHost().
+    EXPECT_TRUE(
+        std::regex_search(sourceLine("src/runtime/" + location[1].str(), std::stoi(location[2])),
+                          std::regex(R"(\b(fail|failFromHost)\()")))
         << "line " << location[2] << " raises nothing";
     EXPECT_EQ(run.exitStatus, 1);
 }
