@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "driver/error_trap.h"
+#include "driver/names.h"
 #include "netlist/netlist.h"
 #include "report/report.h"
 #include "runtime/interrupt.h"
@@ -167,30 +168,18 @@ void printSummary(const MultiplierRequest& request) {
     printLine();
 }
 
-std::string templateNameFor(const MultiplierRequest& request) {
-    return "KCM" + numberText(request.operandSize).substr(1) +
-           (request.style == Style::kCombinatorial ? "C" : "R");
-}
-
-constexpr std::string_view kNetlistExtension = ".EDN";
-constexpr std::size_t kMaxOutputNameLength = 12;
-
+// Asks until the name is neither too long nor, where the file name rules accept it,
+// a base name that no VHDL tool reads.
 std::string askOutputFileName() {
     for (;;) {
-        std::string name = upperCase(askText("please specify the EDN filename for output "));
-        if (!name.ends_with(kNetlistExtension)) {
-            name += kNetlistExtension;
-        }
-        if (name.size() <= kMaxOutputNameLength) {
+        std::string name =
+            outputFileNameFor(askText("please specify the EDN filename for output "));
+        const auto refusal = nameRefusal(name);
+        if (!refusal) {
             return name;
         }
-        printLine("Name must be less than 8 characters");
+        printLine(refusalMessage(*refusal));
     }
-}
-
-std::string baseNameOf(std::string_view outputFileName) {
-    std::size_t keep = outputFileName.size() >= 4 ? outputFileName.size() - 4 : 0;
-    return std::string(outputFileName.substr(0, keep));
 }
 
 // Prints the block of the template name; nothing at all for an unknown name.

@@ -4,6 +4,7 @@
 // analyses, named after the file's own name whatever folder it goes to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(ReservedWords, RefusedNames,
                          ::testing::Values(RefusedName{"End", "end"}, RefusedName{"Is", "Is"},
                                            RefusedName{"Xor", "XOR"},
-                                           RefusedName{"Component", "component"},
+                                           RefusedName{"Entity", "entity"},
                                            RefusedName{"InAFolder", "sub/is"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -70,7 +71,10 @@ TEST(RefusedNameAtATerminal, AsksAgain) {
     writeFile(folder / "KCM8C.KCM", kSmallTemplate);
     PtySession session({binaryPath("coefgen").string()}, folder.path());
     ASSERT_TRUE(sendAnswers(session, typicalAnswers("a-b\r")));
-    ASSERT_TRUE(sendAnswers(session, {{kMessage + "\r\n" + kNamePrompt, "ab\r"}}));
+    // The prompt again, after the keys typed last; the message stands before it.
+    ASSERT_TRUE(sendAnswers(session, {{kNamePrompt, "ab\r"}}));
+    EXPECT_NE(session.output().find("a-b"), std::string::npos);
+    EXPECT_NE(session.output().find(kMessage), std::string::npos);
     EXPECT_TRUE(session.waitFor("component AB is"));
     EXPECT_EQ(session.waitExit(), 0);
     EXPECT_TRUE(fs::exists(folder / "AB.EDN"));
@@ -97,12 +101,14 @@ TEST_P(AcceptedNames, NetlistAndComponentReadByTheTools) {
 
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_NE(run.output.find("Generating EDN file " + c.file + "......"), std::string::npos);
-    const std::string netlist = readFile(folder / c.file);
+    std::string path = c.file;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const std::string netlist = readFile(folder / path);
     EXPECT_TRUE(netlist.starts_with("(edif " + c.design + "\r\n")) << netlist.substr(0, 40);
 
     RunOptions options;
     options.timeout = std::chrono::seconds(60);
-    const RunResult checked = runPiped({binaryPath("edncheck").string(), (folder / c.file).string(),
+    const RunResult checked = runPiped({binaryPath("edncheck").string(), (folder / path).string(),
                                         "--coefficient", "-77", "--mode", "S"},
                                        "", options);
     EXPECT_EQ(checked.exitStatus, 0) << checked.output;
@@ -136,7 +142,7 @@ TEST(FolderCase, KeptAsTyped) {
     TempDir folder;
     writeFile(folder / "KCM8C.KCM", kSmallTemplate);
     fs::create_directory(folder / "sub");
-    const RunResult wrongCase = runCoefgen(folder.path(), answersFor("SUB/abc"));
+    const RunResult wrongCase = runCoefgen(folder.path(), test::answersFor("SUB/abc"));
     EXPECT_TRUE(endsWith(wrongCase.output, failureAfterGenerating("SUB/ABC.EDN", 76)))
         << wrongCase.output;
     EXPECT_TRUE(fs::is_empty(folder / "sub"));

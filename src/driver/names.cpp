@@ -1,4 +1,4 @@
-#include "driver/output_name.h"
+#include "driver/names.h"
 
 #include <algorithm>
 #include <iterator>
@@ -45,6 +45,11 @@ constexpr std::string_view kReservedWords[] = {
 // clang-format on
 
 }  // namespace
+
+std::string templateNameFor(const MultiplierRequest& request) {
+    return "KCM" + numberText(request.operandSize).substr(1) +
+           (request.style == Style::kCombinatorial ? "C" : "R");
+}
 
 std::string outputFileNameFor(std::string_view answer) {
     const std::size_t own = ownNameStart(answer);

@@ -1,12 +1,17 @@
-// The output file name the designer gives: how the typed answer becomes the file's
-// name, which part of it names the design, and which names the program refuses.
+// The names the driver derives: the template's from the request, the output file's and
+// the design's from the answer, and which answers the program refuses as names.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "tables/tables.h"
+
 namespace coefgen {
+
+// "KCM", the operand size in decimal, the style letter: KCM8C ... KCM20R.
+std::string templateNameFor(const MultiplierRequest& request);
 
 inline constexpr std::string_view kNetlistExtension = ".EDN";
 // ".EDN" and any folder included.

@@ -1,6 +1,6 @@
 // The output file name: how an answer becomes the file's name and the design's name,
 // and which names are refused before anything is written.
-#include "driver/output_name.h"
+#include "driver/names.h"
 
 #include <gtest/gtest.h>
 
