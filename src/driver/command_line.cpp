@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "console/console.h"
-#include "driver/output_name.h"
+#include "driver/names.h"
 #include "runtime/file_layer.h"
 
 #ifndef COEFGEN_VERSION
@@ -44,7 +44,8 @@ constexpr std::string_view kHelp =
     "  -h, --help           print this text and exit\n"
     "  -V, --version        print the program's name and version and exit\n"
     "\n"
-    "Letters may be given in either case; --opt=VALUE equals --opt VALUE.\n"
+    "A value follows its option after a blank or \"=\" (--size=8); letters may be of\n"
+    "either case.\n"
     "The report goes to standard output, each error as one line to standard error.\n"
     "\n"
     "Exit status: 0 written, 1 a netlist could not be written, 2 a usage error\n"
@@ -88,6 +89,8 @@ constexpr std::array<OptionSpec, 10> kOptions = {{
 const OptionSpec& specOf(Option option) {
     return kOptions[static_cast<std::size_t>(option)];
 }
+
+constexpr std::string_view kSizeReason = "the operand size must be 8, 12, 16 or 20";
 
 std::string quoted(std::string_view value) {
     return "'" + std::string(value) + "'";
@@ -157,22 +160,12 @@ std::optional<std::string> nameError(std::string_view label, std::string_view na
     return std::nullopt;
 }
 
-MultiplierRequest requestOf(std::int16_t operandSize, char style, std::int32_t coefficient,
-                            char inputMode) {
-    MultiplierRequest request;
-    request.operandSize = operandSize;
-    request.style = std::string(1, style);
-    request.coefficient = coefficient;
-    request.inputMode = std::string(1, inputMode);
-    return request;
-}
-
 // One request checked as the dialogue checks its answers.
 std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
                                                 const FieldLabels& labels) {
     const auto size = readInteger(fields.size);
-    if (!size || (*size != 8 && *size != 12 && *size != 16 && *size != 20)) {
-        return valueError(labels.size, fields.size, "the operand size must be 8, 12, 16 or 20");
+    if (!size || !isOperandSize(*size)) {
+        return valueError(labels.size, fields.size, kSizeReason);
     }
     const std::string style = upperCase(fields.style);
     char styleLetter = 'R';
@@ -186,15 +179,16 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
     } else {
         return valueError(labels.style, fields.style, "the style must be C or R");
     }
-    const std::int64_t half = std::int64_t{1} << (*size - 1);
+    const CoefficientLimits limits = limitsOf(static_cast<std::int16_t>(*size));
     const auto coefficient = readInteger(fields.coefficient);
     if (!coefficient) {
         return valueError(labels.coefficient, fields.coefficient, "not a decimal integer");
     }
-    if (*coefficient < -half || *coefficient > half - 1) {
+    if (*coefficient < limits.lowest || *coefficient > limits.highest) {
         return valueError(labels.coefficient, fields.coefficient,
                           "out of range for " + std::to_string(*size) + " bits (" +
-                              std::to_string(-half) + " to " + std::to_string(half - 1) + ")");
+                              std::to_string(limits.lowest) + " to " +
+                              std::to_string(limits.highest) + ")");
     }
     const std::string input = upperCase(fields.input);
     if (input != "S" && input != "U") {
@@ -205,8 +199,10 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
     if (auto error = nameError(labels.name, fields.name, order.outputFileName)) {
         return *error;
     }
-    order.request = requestOf(static_cast<std::int16_t>(*size), styleLetter,
-                              static_cast<std::int32_t>(*coefficient), input.front());
+    order.request.operandSize = static_cast<std::int16_t>(*size);
+    order.request.style = styleLetter == 'C' ? Style::kCombinatorial : Style::kPipelined;
+    order.request.coefficient = static_cast<std::int32_t>(*coefficient);
+    order.request.inputMode = input == "S" ? InputMode::kSigned : InputMode::kUnsigned;
     return order;
 }
 
@@ -306,6 +302,11 @@ std::variant<CommandLine, UsageError> parseCommandLine(
         }
         line.batchFile = *batch;
         return line;
+    }
+    // A wrong size is said first: which flags are missing depends on it.
+    if (const auto size = valueOf(Option::kSize);
+        size && !isOperandSize(readInteger(*size).value_or(0))) {
+        return UsageError{valueError("--size", *size, kSizeReason)};
     }
     std::string missing;
     for (Option option : kRequestOptions) {

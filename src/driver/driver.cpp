@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "driver/command_run.h"
 #include "driver/error_trap.h"
 #include "driver/names.h"
 #include "netlist/netlist.h"
@@ -21,17 +22,6 @@ namespace {
 
 constexpr std::string_view kRule =
     "----------------------------------------------------------------";  // 64
-
-struct CoefficientLimits {
-    std::int32_t lowest;
-    std::int32_t highest;
-    std::int32_t highestUnsigned;
-};
-
-CoefficientLimits limitsOf(std::int16_t operandSize) {
-    std::int32_t half = std::int32_t{1} << (operandSize - 1);
-    return {0 - half, half - 1, 2 * half - 1};
-}
 
 // "in the range ", the lowest and the highest coefficient as number items.
 void printSignedRange(const CoefficientLimits& limits) {
@@ -93,7 +83,7 @@ void printBanner() {
 std::int16_t askOperandSize() {
     for (;;) {
         std::int16_t size = askInt16("Operand size (8, 12, 16 or 20 bits) ");
-        if (size == 8 || size == 12 || size == 16 || size == 20) {
+        if (isOperandSize(size)) {
             printLine();
             return size;
         }
@@ -225,9 +215,7 @@ void runSteps(std::string& templateFileName) {
     printLine();
 }
 
-}  // namespace
-
-void runProgram() {
+[[noreturn]] void runDialogue() {
     installErrorTrap();
     std::string templateFileName;
     try {
@@ -244,6 +232,15 @@ void runProgram() {
         handleRunError(RunError(err::kIllegalFunctionCall), templateFileName);
     }
     endRun();
+}
+
+}  // namespace
+
+void runProgram(std::span<const std::string_view> arguments) {
+    if (!arguments.empty()) {
+        runCommandLine(arguments);
+    }
+    runDialogue();
 }
 
 }  // namespace coefgen

@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoBatchFile", {"--batch", "none.txt"}, {"--batch 'none.txt'", "No such file"}},
         UsageCase{"BadBatchLine",
                   {"--batch", "taps.txt", "-C", "out"},
-                  {"taps.txt:2: coefficient '2.5'"}},
+                  {"taps.txt:2: coefficient '1.5'"}},
         UsageCase{"BatchIsAFolder", {"--batch", "out"}, {"--batch 'out'"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -450,18 +450,76 @@ TEST(Batch, FailureMidwayStopsAndSaysWhatWasWritten) {
     fs::permissions(folder / "ro", fs::perms::owner_all | fs::perms::group_read |
                                        fs::perms::group_exec | fs::perms::others_read |
                                        fs::perms::others_exec);
-    writeFile(folder / "taps.txt", "first 8 c 3 s\nro/second 8 c 5 s\nthird 8 c 7 s\n");
+    writeFile(folder / "taps.txt", "first 8 c 3 s\nro/sec 8 c 5 s\nthird 8 c 7 s\n");
     fs::permissions(folder / "taps.txt", fs::perms::all);
 
     const CliRun run = runCli(folder.path(), {"--batch", "taps.txt", "--quiet"}, kAsNobody);
 
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err,
-              "coefgen: cannot create ro/SECOND.EDN: Path/File access error (error 75)\n"
+              "coefgen: cannot create ro/SEC.EDN: Path/File access error (error 75)\n"
               "coefgen: written before the failure: FIRST.EDN\n");
     EXPECT_TRUE(fs::exists(folder / "FIRST.EDN"));
     EXPECT_TRUE(fs::is_empty(folder / "ro"));
     EXPECT_FALSE(fs::exists(folder / "THIRD.EDN"));
+}
+
+// ---- the README's examples, run as written
+
+// The text between `open` and the next line "```" after the heading.
+std::string readmeBlock(const std::string& readme, const std::string& open) {
+    const std::size_t section = readme.find("## Command line");
+    const std::size_t begin = readme.find(open, section);
+    if (section == std::string::npos || begin == std::string::npos) {
+        return {};
+    }
+    const std::size_t body = begin + open.size();
+    return readme.substr(body, readme.find("```\n", body) - body);
+}
+
+// The makefile makes and proves the four taps, and a second make finds them up to date;
+// the batch example makes the same four netlists byte for byte.
+TEST(ReadmeExamples, MakefileAndBatchMakeTheSameTaps) {
+    const std::string readme = readFile(fs::path(std::getenv("COEFGEN_SOURCE_DIR")) / "README.md");
+    const std::string makefile = readmeBlock(readme, "```make\n");
+    ASSERT_FALSE(makefile.empty());
+    TempDir folder;
+    writeFile(folder / "Makefile", makefile);
+    const std::vector<std::string> make = {"/usr/bin/make", "-C", folder.path().string(),
+                                           "COEFGEN=" + binaryPath("coefgen").string(),
+                                           "EDNCHECK=" + binaryPath("edncheck").string()};
+    RunOptions options;
+    options.timeout = std::chrono::seconds(120);
+
+    const RunResult first = runPiped(make, "", options);
+    ASSERT_EQ(first.exitStatus, 0) << first.output;
+    for (const char* tap : {"TAP0", "TAP1", "TAP2", "TAP3"}) {
+        EXPECT_TRUE(fs::exists(folder / (std::string(tap) + ".EDN"))) << tap;
+        EXPECT_TRUE(fs::exists(folder / (std::string(tap) + ".checked"))) << tap;
+    }
+    const RunResult again = runPiped(make, "", options);
+    EXPECT_EQ(again.exitStatus, 0);
+    EXPECT_NE(again.output.find("Nothing to be done for 'all'"), std::string::npos)
+        << again.output;
+
+    // "$ cat taps.txt", the file's lines, then the command after "$ ".
+    const std::string session = readmeBlock(readme, "$ cat taps.txt\n");
+    const std::size_t command = session.find("$ coefgen ");
+    ASSERT_NE(command, std::string::npos) << session;
+    TempDir batchFolder;
+    writeFile(batchFolder / "taps.txt", session.substr(0, command));
+    fs::create_directory(batchFolder / "netlists");
+    RunOptions inBatchFolder;
+    inBatchFolder.workDir = batchFolder.path();
+    const RunResult batch = runPiped(
+        {"/bin/sh", "-c", "PATH=\"$COEFGEN_BIN_DIR:$PATH\" " + session.substr(command + 2)}, "",
+        inBatchFolder);
+    ASSERT_EQ(batch.exitStatus, 0) << batch.output;
+    EXPECT_EQ(batch.output, "");
+    for (const char* tap : {"TAP0", "TAP1", "TAP2", "TAP3"}) {
+        const std::string file = std::string(tap) + ".EDN";
+        EXPECT_EQ(readFile(batchFolder / "netlists" / file), readFile(folder / file)) << tap;
+    }
 }
 
 // ---- at a terminal

@@ -18,8 +18,9 @@ std::variant<CommandLine, UsageError> parse(const std::vector<std::string>& argu
 // The answers of a request, the way the tables below give them.
 std::string describe(const NetlistOrder& order) {
     const MultiplierRequest& r = order.request;
-    return std::to_string(r.operandSize) + " " + r.style + " " + std::to_string(r.coefficient) +
-           " " + r.inputMode + " " + order.outputFileName;
+    return std::to_string(r.operandSize) + (r.style == Style::kCombinatorial ? " C " : " R ") +
+           std::to_string(r.coefficient) + (r.inputMode == InputMode::kSigned ? " S " : " U ") +
+           order.outputFileName;
 }
 
 struct AcceptedCase {
