@@ -244,6 +244,10 @@ TEST(HelpAndVersion, GoToStandardOutput) {
         EXPECT_EQ(run.err, "");
         EXPECT_TRUE(run.out.starts_with("Usage: coefgen\n")) << run.out;
         EXPECT_EQ(run.out.find('\r'), std::string::npos);
+        for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos;
+             at = end + 1) {
+            EXPECT_LT(end - at, 80u) << run.out.substr(at, end - at);
+        }
     }
     for (const char* flag : {"--version", "-V"}) {
         const CliRun run = runCli(folder.path(), {flag});
@@ -499,8 +503,7 @@ TEST(ReadmeExamples, MakefileAndBatchMakeTheSameTaps) {
     }
     const RunResult again = runPiped(make, "", options);
     EXPECT_EQ(again.exitStatus, 0);
-    EXPECT_NE(again.output.find("Nothing to be done for 'all'"), std::string::npos)
-        << again.output;
+    EXPECT_NE(again.output.find("Nothing to be done for 'all'"), std::string::npos) << again.output;
 
     // "$ cat taps.txt", the file's lines, then the command after "$ ".
     const std::string session = readmeBlock(readme, "$ cat taps.txt\n");
