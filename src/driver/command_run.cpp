@@ -158,15 +158,15 @@ std::string reportText(std::string_view templateName, std::string_view baseName)
     std::vector<std::string> written;
     std::string templateFileName;
     std::string outputPath;
-    const auto stop = [&](int status) {
+    const auto stop = [&](int status, std::string_view what) {
         closeLeftOpenFiles(templateFileName, outputPath);
         if (fromBatch) {
             std::string list;
             for (const std::string& path : written) {
                 list += (list.empty() ? "" : ", ") + path;
             }
-            complain(list.empty() ? "no netlist was written before the failure"
-                                  : "written before the failure: " + list);
+            complain(list.empty() ? "no netlist was written before the " + std::string(what)
+                                  : "written before the " + std::string(what) + ": " + list);
         }
         endWith(status);
     };
@@ -184,19 +184,19 @@ std::string reportText(std::string_view templateName, std::string_view baseName)
             if (!line.quiet && !terminal::writeOut(reportText(templateName, baseName))) {
                 complain("cannot write the report to standard output: " +
                          std::string(std::strerror(errno)));
-                stop(kExitFailure);
+                stop(kExitFailure, "failure");
             }
             throwIfBreakRequested();
         }
     } catch (const RunError& failure) {
         complain(failureLine(failure, templateFileName, outputPath));
-        stop(kExitFailure);
+        stop(kExitFailure, "failure");
     } catch (const std::bad_alloc&) {
         complain(failureLine(RunError(err::kOutOfStringSpace), templateFileName, outputPath));
-        stop(kExitFailure);
+        stop(kExitFailure, "failure");
     } catch (const BreakRequest&) {
         complain("interrupted");
-        stop(kExitBreak);
+        stop(kExitBreak, "interruption");
     }
     endWith(kExitNormal);
 }

@@ -2,6 +2,7 @@
 // as the dialogue's, usage errors that write nothing, failures while generating, the
 // output folder, batches proved by edncheck, and a run at a terminal.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -542,6 +543,28 @@ TEST(AtATerminal, FlagsAskNothing) {
     PtySession wrong({binaryPath("coefgen").string(), "--size", "9"}, folder.path());
     EXPECT_TRUE(wrong.waitFor("coefgen: --size '9'"));
     EXPECT_EQ(wrong.waitExit(), 2);
+}
+
+// Ctrl+C while the template is awaited (a fifo nobody writes): the run ends at once
+// with 130, no key wait at a terminal, and the batch says what it had written.
+TEST(AtATerminal, InterruptedBatchSaysWhatWasWritten) {
+    TempDir folder;
+    writeFile(folder / "taps.txt", "first 8 c 1 s\nsecond 12 c 1 s\n");
+    ASSERT_EQ(::mkfifo((folder / "KCM12C.KCM").c_str(), 0600), 0);
+    PtySession session({binaryPath("coefgen").string(), "--batch", "taps.txt", "--quiet"},
+                       folder.path());
+    // The first netlist is written once its file is there; then the fifo is opened.
+    for (int i = 0; i < 200 && !fs::exists(folder / "FIRST.EDN"); ++i) {
+        session.drain(std::chrono::milliseconds(10));
+    }
+    session.drain(std::chrono::milliseconds(100));
+    ::kill(session.pid(), SIGINT);
+    EXPECT_EQ(session.waitExit(), 130) << session.output();
+    EXPECT_NE(session.output().find("coefgen: interrupted"), std::string::npos);
+    EXPECT_NE(session.output().find("coefgen: written before the interruption: FIRST.EDN"),
+              std::string::npos)
+        << session.output();
+    EXPECT_FALSE(fs::exists(folder / "SECOND.EDN"));
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ struct AcceptedCase {
     bool quiet;
 };
 
+void PrintTo(const AcceptedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class AcceptedFlags : public ::testing::TestWithParam<AcceptedCase> {};
 
 TEST_P(AcceptedFlags, GiveTheRequest) {
@@ -95,6 +99,10 @@ struct UsageCase {
     std::vector<std::string> arguments;
     std::vector<std::string> words;  // each must stand in the reason
 };
+
+void PrintTo(const UsageCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
 
