@@ -73,6 +73,7 @@ struct OptionSpec {
     bool takesValue;
 };
 
+// In the order of Option.
 constexpr std::array<OptionSpec, 10> kOptions = {{
     {Option::kSize, "--size", 0, true},
     {Option::kStyle, "--style", 0, true},
@@ -110,7 +111,8 @@ struct FieldLabels {
 constexpr FieldLabels kFlagLabels = {"--size", "--style", "--coefficient", "--input", "--output"};
 constexpr FieldLabels kBatchLabels = {"size", "style", "coefficient", "input", "name"};
 
-// Optional sign and decimal digits, nothing else; nullopt also when out of int32 range.
+// Optional sign and decimal digits, nothing else. A number of more than 12 significant
+// digits reads as 2^40, beyond every range, so it cannot overflow.
 std::optional<std::int64_t> readInteger(std::string_view text) {
     std::string_view digits = text;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
@@ -121,7 +123,7 @@ std::optional<std::int64_t> readInteger(std::string_view text) {
     }
     const std::size_t significant = digits.find_first_not_of('0');
     if (significant != std::string_view::npos && digits.size() - significant > 12) {
-        return std::int64_t{1} << 40;  // far beyond every range, and not an overflow
+        return std::int64_t{1} << 40;
     }
     std::int64_t value = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), value);
