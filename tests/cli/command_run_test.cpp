@@ -371,6 +371,27 @@ TEST(FailureWhileGenerating, OutputRefusedOrFull) {
     EXPECT_EQ(full.out, "");
 }
 
+// A disk that fills midway: the flags leave exactly the file the dialogue leaves, every
+// byte the disk took, and say so in one line.
+TEST(FailureWhileGenerating, FullDiskLeavesWhatTheDialogueLeaves) {
+    COEFGEN_SKIP_UNLESS_ROOT("mounting a small disk");
+    TempDir folder;
+    fs::create_directory(folder / "small");
+    TmpfsMount disk(folder / "small", "size=16k");
+
+    const RunResult dialogue = runCoefgen(folder.path(), "20\n-77\ns\nsmall/m\n");
+    EXPECT_EQ(dialogue.exitStatus, 1);
+    const std::string leftByTheDialogue = readFile(folder / "small" / "M.EDN");
+    ASSERT_GT(leftByTheDialogue.size(), 0u);
+    fs::remove(folder / "small" / "M.EDN");
+
+    const CliRun flags = runCli(folder.path(), {"--size", "20", "--coefficient", "-77", "--input",
+                                                "s", "--output", "m", "-C", "small"});
+    EXPECT_EQ(flags.exitStatus, 1);
+    EXPECT_EQ(flags.err, "coefgen: cannot write small/M.EDN: Disk full (error 61)\n");
+    EXPECT_TRUE(readFile(folder / "small" / "M.EDN") == leftByTheDialogue);
+}
+
 // ---- batches
 
 struct Tap {
