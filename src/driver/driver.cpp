@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "driver/command_run.h"
 #include "driver/error_trap.h"
+#include "driver/names.h"
 #include "netlist/netlist.h"
 #include "report/report.h"
 #include "runtime/interrupt.h"
@@ -20,17 +22,6 @@ namespace {
 
 constexpr std::string_view kRule =
     "----------------------------------------------------------------";  // 64
-
-struct CoefficientLimits {
-    std::int32_t lowest;
-    std::int32_t highest;
-    std::int32_t highestUnsigned;
-};
-
-CoefficientLimits limitsOf(std::int16_t operandSize) {
-    std::int32_t half = std::int32_t{1} << (operandSize - 1);
-    return {0 - half, half - 1, 2 * half - 1};
-}
 
 // "in the range ", the lowest and the highest coefficient as number items.
 void printSignedRange(const CoefficientLimits& limits) {
@@ -92,7 +83,7 @@ void printBanner() {
 std::int16_t askOperandSize() {
     for (;;) {
         std::int16_t size = askInt16("Operand size (8, 12, 16 or 20 bits) ");
-        if (size == 8 || size == 12 || size == 16 || size == 20) {
+        if (isOperandSize(size)) {
             printLine();
             return size;
         }
@@ -167,30 +158,18 @@ void printSummary(const MultiplierRequest& request) {
     printLine();
 }
 
-std::string templateNameFor(const MultiplierRequest& request) {
-    return "KCM" + numberText(request.operandSize).substr(1) +
-           (request.style == Style::kCombinatorial ? "C" : "R");
-}
-
-constexpr std::string_view kNetlistExtension = ".EDN";
-constexpr std::size_t kMaxOutputNameLength = 12;
-
+// Asks until the name is neither too long nor, where the file name rules accept it,
+// a base name that no VHDL tool reads.
 std::string askOutputFileName() {
     for (;;) {
-        std::string name = upperCase(askText("please specify the EDN filename for output "));
-        if (!name.ends_with(kNetlistExtension)) {
-            name += kNetlistExtension;
-        }
-        if (name.size() <= kMaxOutputNameLength) {
+        std::string name =
+            outputFileNameFor(askText("please specify the EDN filename for output "));
+        const auto refusal = nameRefusal(name);
+        if (!refusal) {
             return name;
         }
-        printLine("Name must be less than 8 characters");
+        printLine(refusalMessage(*refusal));
     }
-}
-
-std::string baseNameOf(std::string_view outputFileName) {
-    std::size_t keep = outputFileName.size() >= 4 ? outputFileName.size() - 4 : 0;
-    return std::string(outputFileName.substr(0, keep));
 }
 
 // Prints the block of the template name; nothing at all for an unknown name.
@@ -236,9 +215,7 @@ void runSteps(std::string& templateFileName) {
     printLine();
 }
 
-}  // namespace
-
-void runProgram() {
+[[noreturn]] void runDialogue() {
     installErrorTrap();
     std::string templateFileName;
     try {
@@ -255,6 +232,15 @@ void runProgram() {
         handleRunError(RunError(err::kIllegalFunctionCall), templateFileName);
     }
     endRun();
+}
+
+}  // namespace
+
+void runProgram(std::span<const std::string_view> arguments) {
+    if (!arguments.empty()) {
+        runCommandLine(arguments);
+    }
+    runDialogue();
 }
 
 }  // namespace coefgen

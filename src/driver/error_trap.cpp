@@ -2,6 +2,7 @@
 #include <string>
 
 #include "driver/error_trap.h"
+#include "driver/exit_status.h"
 
 #include "console/console.h"
 #include "console/terminal.h"
@@ -18,11 +19,6 @@ namespace coefgen {
 namespace {
 
 constexpr std::string_view maintainerEmail = COEFGEN_MAINTAINER_EMAIL;
-
-// Exit statuses: a normal run, a run ended by the error trap, a run broken off.
-constexpr int kExitNormal = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitBreak = 130;
 
 // Set once the trap's own work has begun: a failure from then on is not trapped again.
 bool trapRunning = false;

@@ -229,9 +229,9 @@ int readFieldNumber(std::string_view field) {
 
 void generateNetlist(std::string_view templateName, std::string_view templateFileName,
                      std::string_view outputFileName, std::string_view baseName,
-                     const ProductTables& tables) {
+                     const ProductTables& tables, std::string_view outputFolder) {
     files::InputFile& templateFile = files::openTemplateFile(templateFileName);
-    files::OutputFile& outputFile = files::createOutputFile(outputFileName);
+    files::OutputFile& outputFile = files::createOutputFile(outputFileName, outputFolder);
     {  // the reader hands back what it used before the template is closed
         LineReader reader(templateFile, templateName);
         const auto writeLine = [&](std::string_view line, std::size_t keyword) {

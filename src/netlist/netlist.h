@@ -11,9 +11,10 @@ namespace coefgen {
 // Opens the template (53 when it is nowhere, 75 when it is refused) and creates the
 // output, then copies every line with its CR LF up to the end of text. Raises 62 when a
 // line has no line end before the end of text and 5 for a line over 32,767 bytes or an
-// init keyword without its quotes; both files are closed when it returns.
+// init keyword without its quotes; both files are closed when it returns. The output
+// file name is taken relative to `outputFolder`, the current folder when empty.
 void generateNetlist(std::string_view templateName, std::string_view templateFileName,
                      std::string_view outputFileName, std::string_view baseName,
-                     const ProductTables& tables);
+                     const ProductTables& tables, std::string_view outputFolder = {});
 
 }  // namespace coefgen

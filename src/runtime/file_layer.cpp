@@ -136,10 +136,20 @@ ErrorNumber hostFailureNumber(FileOperation operation, int hostError) {
 
 namespace {
 
+[[noreturn]] void fail(FileOperation operation, ErrorNumber number,
+                       SourceLocation where = SourceLocation::current()) {
+    throw FileFailure(operation, number, where);
+}
+
+[[noreturn]] void failFromHost(FileOperation operation, int hostError,
+                               SourceLocation where = SourceLocation::current()) {
+    fail(operation, hostFailureNumber(operation, hostError), where);
+}
+
 // Closing may report a deferred write failure (network file systems do).
-void closeDescriptor(int fd) {
+void closeDescriptor(int fd, FileOperation operation) {
     if (::close(fd) != 0 && errno != EINTR) {
-        raiseError(hostFailureNumber(FileOperation::kWrite, errno));
+        fail(operation, hostFailureNumber(FileOperation::kWrite, errno));
     }
 }
 
@@ -227,7 +237,7 @@ std::string_view InputFile::buffered() {
                 break;
             }
             if (errno != EINTR) {
-                raiseError(hostFailureNumber(FileOperation::kRead, errno));
+                failFromHost(FileOperation::kRead, errno);
             }
             throwIfBreakRequested();
         }
@@ -246,12 +256,12 @@ InputFile& openTemplateFile(std::string_view plainName) {
             if (errno == ENOENT || errno == ENOTDIR) {
                 continue;  // not in this folder: look in the next
             }
-            raiseError(hostFailureNumber(FileOperation::kOpenTemplate, errno));
+            failFromHost(FileOperation::kOpenTemplate, errno);
         }
         struct stat status {};
         if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
             ::close(fd);
-            raiseError(err::kPathFileAccessError);
+            fail(FileOperation::kOpenTemplate, err::kPathFileAccessError);
         }
         auto file = std::unique_ptr<InputFile>(new InputFile(fd));
         file->device_ = status.st_dev;
@@ -260,7 +270,7 @@ InputFile& openTemplateFile(std::string_view plainName) {
         openFiles().emplace_back(std::move(file));
         return opened;
     }
-    raiseError(err::kFileNotFound);
+    fail(FileOperation::kOpenTemplate, err::kFileNotFound);
 }
 
 void close(InputFile& file) {
@@ -268,7 +278,7 @@ void close(InputFile& file) {
     const int fd = file.fd_;
     file.fd_ = -1;
     if (fd >= 0) {
-        closeDescriptor(fd);
+        closeDescriptor(fd, FileOperation::kRead);
     }
 }
 
@@ -319,22 +329,25 @@ void OutputFile::writeOut(std::size_t count) {
         // meet the same failure a second time.
         const int error = written < 0 ? errno : EIO;
         used_ = 0;
-        raiseError(hostFailureNumber(FileOperation::kWrite, error));
+        failFromHost(FileOperation::kWrite, error);
     }
     keepUnwritten();
 }
 
-OutputFile& createOutputFile(std::string_view name) {
+OutputFile& createOutputFile(std::string_view name, std::string_view folder) {
     if (const auto error = outputNameError(name)) {
-        raiseError(*error);
+        fail(FileOperation::kCreateOutput, *error);
     }
     std::string path(name);
     std::replace(path.begin(), path.end(), '\\', '/');
+    if (!folder.empty()) {
+        path = std::string(folder) + (folder.ends_with('/') ? "" : "/") + path;
+    }
     // Emptied only after a look at what was opened: an output that is the template
     // itself (through a link) would otherwise lose the template.
     const int fd = openThroughSignals(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        raiseError(hostFailureNumber(FileOperation::kCreateOutput, errno));
+        failFromHost(FileOperation::kCreateOutput, errno);
     }
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
@@ -343,13 +356,14 @@ OutputFile& createOutputFile(std::string_view name) {
             if (input != nullptr && (*input)->device_ == status.st_dev &&
                 (*input)->inode_ == status.st_ino) {
                 ::close(fd);
-                raiseError(err::kPathFileAccessError);  // the template itself
+                fail(FileOperation::kCreateOutput,
+                     err::kPathFileAccessError);  // the template itself
             }
         }
         if (::ftruncate(fd, 0) != 0) {
             const int error = errno;
             ::close(fd);
-            raiseError(hostFailureNumber(FileOperation::kWrite, error));
+            fail(FileOperation::kCreateOutput, hostFailureNumber(FileOperation::kWrite, error));
         }
     }
     auto file = std::unique_ptr<OutputFile>(new OutputFile(fd));
@@ -369,7 +383,7 @@ void close(OutputFile& file) {
         throw;
     }
     file.fd_ = -1;
-    closeDescriptor(fd);
+    closeDescriptor(fd, FileOperation::kWrite);
 }
 
 // ---- names

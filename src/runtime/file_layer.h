@@ -21,6 +21,22 @@ namespace coefgen::files {
 // Bytes read ahead from the template, and held back for the output, at a time.
 inline constexpr std::size_t kBufferSize = 64 * 1024;
 
+// The operations on the program's two files. Emptying an existing output counts as
+// creating it; closing a file as reading or writing it.
+enum class FileOperation { kOpenTemplate, kCreateOutput, kRead, kWrite };
+
+// Every failure the file layer raises: the error number and the operation that failed,
+// so that a report can say which file it concerns.
+class FileFailure : public RunError {
+  public:
+    FileFailure(FileOperation operation, ErrorNumber number, SourceLocation where) noexcept
+        : RunError(number, where), operation_(operation) {}
+    FileOperation operation() const noexcept { return operation_; }
+
+  private:
+    FileOperation operation_;
+};
+
 class OutputFile;
 
 class InputFile {
@@ -36,7 +52,7 @@ class InputFile {
 
   private:
     friend InputFile& openTemplateFile(std::string_view);
-    friend OutputFile& createOutputFile(std::string_view);
+    friend OutputFile& createOutputFile(std::string_view, std::string_view);
     friend void close(InputFile&);
     friend void closeAllFiles();
     explicit InputFile(int fd);
@@ -81,7 +97,7 @@ class OutputFile {
     }
 
   private:
-    friend OutputFile& createOutputFile(std::string_view);
+    friend OutputFile& createOutputFile(std::string_view, std::string_view);
     friend void close(OutputFile&);
     friend void closeAllFiles();
     explicit OutputFile(int fd);
@@ -101,16 +117,16 @@ class OutputFile {
 InputFile& openTemplateFile(std::string_view plainName);
 
 // Creates the output file, or empties it when it exists. "\" and "/" both separate
-// directories. Raises 64 for a name that breaks the file name rules, 68 for a drive
-// letter, 76 for a missing directory, 75 for a refusal, 70 for a read-only file system,
-// 67 when no entry or descriptor is free.
-OutputFile& createOutputFile(std::string_view name);
+// directories. The name is taken relative to `folder` (the current folder when empty),
+// and only the name must keep the file name rules. Raises 64 for a name that breaks
+// them, 68 for a drive letter, 76 for a missing directory, 75 for a refusal, 70 for a
+// read-only file system, 67 when no entry or descriptor is free.
+OutputFile& createOutputFile(std::string_view name, std::string_view folder = {});
 
 // The error number that the file name rules give a name, or none when it keeps them.
 std::optional<ErrorNumber> outputNameError(std::string_view name);
 
 // The error number of a failure that the host reports for one of the file operations.
-enum class FileOperation { kOpenTemplate, kCreateOutput, kRead, kWrite };
 ErrorNumber hostFailureNumber(FileOperation operation, int hostError);
 
 // Close and drop from the register. Closing an output file writes out its buffer first;

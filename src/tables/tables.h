@@ -21,6 +21,23 @@ struct MultiplierRequest {
     InputMode inputMode = InputMode::kSigned;
 };
 
+// The operand sizes there are templates for.
+inline constexpr bool isOperandSize(std::int64_t size) {
+    return size == 8 || size == 12 || size == 16 || size == 20;
+}
+
+// The signed range of the coefficient for an operand size, and the highest unsigned
+// input value.
+struct CoefficientLimits {
+    std::int32_t lowest;
+    std::int32_t highest;
+    std::int32_t highestUnsigned;
+};
+inline constexpr CoefficientLimits limitsOf(std::int16_t operandSize) {
+    const std::int32_t half = std::int32_t{1} << (operandSize - 1);
+    return {0 - half, half - 1, 2 * half - 1};
+}
+
 inline constexpr int kProductBits = 24;
 
 // Bit columns: 16 characters "0"/"1", entry 15 leftmost, entry 0 rightmost.

@@ -220,9 +220,9 @@ TEST(TemplateChoice, EachRequestReadsItsOwnTemplate) {
     };
     for (const auto& [sizeAndStyle, templateName] : cases) {
         TemplateFolder folder(templateName);
-        RunResult run = runIn(folder.path(), sizeAndStyle + "100\ns\nout\n");
+        RunResult run = runIn(folder.path(), sizeAndStyle + "100\ns\nres\n");
         EXPECT_EQ(run.exitStatus, 0) << templateName << run.output;
-        EXPECT_EQ(readFile(folder / "OUT.EDN").substr(0, 11), "(edif OUT\r\n") << templateName;
+        EXPECT_EQ(readFile(folder / "RES.EDN").substr(0, 11), "(edif RES\r\n") << templateName;
     }
 }
 

@@ -92,10 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"HomeVariants", "bc" + kEsc + "[1~" + "a" + kEsc + "OH" + "z", "ZC.EDN"},
         EditCase{"LeftAndDel", "abc" + kEsc + "[D" + kEsc + "[D" + kEsc + "[3~", "AC.EDN"},
         EditCase{"WordLeftAndCtrlEnd", "one two" + kEsc + "[1;5D" + kEsc + "[1;5F", "ONE.EDN"},
+        // The blank, no part of a name, goes again once the word moves are done.
         EditCase{"WordRightAndEnd",
-                 "ab cd" + kEsc + "[H" + kEsc + "[1;5C" + "X" + kEsc + "[F" + "e", "AB XDE.EDN"},
+                 "ab cd" + kEsc + "[H" + kEsc + "[1;5C" + "X" + kEsc + "[F" + "e" + kEsc + "[H" +
+                     kEsc + "[1;5C" + "\x7f",
+                 "ABXDE.EDN"},
         EditCase{"EscErasesTheEntry", "junk" + kEsc + "ok", "OK.EDN"},
-        EditCase{"TabToColumnEight", "abc\t" + kEsc + "[D" + "x", "ABC    X.EDN"}));
+        // Five blanks to column eight, the last overwritten, the other four taken out.
+        EditCase{"TabToColumnEight", "abc\t" + kEsc + "[D" + "x" + kEsc + "[D" + "\x7f\x7f\x7f\x7f",
+                 "ABCX.EDN"}));
 
 // 255 characters fill the entry: the 256th rings the bell and is not taken, so 247
 // backspaces leave exactly eight.

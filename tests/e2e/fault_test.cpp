@@ -88,14 +88,14 @@ TEST(DiskFull, DeviceThatTakesNothing) {
     for (const std::string& text : {std::string(kSmallTemplate), templateOfLines(40, 3000)}) {
         TempDir folder;
         writeFile(folder / "KCM8C.KCM", text);
-        fs::create_symlink("/dev/full", folder / "OUT.EDN");
+        fs::create_symlink("/dev/full", folder / "RES.EDN");
 
-        const RunResult run = runCoefgen(folder.path(), answersFor("out"));
+        const RunResult run = runCoefgen(folder.path(), answersFor("res"));
 
-        EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("OUT.EDN", 61))) << run.output;
+        EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("RES.EDN", 61))) << run.output;
         EXPECT_EQ(run.output.find("File complete"), std::string::npos);
         EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_TRUE(fs::is_symlink(folder / "OUT.EDN"));
+        EXPECT_TRUE(fs::is_symlink(folder / "RES.EDN"));
     }
 }
 
@@ -116,9 +116,9 @@ TEST_P(DiskFills, KeepsWhatTheDiskTook) {
     TempDir roomy;
     fs::create_directory(roomy / "D");
     writeFile(roomy / "KCM8C.KCM", c.templateText);
-    const RunResult full = runCoefgen(roomy.path(), answersFor("d\\out"));
+    const RunResult full = runCoefgen(roomy.path(), answersFor("D\\res"));
     ASSERT_EQ(full.exitStatus, 0) << full.output;
-    const std::string netlist = readFile(roomy / "D" / "OUT.EDN");
+    const std::string netlist = readFile(roomy / "D" / "RES.EDN");
 
     TempDir folder;
     fs::create_directory(folder / "D");
@@ -127,11 +127,11 @@ TEST_P(DiskFills, KeepsWhatTheDiskTook) {
     const std::uintmax_t room = disk.freeBytes();
     ASSERT_LT(room, netlist.size());
 
-    const RunResult run = runCoefgen(folder.path(), answersFor("d\\out"));
+    const RunResult run = runCoefgen(folder.path(), answersFor("D\\res"));
 
-    EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("D\\OUT.EDN", 61))) << run.output;
+    EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("D\\RES.EDN", 61))) << run.output;
     EXPECT_EQ(run.exitStatus, 1);
-    const std::string kept = readFile(folder / "D" / "OUT.EDN");
+    const std::string kept = readFile(folder / "D" / "RES.EDN");
     EXPECT_EQ(kept.size(), room);
     EXPECT_TRUE(kept == netlist.substr(0, kept.size())) << "not the start of the netlist";
 }
@@ -225,12 +225,12 @@ TEST_P(HugeTemplate, EndsWithFiveOnceTheLineIsTooLong) {
         ::close(fd);
     }
     const auto started = std::chrono::steady_clock::now();
-    const RunResult run = runCoefgen(folder.path(), answersFor("out"));
+    const RunResult run = runCoefgen(folder.path(), answersFor("res"));
     const auto took = std::chrono::steady_clock::now() - started;
 
-    EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("OUT.EDN", 5))) << run.output;
+    EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("RES.EDN", 5))) << run.output;
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_TRUE(readFile(folder / "OUT.EDN") == c.netlist);
+    EXPECT_TRUE(readFile(folder / "RES.EDN") == c.netlist);
     EXPECT_LT(took, 1s);
     EXPECT_LT(childPeakKilobytes(), 200 * 1024) << "the program held far more than one line";
 }
@@ -265,16 +265,16 @@ TEST_P(HostileTemplate, EndsWithItsNumber) {
         COEFGEN_SKIP_UNLESS_ROOT("running the program as another user");
     }
 
-    const RunResult run = runCoefgen(folder.path(), answersFor("out"),
+    const RunResult run = runCoefgen(folder.path(), answersFor("res"),
                                      c.asNobody ? kAsNobody : std::vector<std::string>{});
 
-    EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("OUT.EDN", c.errorNumber)))
+    EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("RES.EDN", c.errorNumber)))
         << run.output;
     EXPECT_EQ(run.output.find("File complete"), std::string::npos);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(fs::exists(folder / "OUT.EDN"), c.outputCreated);
+    EXPECT_EQ(fs::exists(folder / "RES.EDN"), c.outputCreated);
     if (c.outputCreated) {
-        EXPECT_EQ(fs::file_size(folder / "OUT.EDN"), 0u);
+        EXPECT_EQ(fs::file_size(folder / "RES.EDN"), 0u);
     }
 }
 
@@ -308,42 +308,49 @@ TEST(EveryByte, PassesThroughTemplateLines) {
     TempDir folder;
     writeFile(folder / "KCM8C.KCM", line + "\n\x80KCM8C\xff\x00\n\0\n"s);
 
-    const RunResult run = runCoefgen(folder.path(), answersFor("out"));
+    const RunResult run = runCoefgen(folder.path(), answersFor("res"));
 
     ASSERT_EQ(run.exitStatus, 0) << run.output;
-    EXPECT_TRUE(readFile(folder / "OUT.EDN") == line + "\r\n\x80OUT\xff\x00\r\n\0\r\n"s);
+    EXPECT_TRUE(readFile(folder / "RES.EDN") == line + "\r\n\x80RES\xff\x00\r\n\0\r\n"s);
 }
 
-// Bytes from 80h up in an answer are no letters a-z: upper-casing leaves them, the
-// file name and the design name keep them. A 00h byte makes a number entry bad.
+// Bytes from 80h up in an answer are no letters a-z: upper-casing leaves them, and as
+// no VHDL identifier holds them the name is asked for again. A 00h byte makes a number
+// entry bad.
 TEST(EveryByte, PassesThroughAnswers) {
     TempDir folder;
     writeFile(folder / "KCM8C.KCM", kSmallTemplate);
-    const std::string answers = "8\0\n8\n\xe3\nc\n100\ns\n\xe9t\xff\n"s;
+    const std::string answers = "8\0\n8\n\xe3\nc\n100\ns\n\xe9t\xff\nok\n"s;
 
     const RunResult run = runCoefgen(folder.path(), answers);
 
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_NE(run.output.find("\r\nRedo from start\r\n" + kOperandPrompt), std::string::npos);
     EXPECT_NE(run.output.find(kStylePrompt + "\xe3\r\n" + kStylePrompt), std::string::npos);
-    EXPECT_NE(run.output.find("Generating EDN file \xe9T\xff.EDN......"), std::string::npos);
-    EXPECT_NE(run.output.find("component \xe9T\xff is"), std::string::npos);
-    const std::string netlist = readFile(folder / "\xe9T\xff.EDN");
-    const std::string designLine = "(edif \xe9T\xff\r\n";
-    EXPECT_EQ(netlist.substr(0, designLine.size()), designLine);
+    EXPECT_NE(
+        run.output.find(kNamePrompt + "\xe9t\xff\r\nName must be a valid VHDL identifier\r\n" +
+                        kNamePrompt + "ok\r\n"),
+        std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(folder / "\xe9T\xff.EDN"));
+    EXPECT_TRUE(fs::exists(folder / "OK.EDN"));
 }
 
 // Typed at a terminal, bytes from 80h up are characters like any other: the line
-// editor places them, and they reach the file name and the design name unchanged.
+// editor places them, and they reach the name question, which refuses them.
 TEST(EveryByte, PassesThroughTheTerminal) {
     TempDir folder;
     writeFile(folder / "KCM8C.KCM", kSmallTemplate);
     PtySession session({binaryPath("coefgen").string()}, folder.path());
     ASSERT_TRUE(sendAnswers(session, typicalAnswers("\xe9t\xff\x80\r")));
+    // The prompt again, after the keys typed last; the message stands before it.
+    ASSERT_TRUE(sendAnswers(session, {{kNamePrompt, "ok\r"}}));
+    EXPECT_NE(session.output().find("\xe9t\xff\x80"), std::string::npos);
+    EXPECT_NE(session.output().find("Name must be a valid VHDL identifier"), std::string::npos);
     ASSERT_TRUE(session.waitFor("end component;")) << session.output();
     EXPECT_EQ(session.waitExit(), 0);
-    EXPECT_NE(session.output().find("component \xe9T\xff\x80 is"), std::string::npos);
-    EXPECT_TRUE(fs::exists(folder / "\xe9T\xff\x80.EDN"));
+    EXPECT_NE(session.output().find("component OK is"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "\xe9T\xff\x80.EDN"));
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       forbidden("OpenBracket", '['), forbidden("CloseBracket", ']'),
                       forbidden("Bar", '|'), forbidden("Star", '*'), forbidden("Question", '?'),
                       RefusedName{"ColonLater", "ab:x", "AB:X.EDN", 64},
-                      RefusedName{"ColonAfterDirectory", "d\\c:x", "D\\C:X.EDN", 64}),
+                      RefusedName{"ColonAfterDirectory", "d\\c:x", "d\\C:X.EDN", 64}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,18 +88,18 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedName{"TwoDotsTogether", "a..b", "A..B.EDN", 64},
                       RefusedName{"EmptyAnswer", "", ".EDN", 64},
                       RefusedName{"OnlyTheExtension", ".edn", ".EDN", 64},
-                      RefusedName{"LeadingDotInDirectory", "d\\.edn", "D\\.EDN", 64},
-                      RefusedName{"LeadingDotDirectory", ".d\\x", ".D\\X.EDN", 64},
+                      RefusedName{"LeadingDotInDirectory", "d\\.edn", "d\\.EDN", 64},
+                      RefusedName{"LeadingDotDirectory", ".d\\x", ".d\\X.EDN", 64},
                       RefusedName{"ThreeDots", ".../x", ".../X.EDN", 64},
-                      RefusedName{"TwoDotsInDirectory", "d.a.b\\x", "D.A.B\\X.EDN", 64}),
+                      RefusedName{"TwoDotsInDirectory", "d.a.b\\x", "d.a.b\\X.EDN", 64}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Places, RefusedOutputName,
-    ::testing::Values(RefusedName{"MissingDirectory", "nodir\\t", "NODIR\\T.EDN", 76},
-                      RefusedName{"MissingInner", "d\\no\\t", "D\\NO\\T.EDN", 76},
+    ::testing::Values(RefusedName{"MissingDirectory", "nodir\\t", "nodir\\T.EDN", 76},
+                      RefusedName{"MissingInner", "D\\no\\t", "D\\no\\T.EDN", 76},
                       RefusedName{"DriveLetter", "c:x", "C:X.EDN", 68},
-                      RefusedName{"DriveWithDirectory", "c:\\d\\x", "C:\\D\\X.EDN", 68},
+                      RefusedName{"DriveWithDirectory", "c:\\d\\x", "c:\\d\\X.EDN", 68},
                       RefusedName{"DriveOfAnExistingDirectory", "d:x", "D:X.EDN", 68}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -133,12 +133,12 @@ TEST_P(AllowedOutputName, CreatesTheFileWhereTheNameSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     DotDirectories, AllowedOutputName,
-    ::testing::Values(AllowedName{"Here", "./t", "W/T.EDN", "./T"},
-                      AllowedName{"HereBackslash", ".\\t", "W/T.EDN", ".\\T"},
-                      AllowedName{"Parent", "../t", "T.EDN", "../T"},
-                      AllowedName{"ParentBackslash", "..\\t", "T.EDN", "..\\T"},
-                      AllowedName{"ParentAndBack", "..\\w\\d\\t", "W/D/T.EDN", "..\\W\\D\\T"},
-                      AllowedName{"Directory", "d\\t", "W/D/T.EDN", "D\\T"},
+    ::testing::Values(AllowedName{"Here", "./t", "W/T.EDN", "T"},
+                      AllowedName{"HereBackslash", ".\\t", "W/T.EDN", "T"},
+                      AllowedName{"Parent", "../t", "T.EDN", "T"},
+                      AllowedName{"ParentBackslash", "..\\t", "T.EDN", "T"},
+                      AllowedName{"ParentAndBack", "..\\W\\D\\t", "W/D/T.EDN", "T"},
+                      AllowedName{"Directory", "D\\t", "W/D/T.EDN", "T"},
                       AllowedName{"EightCharacters", "abcdefgh", "W/ABCDEFGH.EDN", "ABCDEFGH"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -149,11 +149,11 @@ TEST(RefusedByTheFileSystem, ReadOnlyFileKeepsItsContents) {
     COEFGEN_SKIP_UNLESS_ROOT("running the program as another user");
     NameFolder folder;
     fs::permissions(folder.path(), fs::perms::all);
-    writeFile(folder / "OUT.EDN", "old netlist\r\n");
-    fs::permissions(folder / "OUT.EDN",
+    writeFile(folder / "RES.EDN", "old netlist\r\n");
+    fs::permissions(folder / "RES.EDN",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    expectRefusal(folder.path(), "out", "OUT.EDN", 75, kAsNobody);
-    EXPECT_EQ(readFile(folder / "OUT.EDN"), "old netlist\r\n");
+    expectRefusal(folder.path(), "res", "RES.EDN", 75, kAsNobody);
+    EXPECT_EQ(readFile(folder / "RES.EDN"), "old netlist\r\n");
 }
 
 // A directory the program may not write in: the creation is refused, 75.
@@ -164,14 +164,14 @@ TEST(RefusedByTheFileSystem, ReadOnlyDirectory) {
     fs::permissions(folder / "D", fs::perms::owner_all | fs::perms::group_read |
                                       fs::perms::group_exec | fs::perms::others_read |
                                       fs::perms::others_exec);
-    expectRefusal(folder.path(), "d\\out", "D\\OUT.EDN", 75, kAsNobody);
+    expectRefusal(folder.path(), "D\\res", "D\\RES.EDN", 75, kAsNobody);
 }
 
 // The name of a directory: 75 whoever runs the program.
 TEST(RefusedByTheFileSystem, NameOfADirectory) {
     NameFolder folder;
-    fs::create_directory(folder / "OUT.EDN");
-    expectRefusal(folder.path(), "out", "OUT.EDN", 75);
+    fs::create_directory(folder / "RES.EDN");
+    expectRefusal(folder.path(), "res", "RES.EDN", 75);
 }
 
 // An output name that leads to the template itself, by a symbolic or a hard link:
@@ -181,11 +181,11 @@ TEST(RefusedByTheFileSystem, OutputThatIsTheTemplate) {
     for (const bool symbolic : {true, false}) {
         NameFolder folder;
         if (symbolic) {
-            fs::create_symlink("KCM8C.KCM", folder / "OUT.EDN");
+            fs::create_symlink("KCM8C.KCM", folder / "RES.EDN");
         } else {
-            fs::create_hard_link(folder / "KCM8C.KCM", folder / "OUT.EDN");
+            fs::create_hard_link(folder / "KCM8C.KCM", folder / "RES.EDN");
         }
-        expectRefusal(folder.path(), "out", "OUT.EDN", 75);
+        expectRefusal(folder.path(), "res", "RES.EDN", 75);
         EXPECT_EQ(readFile(folder / "KCM8C.KCM"), kSmallTemplate) << symbolic;
     }
 }
@@ -196,7 +196,7 @@ TEST(RefusedByTheFileSystem, ReadOnlyMount) {
     NameFolder folder;
     fs::create_directory(folder / "R");
     TmpfsMount disk(folder / "R", "size=64k", true);
-    expectRefusal(folder.path(), "r\\out", "R\\OUT.EDN", 70);
+    expectRefusal(folder.path(), "R\\res", "R\\RES.EDN", 70);
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 constexpr std::size_t kBlock = 64 * 1024;  // the output goes out in blocks of this size
 
 // The 20-bit multiplier, the largest netlist: several blocks long.
-constexpr std::string_view kAnswers = "20\n-299593\ns\nout\n";
+constexpr std::string_view kAnswers = "20\n-299593\ns\nres\n";
 
-// The program run in the folder with `faults` aimed at its output file OUT.EDN.
+// The program run in the folder with `faults` aimed at its output file RES.EDN.
 RunResult runWithFaults(const fs::path& folder, const std::string& faults) {
     RunOptions options;
     options.workDir = folder;
@@ -32,7 +32,7 @@ RunResult runWithFaults(const fs::path& folder, const std::string& faults) {
     options.timeout = std::chrono::seconds(60);
     const char* asan = std::getenv("ASAN_OPTIONS");
     options.extraEnvironment = {
-        std::string("LD_PRELOAD=") + COEFGEN_SYSCALL_FAULTS, "COEFGEN_FAULT_FILE=OUT.EDN",
+        std::string("LD_PRELOAD=") + COEFGEN_SYSCALL_FAULTS, "COEFGEN_FAULT_FILE=RES.EDN",
         "COEFGEN_FAULT=" + faults,
         // The sanitizer runtime would insist on coming first among the loaded libraries.
         std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
@@ -49,7 +49,7 @@ const Normal& normalRun() {
         TempDir folder;
         Normal result;
         result.run = runCoefgen(folder.path(), kAnswers);
-        result.netlist = readFile(folder / "OUT.EDN");
+        result.netlist = readFile(folder / "RES.EDN");
         return result;
     }();
     return normal;
@@ -79,19 +79,19 @@ TEST_P(FileFault, IsReportedWithItsNumber) {
 
     const RunResult run = runWithFaults(folder.path(), c.faults);
 
-    EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("OUT.EDN", c.number))) << run.output;
+    EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("RES.EDN", c.number))) << run.output;
     EXPECT_EQ(run.output.find("File complete"), std::string::npos);
     EXPECT_EQ(run.exitStatus, 1);
     switch (c.kept) {
         case Kept::kNothing:
-            EXPECT_FALSE(fs::exists(folder / "OUT.EDN"));
+            EXPECT_FALSE(fs::exists(folder / "RES.EDN"));
             break;
         case Kept::kBlocks:
-            EXPECT_TRUE(readFile(folder / "OUT.EDN") == normal.netlist.substr(0, c.blocks * kBlock))
+            EXPECT_TRUE(readFile(folder / "RES.EDN") == normal.netlist.substr(0, c.blocks * kBlock))
                 << "not the first " << c.blocks << " blocks of the netlist";
             break;
         case Kept::kWhole:
-            EXPECT_TRUE(readFile(folder / "OUT.EDN") == normal.netlist);
+            EXPECT_TRUE(readFile(folder / "RES.EDN") == normal.netlist);
             break;
     }
 }
@@ -119,7 +119,7 @@ TEST(InterruptedCalls, EveryReadWriteAndOpenOnceLeavesTheRunUnchanged) {
 
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_TRUE(run.output == normal.run.output) << run.output;
-    EXPECT_TRUE(readFile(folder / "OUT.EDN") == normal.netlist);
+    EXPECT_TRUE(readFile(folder / "RES.EDN") == normal.netlist);
 }
 
 // The allocations of at least the given size fail: the 64 KiB read buffer of the
@@ -129,7 +129,7 @@ TEST(OutOfMemory, EndsWithFourteen) {
         SCOPED_TRACE(bytes);
         TempDir folder;
         const RunResult run = runWithFaults(folder.path(), std::string("new:") + bytes);
-        EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("OUT.EDN", 14))) << run.output;
+        EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("RES.EDN", 14))) << run.output;
         EXPECT_EQ(run.exitStatus, 1);
     }
 }
@@ -150,7 +150,7 @@ TEST(DefaultReport, NamesTheFailedOperation) {
     TempDir folder;
     const RunResult run = runWithFaults(folder.path(), "write:EIO:2,close:ENOSPC");
 
-    const std::string report = failureAfterGenerating("OUT.EDN", 57);
+    const std::string report = failureAfterGenerating("RES.EDN", 57);
     const std::size_t at = run.output.find(report);
     ASSERT_NE(at, std::string::npos) << run.output;
     const std::string rest = run.output.substr(at + report.size());
@@ -160,9 +160,10 @@ TEST(DefaultReport, NamesTheFailedOperation) {
         std::regex("\r\nDisk full in module COEFGEN at ([a-z_]+\\.cpp):([0-9]+)\r\n")))
         << rest;
     EXPECT_EQ(location[1], "file_layer.cpp");
-    EXPECT_NE(
-        sourceLine("src/runtime/" + location[1].str(), std::stoi(location[2])).find("raiseError("),
-        std::string::npos)
+    // The file layer raises through fail() and failFromHost().
+    EXPECT_TRUE(
+        std::regex_search(sourceLine("src/runtime/" + location[1].str(), std::stoi(location[2])),
+                          std::regex(R"(\b(fail|failFromHost)\()")))
         << "line " << location[2] << " raises nothing";
     EXPECT_EQ(run.exitStatus, 1);
 }

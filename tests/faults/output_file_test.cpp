@@ -33,11 +33,11 @@ TEST_P(CreatedNetlist, HasThePermissionsTheUmaskLeaves) {
     const UmaskCase& c = GetParam();
     TempDir folder;
     const mode_t previous = ::umask(c.umask);  // the program inherits it
-    const RunResult run = runCoefgen(folder.path(), answersFor("out"));
+    const RunResult run = runCoefgen(folder.path(), answersFor("res"));
     ::umask(previous);
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     struct stat status {};
-    ASSERT_EQ(::stat((folder / "OUT.EDN").c_str(), &status), 0);
+    ASSERT_EQ(::stat((folder / "RES.EDN").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, c.mode) << std::oct << (status.st_mode & 07777);
 }
 
@@ -89,16 +89,16 @@ class RunningProgram {
 // that is write-protected, and the program's file is left as it was.
 TEST(OutputName, OfARunningProgramGivesSeventy) {
     TempDir folder;
-    const fs::path program = fs::canonical(folder.path()) / "OUT.EDN";
+    const fs::path program = fs::canonical(folder.path()) / "RES.EDN";
     fs::copy_file("/bin/sleep", program);
     fs::permissions(program, fs::perms::owner_all);
     const std::string before = readFile(program);
     RunningProgram running(program);
     ASSERT_TRUE(running.waitUntilRunning(program));
 
-    const RunResult run = runCoefgen(folder.path(), answersFor("out"));
+    const RunResult run = runCoefgen(folder.path(), answersFor("res"));
 
-    EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("OUT.EDN", 70))) << run.output;
+    EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("RES.EDN", 70))) << run.output;
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_TRUE(readFile(program) == before) << "the program's file was changed";
 }

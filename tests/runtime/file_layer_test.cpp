@@ -184,7 +184,11 @@ TEST_F(FileLayer, NoFreeDescriptor) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
     // The undefined-behaviour sanitizer checks a caught exception's type through its
     // cache, and a first miss needs a free descriptor: meet the type once beforehand.
-    EXPECT_EQ(errorOf([] { raiseError(err::kFileNotFound); }), 53);
+    EXPECT_EQ(errorOf([] {
+                  throw FileFailure(FileOperation::kOpenTemplate, err::kFileNotFound,
+                                    SourceLocation::current());
+              }),
+              53);
     std::vector<int> spent;
     for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) {
         spent.push_back(fd);

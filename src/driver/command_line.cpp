@@ -1,0 +1,406 @@
+#include "driver/command_line.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+
+#include "console/console.h"
+#include "driver/names.h"
+#include "runtime/file_layer.h"
+
+#ifndef COEFGEN_VERSION
+#define COEFGEN_VERSION "1.30"
+#endif
+
+namespace coefgen {
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: coefgen\n"
+    "       coefgen --size N [--style C|R] --coefficient K --input S|U --output NAME\n"
+    "               [--directory DIR] [--quiet]\n"
+    "       coefgen --batch FILE [--directory DIR] [--quiet]\n"
+    "\n"
+    "Writes the EDIF netlist of a constant-coefficient multiplier (KCM) for Corvana\n"
+    "FPGAs and prints its placement report and VHDL component declaration. Without\n"
+    "arguments coefgen asks its five questions on the console.\n"
+    "\n"
+    "  --size N             operand size in bits: 8, 12, 16 or 20\n"
+    "  --style C|R          combinatorial or register-pipelined; 20 bits are\n"
+    "                       always R, so the style may be left out there\n"
+    "  --coefficient K      a decimal integer from -2^(N-1) to 2^(N-1)-1\n"
+    "  --input S|U          the data input is signed (2's complement) or unsigned\n"
+    "  --output NAME        write NAME.EDN; NAME, upper-cased, names the design\n"
+    "                       and the component, so it must be a VHDL identifier;\n"
+    "                       at most 12 characters with .EDN and any folder\n"
+    "  -C, --directory DIR  write into the existing folder DIR (not counted)\n"
+    "  --batch FILE         one netlist per line of FILE: NAME SIZE STYLE K INPUT,\n"
+    "                       separated by blanks, the style - or R at 20 bits;\n"
+    "                       # starts a comment; every line is checked before any\n"
+    "                       netlist is written\n"
+    "  --quiet              print nothing when all went well\n"
+    "  -h, --help           print this text and exit\n"
+    "  -V, --version        print the program's name and version and exit\n"
+    "\n"
+    "A value follows its option after a blank or \"=\" (--size=8); letters may be of\n"
+    "either case.\n"
+    "The report goes to standard output, each error as one line to standard error.\n"
+    "\n"
+    "Exit status: 0 written, 1 a netlist could not be written, 2 a usage error\n"
+    "(nothing written), 130 interrupted.\n";
+
+constexpr std::string_view kVersion = "coefgen " COEFGEN_VERSION "\n";
+
+enum class Option {
+    kSize,
+    kStyle,
+    kCoefficient,
+    kInput,
+    kOutput,
+    kDirectory,
+    kBatch,
+    kQuiet,
+    kHelp,
+    kVersion
+};
+
+struct OptionSpec {
+    Option option;
+    std::string_view longName;
+    char shortName;  // 0: none
+    bool takesValue;
+};
+
+// In the order of Option.
+constexpr std::array<OptionSpec, 10> kOptions = {{
+    {Option::kSize, "--size", 0, true},
+    {Option::kStyle, "--style", 0, true},
+    {Option::kCoefficient, "--coefficient", 0, true},
+    {Option::kInput, "--input", 0, true},
+    {Option::kOutput, "--output", 0, true},
+    {Option::kDirectory, "--directory", 'C', true},
+    {Option::kBatch, "--batch", 0, true},
+    {Option::kQuiet, "--quiet", 0, false},
+    {Option::kHelp, "--help", 'h', false},
+    {Option::kVersion, "--version", 'V', false},
+}};
+
+const OptionSpec& specOf(Option option) {
+    return kOptions[static_cast<std::size_t>(option)];
+}
+
+constexpr std::string_view kSizeReason = "the operand size must be 8, 12, 16 or 20";
+
+std::string quoted(std::string_view value) {
+    return "'" + std::string(value) + "'";
+}
+
+// The values of one request as given, each with the label that messages name it by
+// (a flag, or a batch column).
+struct RequestFields {
+    std::string_view size, style, coefficient, input, name;
+    bool hasStyle = false;
+};
+
+struct FieldLabels {
+    std::string_view size, style, coefficient, input, name;
+};
+
+constexpr FieldLabels kFlagLabels = {"--size", "--style", "--coefficient", "--input", "--output"};
+constexpr FieldLabels kBatchLabels = {"size", "style", "coefficient", "input", "name"};
+
+// Optional sign and decimal digits, nothing else. A number of more than 12 significant
+// digits reads as 2^40, beyond every range, so it cannot overflow.
+std::optional<std::int64_t> readInteger(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t significant = digits.find_first_not_of('0');
+    if (significant != std::string_view::npos && digits.size() - significant > 12) {
+        return std::int64_t{1} << 40;
+    }
+    std::int64_t value = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return text.front() == '-' ? -value : value;
+}
+
+std::string valueError(std::string_view label, std::string_view value, std::string_view reason) {
+    return std::string(label) + " " + quoted(value) + ": " + std::string(reason);
+}
+
+// Why the name is refused, or nothing.
+std::optional<std::string> nameError(std::string_view label, std::string_view name,
+                                     const std::string& outputFileName) {
+    const std::string baseName = baseNameOf(outputFileName);
+    if (const auto refusal = nameRefusal(outputFileName)) {
+        if (*refusal == NameRefusal::kTooLong) {
+            return valueError(label, name, outputFileName + " is longer than 12 characters");
+        }
+        if (isVhdlReservedWord(baseName)) {
+            return valueError(label, name, baseName + " is a reserved word of VHDL");
+        }
+        return valueError(label, name,
+                          baseName +
+                              " is not a VHDL identifier (a letter, then letters, digits "
+                              "and single underscores, no underscore at the end)");
+    }
+    if (const auto error = files::outputNameError(outputFileName)) {
+        if (*error == err::kDeviceUnavailable) {
+            return valueError(label, name, "there are no drive letters");
+        }
+        return valueError(label, name,
+                          outputFileName +
+                              " is not a valid file name (no control character, quote or "
+                              "+,:;<=>[]|*?, one dot at most, none at the start)");
+    }
+    return std::nullopt;
+}
+
+// One request checked as the dialogue checks its answers.
+std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
+                                                const FieldLabels& labels) {
+    const auto size = readInteger(fields.size);
+    if (!size || !isOperandSize(*size)) {
+        return valueError(labels.size, fields.size, kSizeReason);
+    }
+    const std::string style = upperCase(fields.style);
+    char styleLetter = 'R';
+    if (*size == 20) {
+        if (fields.hasStyle && style != "R") {
+            return valueError(labels.style, fields.style,
+                              "20 bits are always register-pipelined (R)");
+        }
+    } else if (style == "C" || style == "R") {
+        styleLetter = style.front();
+    } else {
+        return valueError(labels.style, fields.style, "the style must be C or R");
+    }
+    const CoefficientLimits limits = limitsOf(static_cast<std::int16_t>(*size));
+    const auto coefficient = readInteger(fields.coefficient);
+    if (!coefficient) {
+        return valueError(labels.coefficient, fields.coefficient, "not a decimal integer");
+    }
+    if (*coefficient < limits.lowest || *coefficient > limits.highest) {
+        return valueError(labels.coefficient, fields.coefficient,
+                          "out of range for " + std::to_string(*size) + " bits (" +
+                              std::to_string(limits.lowest) + " to " +
+                              std::to_string(limits.highest) + ")");
+    }
+    const std::string input = upperCase(fields.input);
+    if (input != "S" && input != "U") {
+        return valueError(labels.input, fields.input, "the input must be S or U");
+    }
+    NetlistOrder order;
+    order.outputFileName = outputFileNameFor(fields.name);
+    if (auto error = nameError(labels.name, fields.name, order.outputFileName)) {
+        return *error;
+    }
+    order.request.operandSize = static_cast<std::int16_t>(*size);
+    order.request.style = styleLetter == 'C' ? Style::kCombinatorial : Style::kPipelined;
+    order.request.coefficient = static_cast<std::int32_t>(*coefficient);
+    order.request.inputMode = input == "S" ? InputMode::kSigned : InputMode::kUnsigned;
+    return order;
+}
+
+// The option an argument names, with its value when given as --opt=value or -Cvalue.
+struct Recognised {
+    const OptionSpec* spec = nullptr;
+    std::optional<std::string_view> attachedValue;
+};
+
+Recognised recognise(std::string_view argument) {
+    for (const OptionSpec& spec : kOptions) {
+        if (argument.starts_with(spec.longName)) {
+            std::string_view rest = argument.substr(spec.longName.size());
+            if (rest.empty()) {
+                return {&spec, std::nullopt};
+            }
+            if (rest.front() == '=') {
+                return {&spec, rest.substr(1)};
+            }
+        }
+        if (spec.shortName != 0 && argument.size() >= 2 && argument[0] == '-' &&
+            argument[1] == spec.shortName) {
+            if (argument.size() == 2) {
+                return {&spec, std::nullopt};
+            }
+            if (spec.takesValue) {
+                return {&spec, argument.substr(2)};
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::variant<CommandLine, UsageError> parseCommandLine(
+    std::span<const std::string_view> arguments) {
+    CommandLine line;
+    if (arguments.empty()) {
+        return line;
+    }
+    std::array<std::optional<std::string_view>, kOptions.size()> given;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        const Recognised found = recognise(argument);
+        if (found.spec == nullptr) {
+            if (argument.starts_with("-") && argument != "-") {
+                return UsageError{"unknown option " + quoted(argument)};
+            }
+            return UsageError{"unexpected argument " + quoted(argument)};
+        }
+        const OptionSpec& spec = *found.spec;
+        std::string_view value;
+        if (spec.takesValue) {
+            if (found.attachedValue) {
+                value = *found.attachedValue;
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                return UsageError{"option " + std::string(spec.longName) + " needs a value"};
+            }
+        } else if (found.attachedValue) {
+            return UsageError{"option " + std::string(spec.longName) + " takes no value"};
+        }
+        if (spec.option == Option::kHelp || spec.option == Option::kVersion) {
+            line.action = spec.option == Option::kHelp ? CommandLine::Action::kHelp
+                                                       : CommandLine::Action::kVersion;
+            return line;
+        }
+        auto& slot = given[static_cast<std::size_t>(spec.option)];
+        if (slot) {
+            return UsageError{"option " + std::string(spec.longName) + " given twice"};
+        }
+        slot = value;
+    }
+    const auto valueOf = [&](Option option) { return given[static_cast<std::size_t>(option)]; };
+
+    line.action = CommandLine::Action::kGenerate;
+    line.quiet = valueOf(Option::kQuiet).has_value();
+    if (const auto directory = valueOf(Option::kDirectory)) {
+        if (directory->empty()) {
+            return UsageError{"option --directory needs a folder, not an empty name"};
+        }
+        line.directory = *directory;
+    }
+    constexpr Option kRequestOptions[] = {Option::kSize, Option::kStyle, Option::kCoefficient,
+                                          Option::kInput, Option::kOutput};
+    if (const auto batch = valueOf(Option::kBatch)) {
+        for (Option option : kRequestOptions) {
+            if (valueOf(option)) {
+                return UsageError{"option --batch cannot be combined with " +
+                                  std::string(specOf(option).longName)};
+            }
+        }
+        if (batch->empty()) {
+            return UsageError{"option --batch needs a file, not an empty name"};
+        }
+        line.batchFile = *batch;
+        return line;
+    }
+    // A wrong size is said first: which flags are missing depends on it.
+    if (const auto size = valueOf(Option::kSize);
+        size && !isOperandSize(readInteger(*size).value_or(0))) {
+        return UsageError{valueError("--size", *size, kSizeReason)};
+    }
+    std::string missing;
+    for (Option option : kRequestOptions) {
+        const bool optional = option == Option::kStyle && valueOf(Option::kSize) &&
+                              readInteger(*valueOf(Option::kSize)) == 20;
+        if (!valueOf(option) && !optional) {
+            missing += (missing.empty() ? "" : ", ") + std::string(specOf(option).longName);
+        }
+    }
+    if (!missing.empty()) {
+        return UsageError{"missing " + missing + " (or give --batch FILE)"};
+    }
+    RequestFields fields;
+    fields.size = *valueOf(Option::kSize);
+    fields.hasStyle = valueOf(Option::kStyle).has_value();
+    fields.style = valueOf(Option::kStyle).value_or("");
+    fields.coefficient = *valueOf(Option::kCoefficient);
+    fields.input = *valueOf(Option::kInput);
+    fields.name = *valueOf(Option::kOutput);
+    auto order = orderOf(fields, kFlagLabels);
+    if (auto* error = std::get_if<std::string>(&order)) {
+        return UsageError{std::move(*error)};
+    }
+    line.orders.push_back(std::get<NetlistOrder>(std::move(order)));
+    return line;
+}
+
+std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view text,
+                                                               std::string_view fileName) {
+    std::vector<NetlistOrder> orders;
+    std::vector<std::pair<std::string, int>> designs;  // base name, line number
+    int lineNumber = 0;
+    const auto lineError = [&](std::string_view reason) {
+        return UsageError{std::string(fileName) + ":" + std::to_string(lineNumber) + ": " +
+                          std::string(reason)};
+    };
+    while (!text.empty()) {
+        ++lineNumber;
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        line = line.substr(0, line.find('#'));
+        std::vector<std::string_view> columns;
+        constexpr std::string_view kBlanks = " \t\r";
+        for (std::size_t at = line.find_first_not_of(kBlanks); at != std::string_view::npos;
+             at = line.find_first_not_of(kBlanks, at)) {
+            const std::size_t stop = line.find_first_of(kBlanks, at);
+            columns.push_back(line.substr(at, stop - at));
+            at = stop == std::string_view::npos ? line.size() : stop;
+        }
+        if (columns.empty()) {
+            continue;
+        }
+        if (columns.size() != 5) {
+            return lineError("expected NAME SIZE STYLE K INPUT, found " +
+                             std::to_string(columns.size()) + " field" +
+                             (columns.size() == 1 ? "" : "s"));
+        }
+        RequestFields fields;
+        fields.name = columns[0];
+        fields.size = columns[1];
+        fields.style = columns[2];
+        fields.hasStyle = columns[2] != "-";
+        fields.coefficient = columns[3];
+        fields.input = columns[4];
+        auto order = orderOf(fields, kBatchLabels);
+        if (auto* error = std::get_if<std::string>(&order)) {
+            return lineError(*error);
+        }
+        NetlistOrder& accepted = std::get<NetlistOrder>(order);
+        const std::string design = baseNameOf(accepted.outputFileName);
+        for (const auto& [earlier, earlierLine] : designs) {
+            if (earlier == design) {
+                return lineError("name " + quoted(fields.name) + ": the design " + design +
+                                 " is already made on line " + std::to_string(earlierLine));
+            }
+        }
+        designs.emplace_back(design, lineNumber);
+        orders.push_back(std::move(accepted));
+    }
+    if (orders.empty()) {
+        return UsageError{std::string(fileName) + ": no multiplier in the batch"};
+    }
+    return orders;
+}
+
+std::string_view helpText() {
+    return kHelp;
+}
+
+std::string_view versionText() {
+    return kVersion;
+}
+
+}  // namespace coefgen

@@ -1,0 +1,52 @@
+// The command line: one multiplier from flags, a batch of them from a file, or the
+// dialogue when there are no arguments. Parsing is pure; the caller reads the batch file
+// and writes the netlists.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "tables/tables.h"
+
+namespace coefgen {
+
+// One netlist to write: the request and its output file name, formed as the dialogue
+// forms it (own name upper-cased, ".EDN" appended).
+struct NetlistOrder {
+    MultiplierRequest request;
+    std::string outputFileName;
+};
+
+struct CommandLine {
+    enum class Action { kDialogue, kHelp, kVersion, kGenerate };
+    Action action = Action::kDialogue;
+    std::vector<NetlistOrder> orders;  // kGenerate without a batch file: exactly one
+    std::string batchFile;             // kGenerate from a batch: still to be read
+    std::string directory;             // where the netlists go; empty: the current folder
+    bool quiet = false;
+};
+
+// What is wrong with the command line, as the one line after "coefgen: ".
+struct UsageError {
+    std::string reason;
+};
+
+// The arguments after the program's name. Fails for an unknown, repeated, missing or
+// value-less option, an argument that is no option, and every value the dialogue would
+// ask for again or the file name rules refuse. Does not look at the file system.
+std::variant<CommandLine, UsageError> parseCommandLine(std::span<const std::string_view> arguments);
+
+// The orders of a batch file's text, one per line "NAME SIZE STYLE K INPUT"; "#" starts
+// a comment, blank lines are skipped. Fails with "FILE:LINE: reason" for the first bad
+// line, for a design name given twice, and for a batch without any order.
+std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view text,
+                                                               std::string_view fileName);
+
+// The text of --help and the line of --version, each ended by LF.
+std::string_view helpText();
+std::string_view versionText();
+
+}  // namespace coefgen

@@ -1,0 +1,236 @@
+#include "driver/command_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/terminal.h"
+#include "driver/command_line.h"
+#include "driver/exit_status.h"
+#include "driver/names.h"
+#include "netlist/netlist.h"
+#include "report/report.h"
+#include "runtime/file_layer.h"
+#include "runtime/interrupt.h"
+#include "runtime/messages.h"
+
+namespace coefgen {
+
+namespace {
+
+// "coefgen: " and the line on standard error; nothing more can be done if it fails.
+void complain(std::string_view line) {
+    std::string text = "coefgen: " + std::string(line) + "\n";
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+[[noreturn]] void endWith(int status) {
+    restoreTerminal();
+    std::exit(status);
+}
+
+[[noreturn]] void usageError(std::string_view reason) {
+    complain(reason);
+    endWith(kExitUsage);
+}
+
+std::string quoted(std::string_view value) {
+    return "'" + std::string(value) + "'";
+}
+
+void checkFolder(std::string_view folder) {
+    struct stat status {};
+    if (::stat(std::string(folder).c_str(), &status) != 0) {
+        usageError("--directory " + quoted(folder) + ": " +
+                   (errno == ENOENT ? std::string("no such folder") : std::strerror(errno)));
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        usageError("--directory " + quoted(folder) + ": not a folder");
+    }
+}
+
+std::string readBatchFile(const std::string& path) {
+    const auto refuse = [&](int error) {
+        usageError("--batch " + quoted(path) + ": " + std::strerror(error));
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        refuse(errno);
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            text.append(buffer, static_cast<std::size_t>(count));
+        } else if (count == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            refuse(error);
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+std::string pathIn(std::string_view folder, std::string_view name) {
+    if (folder.empty()) {
+        return std::string(name);
+    }
+    return std::string(folder) + (folder.ends_with('/') ? "" : "/") + std::string(name);
+}
+
+// What failed, the file, the standard message and the number, as one line.
+std::string failureLine(const RunError& failure, std::string_view templateFileName,
+                        std::string_view outputPath) {
+    std::string what;
+    if (const auto* file = dynamic_cast<const files::FileFailure*>(&failure)) {
+        switch (file->operation()) {
+            case files::FileOperation::kOpenTemplate:
+                what = "cannot open the template " + std::string(templateFileName);
+                break;
+            case files::FileOperation::kRead:
+                what = "cannot read the template " + std::string(templateFileName);
+                break;
+            case files::FileOperation::kCreateOutput:
+                what = "cannot create " + std::string(outputPath);
+                break;
+            case files::FileOperation::kWrite:
+                what = "cannot write " + std::string(outputPath);
+                break;
+        }
+    } else {
+        what = "bad template " + std::string(templateFileName);
+    }
+    return what + ": " + std::string(standardMessage(failure.number())) + " (error " +
+           std::to_string(failure.number()) + ")";
+}
+
+// Every file still open is closed, written out as far as it goes, as the dialogue's
+// end of the run does; a failure on the way is one more line.
+void closeLeftOpenFiles(std::string_view templateFileName, std::string_view outputPath) {
+    std::size_t before = files::openFileCount() + 1;
+    while (files::openFileCount() > 0 && files::openFileCount() < before) {
+        before = files::openFileCount();
+        try {
+            files::closeAllFiles();
+        } catch (const RunError& failure) {
+            complain(failureLine(failure, templateFileName, outputPath));
+        } catch (const BreakRequest&) {
+        }
+    }
+}
+
+// The report as the dialogue prints it after "File complete", with LF line ends.
+std::string reportText(std::string_view templateName, std::string_view baseName) {
+    std::string text = "\n\n";
+    if (const ReportBlock* block = findReportBlock(templateName)) {
+        for (const std::string& line : reportLines(*block, baseName)) {
+            text += line + "\n";
+        }
+    }
+    return text + "\n";
+}
+
+// Writes every netlist in turn; the first failure stops the run.
+[[noreturn]] void generateAll(const std::vector<NetlistOrder>& orders, const CommandLine& line,
+                              bool fromBatch) {
+    std::vector<std::string> written;
+    std::string templateFileName;
+    std::string outputPath;
+    const auto stop = [&](int status, std::string_view what) {
+        closeLeftOpenFiles(templateFileName, outputPath);
+        if (fromBatch) {
+            std::string list;
+            for (const std::string& path : written) {
+                list += (list.empty() ? "" : ", ") + path;
+            }
+            complain(list.empty() ? "no netlist was written before the " + std::string(what)
+                                  : "written before the " + std::string(what) + ": " + list);
+        }
+        endWith(status);
+    };
+    installConsoleSignalHandlers();
+    try {
+        for (const NetlistOrder& order : orders) {
+            const std::string templateName = templateNameFor(order.request);
+            templateFileName = templateName + ".KCM";
+            outputPath = pathIn(line.directory, order.outputFileName);
+            const std::string baseName = baseNameOf(order.outputFileName);
+            const ProductTables tables = buildProductTables(order.request);
+            generateNetlist(templateName, templateFileName, order.outputFileName, baseName, tables,
+                            line.directory);
+            written.push_back(outputPath);
+            if (!line.quiet && !terminal::writeOut(reportText(templateName, baseName))) {
+                complain("cannot write the report to standard output: " +
+                         std::string(std::strerror(errno)));
+                stop(kExitFailure, "failure");
+            }
+            throwIfBreakRequested();
+        }
+    } catch (const RunError& failure) {
+        complain(failureLine(failure, templateFileName, outputPath));
+        stop(kExitFailure, "failure");
+    } catch (const std::bad_alloc&) {
+        complain(failureLine(RunError(err::kOutOfStringSpace), templateFileName, outputPath));
+        stop(kExitFailure, "failure");
+    } catch (const BreakRequest&) {
+        complain("interrupted");
+        stop(kExitBreak, "interruption");
+    }
+    endWith(kExitNormal);
+}
+
+}  // namespace
+
+void runCommandLine(std::span<const std::string_view> arguments) {
+    auto parsed = parseCommandLine(arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        usageError(error->reason);
+    }
+    const CommandLine& line = std::get<CommandLine>(parsed);
+    switch (line.action) {
+        case CommandLine::Action::kHelp:
+        case CommandLine::Action::kVersion:
+            endWith(terminal::writeOut(line.action == CommandLine::Action::kHelp ? helpText()
+                                                                                 : versionText())
+                        ? kExitNormal
+                        : kExitFailure);
+        case CommandLine::Action::kDialogue:
+        case CommandLine::Action::kGenerate:
+            break;
+    }
+    if (!line.directory.empty()) {
+        checkFolder(line.directory);
+    }
+    if (line.batchFile.empty()) {
+        generateAll(line.orders, line, false);
+    }
+    auto batch = parseBatch(readBatchFile(line.batchFile), line.batchFile);
+    if (const auto* error = std::get_if<UsageError>(&batch)) {
+        usageError(error->reason);
+    }
+    generateAll(std::get<std::vector<NetlistOrder>>(batch), line, true);
+}
+
+}  // namespace coefgen

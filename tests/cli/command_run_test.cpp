@@ -1,0 +1,592 @@
+// coefgen driven by flags and batch files through the real program: the same netlist
+// as the dialogue's, usage errors that write nothing, failures while generating, the
+// output folder, batches proved by edncheck, and a run at a terminal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "support/dialogue.h"
+#include "support/process.h"
+
+namespace coefgen::test {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PrintTo;
+
+struct CliRun {
+    std::string out;
+    std::string err;
+    int exitStatus = -1;
+};
+
+// The program with arguments in the folder; standard error is kept apart from the
+// output (in a file outside the folder, so the folder only holds what the program
+// wrote).
+CliRun runCli(const fs::path& workDir, const std::vector<std::string>& arguments,
+              const std::vector<std::string>& launcher = {}) {
+    static const TempDir errors;
+    // The program may run as another user, who must be able to write there.
+    fs::permissions(errors.path(), fs::perms::all);
+    const fs::path errorFile = errors / ("err" + std::to_string(::getpid()));
+    std::vector<std::string> argv = launcher;
+    argv.insert(argv.end(), {"/bin/sh", "-c", "exec \"$@\" 2>\"$COEFGEN_ERRORS\"", "sh",
+                             binaryPath("coefgen").string()});
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    RunOptions options;
+    options.workDir = workDir;
+    options.mergeStandardError = false;
+    options.extraEnvironment = {"COEFGEN_ERRORS=" + errorFile.string()};
+    options.timeout = std::chrono::seconds(60);
+    const RunResult run = runPiped(argv, "", options);
+    CliRun result{run.output, fs::exists(errorFile) ? readFile(errorFile) : "", run.exitStatus};
+    fs::remove(errorFile);
+    return result;
+}
+
+std::string withLfLineEnds(std::string text) {
+    std::string lf;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            lf += text[i];
+        }
+    }
+    return lf;
+}
+
+int countOf(const std::string& text, const std::string& needle) {
+    int count = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// ---- the same bytes as the dialogue
+
+struct SameRequest {
+    const char* name;
+    int size;
+    char style;
+    long coefficient;
+    char mode;
+};
+
+class FlagsAndDialogue : public ::testing::TestWithParam<SameRequest> {};
+
+TEST_P(FlagsAndDialogue, WriteTheSameNetlistAndReport) {
+    const SameRequest& c = GetParam();
+    const std::string coefficient = std::to_string(c.coefficient);
+    TempDir dialogueDir;
+    std::string answers = std::to_string(c.size) + "\n";
+    if (c.size != 20) {
+        answers += std::string(1, c.style) + "\n";
+    }
+    answers += coefficient + "\n" + std::string(1, c.mode) + "\nnet\n";
+    const RunResult dialogue = runCoefgen(dialogueDir.path(), answers);
+    ASSERT_EQ(dialogue.exitStatus, 0) << dialogue.output;
+
+    // Half of the cases with --opt=value, half with --opt value.
+    std::vector<std::string> arguments;
+    const auto flag = [&](const std::string& name, const std::string& value) {
+        if (c.coefficient % 2 == 0) {
+            arguments.push_back(name + "=" + value);
+        } else {
+            arguments.insert(arguments.end(), {name, value});
+        }
+    };
+    flag("--size", std::to_string(c.size));
+    if (c.size != 20) {
+        flag("--style", std::string(1, c.style));
+    }
+    flag("--coefficient", coefficient);
+    flag("--input", std::string(1, c.mode));
+    flag("--output", "net");
+    TempDir flagDir;
+    const CliRun flags = runCli(flagDir.path(), arguments);
+    ASSERT_EQ(flags.exitStatus, 0) << flags.err;
+    EXPECT_EQ(flags.err, "");
+
+    EXPECT_EQ(readFile(flagDir / "NET.EDN"), readFile(dialogueDir / "NET.EDN"));
+    const std::string complete = "File complete\r\n";
+    const std::size_t after = dialogue.output.find(complete);
+    ASSERT_NE(after, std::string::npos) << dialogue.output;
+    EXPECT_EQ(flags.out, withLfLineEnds(dialogue.output.substr(after + complete.size())));
+    EXPECT_EQ(flags.out.find('\r'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTemplate, FlagsAndDialogue,
+    ::testing::Values(SameRequest{"KCM8C_Lowest", 8, 'c', -128, 's'},
+                      SameRequest{"KCM8C_HighestUnsigned", 8, 'C', 127, 'u'},
+                      SameRequest{"KCM8R_Negative", 8, 'r', -77, 'S'},
+                      SameRequest{"KCM8R_ZeroUnsigned", 8, 'R', 0, 'U'},
+                      SameRequest{"KCM12C_Lowest", 12, 'C', -2048, 'S'},
+                      SameRequest{"KCM12C_Highest", 12, 'c', 2047, 'U'},
+                      SameRequest{"KCM12R_One", 12, 'R', 1, 's'},
+                      SameRequest{"KCM12R_MinusOne", 12, 'r', -1, 'u'},
+                      SameRequest{"KCM16C_LowestUnsigned", 16, 'C', -32768, 'U'},
+                      SameRequest{"KCM16C_Highest", 16, 'C', 32767, 'S'},
+                      SameRequest{"KCM16R_Lowest", 16, 'R', -32768, 'S'},
+                      SameRequest{"KCM16R_HighestUnsigned", 16, 'R', 32767, 'U'},
+                      SameRequest{"KCM20R_Lowest", 20, 'R', -524288, 'S'},
+                      SameRequest{"KCM20R_HighestUnsigned", 20, 'R', 524287, 'U'},
+                      SameRequest{"KCM20R_Odd", 20, 'R', -77, 's'}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The case a build flow meets first: at 20 bits no style, and nothing printed.
+TEST(FlagsAndDialogueQuiet, TwentyBitsWithoutStyle) {
+    TempDir dialogueDir;
+    ASSERT_EQ(runCoefgen(dialogueDir.path(), "20\n-77\ns\nm\n").exitStatus, 0);
+    TempDir flagDir;
+    const CliRun flags = runCli(flagDir.path(), {"--size", "20", "--coefficient", "-77", "--input",
+                                                 "s", "--output", "m", "--quiet"});
+    EXPECT_EQ(flags.exitStatus, 0) << flags.err;
+    EXPECT_EQ(flags.out, "");
+    EXPECT_EQ(flags.err, "");
+    EXPECT_EQ(readFile(flagDir / "M.EDN"), readFile(dialogueDir / "M.EDN"));
+}
+
+// ---- usage errors
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> words;
+};
+
+class UsageErrorRun : public ::testing::TestWithParam<UsageCase> {};
+
+// One line on standard error, status 2, nothing printed and nothing written: the folder,
+// which holds a template, a folder and an older netlist of the same name, is unchanged.
+TEST_P(UsageErrorRun, OneLineStatusTwoNothingWritten) {
+    const UsageCase& c = GetParam();
+    TempDir folder;
+    writeFile(folder / "KCM8C.KCM", kSmallTemplate);
+    writeFile(folder / "TEST.EDN", "old netlist\r\n");
+    writeFile(folder / "taps.txt", "ok 8 c 1 s\nbad 8 c 1.5 s\n");
+    writeFile(folder / "afile", "");
+    fs::create_directory(folder / "out");
+    const auto before = folderSnapshot(folder.path());
+
+    const CliRun run = runCli(folder.path(), c.arguments);
+
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    ASSERT_TRUE(run.err.starts_with("coefgen: ")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\n")) << run.err;
+    for (const std::string& word : c.words) {
+        EXPECT_NE(run.err.find(word), std::string::npos) << run.err << "lacks: " << word;
+    }
+    EXPECT_EQ(folderSnapshot(folder.path()), before);
+}
+
+std::vector<std::string> request(std::vector<std::string> more) {
+    std::vector<std::string> arguments = {"--size",  "8", "--style",  "C",   "--coefficient", "100",
+                                          "--input", "S", "--output", "test"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UsageErrorRun,
+    ::testing::Values(
+        UsageCase{"CoefficientRange",
+                  {"--size", "12", "--style", "r", "--coefficient", "4000", "--input", "s",
+                   "--output", "test"},
+                  {"--coefficient '4000'", "12 bits", "-2048 to 2047"}},
+        UsageCase{"CoefficientFraction",
+                  {"--size=8", "--style=c", "--coefficient=2.5", "--input=s", "--output=test"},
+                  {"--coefficient '2.5'", "integer"}},
+        UsageCase{"SizeWord", {"--size", "eight"}, {"--size 'eight'", "8, 12, 16 or 20"}},
+        UsageCase{"TwentyCombinatorial",
+                  {"--size", "20", "--style", "C", "--coefficient", "1", "--input", "s", "--output",
+                   "test"},
+                  {"--style 'C'", "register-pipelined"}},
+        UsageCase{"NotAnIdentifier",
+                  {"--size", "8", "--style", "c", "--coefficient", "1", "--input", "s", "--output",
+                   "my-file"},
+                  {"--output 'my-file'", "VHDL identifier"}},
+        UsageCase{"BadFileName",
+                  {"--size", "8", "--style", "c", "--coefficient", "1", "--input", "s", "--output",
+                   "x.txt"},
+                  {"--output 'x.txt'", "file name"}},
+        UsageCase{"Missing", {"--size", "8", "--coefficient", "1"}, {"missing --style"}},
+        UsageCase{"Unknown", request({"--verbose"}), {"unknown option '--verbose'"}},
+        UsageCase{"Repeated", request({"--input", "u"}), {"--input", "twice"}},
+        UsageCase{"Stray", request({"test"}), {"unexpected argument 'test'"}},
+        UsageCase{"NoFolder", request({"-C", "nowhere"}), {"--directory 'nowhere'", "no such"}},
+        UsageCase{"FolderIsAFile",
+                  request({"--directory", "afile"}),
+                  {"--directory 'afile'", "not a folder"}},
+        UsageCase{"NoBatchFile", {"--batch", "none.txt"}, {"--batch 'none.txt'", "No such file"}},
+        UsageCase{"BadBatchLine",
+                  {"--batch", "taps.txt", "-C", "out"},
+                  {"taps.txt:2: coefficient '1.5'"}},
+        UsageCase{"BatchIsAFolder", {"--batch", "out"}, {"--batch 'out'"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- help and version
+
+TEST(HelpAndVersion, GoToStandardOutput) {
+    TempDir folder;
+    for (const char* flag : {"--help", "-h"}) {
+        const CliRun run = runCli(folder.path(), {flag});
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.out.starts_with("Usage: coefgen\n")) << run.out;
+        EXPECT_EQ(run.out.find('\r'), std::string::npos);
+        for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos;
+             at = end + 1) {
+            EXPECT_LT(end - at, 80u) << run.out.substr(at, end - at);
+        }
+    }
+    for (const char* flag : {"--version", "-V"}) {
+        const CliRun run = runCli(folder.path(), {flag});
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.out, "coefgen 1.30\n");
+    }
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// Every option spelled in one text: "--name" and "-X" words.
+std::set<std::string> optionsIn(const std::string& text) {
+    std::set<std::string> options;
+    static const std::regex option(R"((^|[^A-Za-z0-9-])(--[a-z]+|-[A-Za-z])\b)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        options.insert((*it)[2]);
+    }
+    return options;
+}
+
+// --help, the manual page and the README's command line section name the same options.
+TEST(HelpAndVersion, ManualAndReadmeNameTheSameOptions) {
+    TempDir folder;
+    const std::set<std::string> help = optionsIn(runCli(folder.path(), {"--help"}).out);
+    EXPECT_EQ(help, (std::set<std::string>{"--size", "--style", "--coefficient", "--input",
+                                           "--output", "--directory", "-C", "--batch", "--quiet",
+                                           "--help", "-h", "--version", "-V"}));
+
+    const fs::path source = std::getenv("COEFGEN_SOURCE_DIR");
+    std::string manual = readFile(source / "docs" / "coefgen.1");
+    manual = std::regex_replace(manual, std::regex(R"(\\-)"), "-");
+    manual = std::regex_replace(manual, std::regex(R"(\\f[BIRP])"), "");
+    const std::size_t options = manual.find(".SH OPTIONS");
+    ASSERT_NE(options, std::string::npos);
+    const std::string optionsSection =
+        manual.substr(options, manual.find(".SH ", options + 1) - options);
+    EXPECT_EQ(optionsIn(optionsSection), help) << optionsSection;
+
+    const std::string readme = readFile(source / "README.md");
+    const std::size_t section = readme.find("## Command line");
+    ASSERT_NE(section, std::string::npos);
+    const std::string readmeSection =
+        readme.substr(section, readme.find("\n## ", section + 1) - section);
+    const std::set<std::string> inReadme = optionsIn(readmeSection);
+    for (const std::string& option : help) {
+        EXPECT_TRUE(inReadme.contains(option)) << option;
+    }
+}
+
+// ---- the output folder
+
+// The folder's own name may break the file name rules (a leading dot, two dots, a blank)
+// and be longer than 12 characters: the rules apply to the file's own name only.
+TEST(OutputFolder, TakesTheNetlistWithoutSpendingTheNameLimit) {
+    TempDir folder;
+    const fs::path target = folder / ".build" / "taps.v1.0 long folder name";
+    fs::create_directories(target);
+    writeFile(folder / "KCM8C.KCM", kSmallTemplate);
+
+    const CliRun run = runCli(folder.path(), {"-C", fs::relative(target, folder.path()).string(),
+                                              "--size", "8", "--style", "c", "--coefficient", "100",
+                                              "--input", "s", "--output", "abcdefgh", "--quiet"});
+
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(readFile(target / "ABCDEFGH.EDN").substr(0, 16), "(edif ABCDEFGH\r\n");
+    EXPECT_FALSE(fs::exists(folder / "ABCDEFGH.EDN"));
+}
+
+// ---- failures while generating
+
+struct GenerationFailure {
+    const char* name;
+    std::vector<std::string> words;  // in the one line on standard error
+};
+
+// A template that cannot be found: the line names it; no netlist is created.
+TEST(FailureWhileGenerating, MissingTemplate) {
+    TempDir programDir;
+    fs::copy_file(binaryPath("coefgen"), programDir / "coefgen");
+    TempDir folder;
+    const CliRun run = [&] {
+        RunOptions options;
+        options.workDir = folder.path();
+        options.mergeStandardError = true;
+        const RunResult merged =
+            runPiped({(programDir / "coefgen").string(), "--size", "16", "--style", "c",
+                      "--coefficient", "5", "--input", "u", "--output", "m"},
+                     "", options);
+        return CliRun{merged.output, merged.output, merged.exitStatus};
+    }();
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "coefgen: cannot open the template KCM16C.KCM: File not found (error 53)\n");
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// The output refused, or the disk full midway: one line naming what failed, the file and
+// the error's standard message; the files are left as the dialogue leaves them.
+TEST(FailureWhileGenerating, OutputRefusedOrFull) {
+    TempDir folder;
+    writeFile(folder / "KCM8C.KCM", kSmallTemplate);
+    fs::create_directory(folder / "DIR.EDN");
+    fs::create_symlink("/dev/full", folder / "FULL.EDN");
+    const auto run = [&](const std::string& name) {
+        return runCli(folder.path(), {"--size", "8", "--style", "c", "--coefficient", "100",
+                                      "--input", "s", "--output", name});
+    };
+
+    const CliRun missingFolder = run("nodir/m");
+    EXPECT_EQ(missingFolder.exitStatus, 1);
+    EXPECT_EQ(missingFolder.err, "coefgen: cannot create nodir/M.EDN: Path not found (error 76)\n");
+    EXPECT_EQ(missingFolder.out, "");
+
+    const CliRun directory = run("dir");
+    EXPECT_EQ(directory.exitStatus, 1);
+    EXPECT_EQ(directory.err, "coefgen: cannot create DIR.EDN: Path/File access error (error 75)\n");
+
+    const CliRun full = run("full");
+    EXPECT_EQ(full.exitStatus, 1);
+    EXPECT_EQ(full.err, "coefgen: cannot write FULL.EDN: Disk full (error 61)\n");
+    EXPECT_EQ(full.out, "");
+}
+
+// A disk that fills midway: the flags leave exactly the file the dialogue leaves, every
+// byte the disk took, and say so in one line.
+TEST(FailureWhileGenerating, FullDiskLeavesWhatTheDialogueLeaves) {
+    COEFGEN_SKIP_UNLESS_ROOT("mounting a small disk");
+    TempDir folder;
+    fs::create_directory(folder / "small");
+    TmpfsMount disk(folder / "small", "size=16k");
+
+    const RunResult dialogue = runCoefgen(folder.path(), "20\n-77\ns\nsmall/m\n");
+    EXPECT_EQ(dialogue.exitStatus, 1);
+    const std::string leftByTheDialogue = readFile(folder / "small" / "M.EDN");
+    ASSERT_GT(leftByTheDialogue.size(), 0u);
+    fs::remove(folder / "small" / "M.EDN");
+
+    const CliRun flags = runCli(folder.path(), {"--size", "20", "--coefficient", "-77", "--input",
+                                                "s", "--output", "m", "-C", "small"});
+    EXPECT_EQ(flags.exitStatus, 1);
+    EXPECT_EQ(flags.err, "coefgen: cannot write small/M.EDN: Disk full (error 61)\n");
+    EXPECT_TRUE(readFile(folder / "small" / "M.EDN") == leftByTheDialogue);
+}
+
+// ---- batches
+
+struct Tap {
+    std::string name;
+    int size;
+    std::string style;
+    long coefficient;
+    char mode;
+};
+
+std::string batchText(const std::vector<Tap>& taps) {
+    std::string text = "# name size style coefficient input\n";
+    for (const Tap& tap : taps) {
+        text += tap.name + " " + std::to_string(tap.size) + " " + tap.style + " " +
+                std::to_string(tap.coefficient) + " " + tap.mode + "\n";
+    }
+    return text;
+}
+
+// One netlist per template, each proved by edncheck to multiply by its coefficient; the
+// report comes once per netlist.
+TEST(Batch, EveryTemplateProvedByEdncheck) {
+    const std::vector<Tap> taps = {
+        {"t8c", 8, "c", -128, 'S'},      {"t8r", 8, "R", 127, 'U'},   {"t12c", 12, "C", -2048, 'U'},
+        {"t12r", 12, "r", 2047, 'S'},    {"t16c", 16, "C", -77, 'S'}, {"t16r", 16, "R", 32767, 'U'},
+        {"t20r", 20, "-", -524288, 'S'},
+    };
+    TempDir folder;
+    writeFile(folder / "taps.txt", batchText(taps));
+    fs::create_directory(folder / "out");
+
+    const CliRun run = runCli(folder.path(), {"--batch", "taps.txt", "--directory", "out"});
+
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(countOf(run.out, "RPM Details"), 7);
+    for (const Tap& tap : taps) {
+        std::string upper = tap.name;
+        std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+        EXPECT_NE(run.out.find("component " + upper + " is\n"), std::string::npos) << upper;
+        RunOptions options;
+        options.timeout = std::chrono::seconds(120);
+        const RunResult proof = runPiped(
+            {binaryPath("edncheck").string(), (folder / "out" / (upper + ".EDN")).string(),
+             "--coefficient", std::to_string(tap.coefficient), "--mode", std::string(1, tap.mode)},
+            "", options);
+        EXPECT_EQ(proof.exitStatus, 0) << upper << "\n" << proof.output;
+        EXPECT_NE(proof.output.find("all checks hold"), std::string::npos) << proof.output;
+    }
+    const CliRun quiet = runCli(folder.path(), {"--batch", "taps.txt", "-C", "out", "--quiet"});
+    EXPECT_EQ(quiet.exitStatus, 0);
+    EXPECT_EQ(quiet.out, "");
+}
+
+// A bad line anywhere, or a name given twice: nothing is written at all.
+TEST(Batch, BadLineWritesNothing) {
+    TempDir folder;
+    writeFile(folder / "bad.txt", "a 8 c 1 s\nb 8 c 1 s\n\nc 16 r 40000 s\n");
+    writeFile(folder / "twice.txt", "a 8 c 1 s\nsub/A 12 c 1 s\n");
+    fs::create_directory(folder / "sub");
+    const auto before = folderSnapshot(folder.path());
+
+    const CliRun bad = runCli(folder.path(), {"--batch", "bad.txt"});
+    EXPECT_EQ(bad.exitStatus, 2);
+    EXPECT_EQ(bad.err,
+              "coefgen: bad.txt:4: coefficient '40000': out of range for 16 bits "
+              "(-32768 to 32767)\n");
+    const CliRun twice = runCli(folder.path(), {"--batch", "twice.txt"});
+    EXPECT_EQ(twice.exitStatus, 2);
+    EXPECT_EQ(twice.err,
+              "coefgen: twice.txt:2: name 'sub/A': the design A is already made on line 1\n");
+    EXPECT_EQ(folderSnapshot(folder.path()), before);
+}
+
+// The second netlist's folder may not be written: the first stays written, the third is
+// never made, and the error says which netlists were written.
+TEST(Batch, FailureMidwayStopsAndSaysWhatWasWritten) {
+    COEFGEN_SKIP_UNLESS_ROOT("a read-only folder stops only an unprivileged user");
+    TempDir folder;
+    fs::permissions(folder.path(), fs::perms::all);
+    fs::create_directory(folder / "ro");
+    fs::permissions(folder / "ro", fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+    writeFile(folder / "taps.txt", "first 8 c 3 s\nro/sec 8 c 5 s\nthird 8 c 7 s\n");
+    fs::permissions(folder / "taps.txt", fs::perms::all);
+
+    const CliRun run = runCli(folder.path(), {"--batch", "taps.txt", "--quiet"}, kAsNobody);
+
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err,
+              "coefgen: cannot create ro/SEC.EDN: Path/File access error (error 75)\n"
+              "coefgen: written before the failure: FIRST.EDN\n");
+    EXPECT_TRUE(fs::exists(folder / "FIRST.EDN"));
+    EXPECT_TRUE(fs::is_empty(folder / "ro"));
+    EXPECT_FALSE(fs::exists(folder / "THIRD.EDN"));
+}
+
+// ---- the README's examples, run as written
+
+// The text between `open` and the next line "```" after the heading.
+std::string readmeBlock(const std::string& readme, const std::string& open) {
+    const std::size_t section = readme.find("## Command line");
+    const std::size_t begin = readme.find(open, section);
+    if (section == std::string::npos || begin == std::string::npos) {
+        return {};
+    }
+    const std::size_t body = begin + open.size();
+    return readme.substr(body, readme.find("```\n", body) - body);
+}
+
+// The makefile makes and proves the four taps, and a second make finds them up to date;
+// the batch example makes the same four netlists byte for byte.
+TEST(ReadmeExamples, MakefileAndBatchMakeTheSameTaps) {
+    const std::string readme = readFile(fs::path(std::getenv("COEFGEN_SOURCE_DIR")) / "README.md");
+    const std::string makefile = readmeBlock(readme, "```make\n");
+    ASSERT_FALSE(makefile.empty());
+    TempDir folder;
+    writeFile(folder / "Makefile", makefile);
+    const std::vector<std::string> make = {"/usr/bin/make", "-C", folder.path().string(),
+                                           "COEFGEN=" + binaryPath("coefgen").string(),
+                                           "EDNCHECK=" + binaryPath("edncheck").string()};
+    RunOptions options;
+    options.timeout = std::chrono::seconds(120);
+
+    const RunResult first = runPiped(make, "", options);
+    ASSERT_EQ(first.exitStatus, 0) << first.output;
+    for (const char* tap : {"TAP0", "TAP1", "TAP2", "TAP3"}) {
+        EXPECT_TRUE(fs::exists(folder / (std::string(tap) + ".EDN"))) << tap;
+        EXPECT_TRUE(fs::exists(folder / (std::string(tap) + ".checked"))) << tap;
+    }
+    const RunResult again = runPiped(make, "", options);
+    EXPECT_EQ(again.exitStatus, 0);
+    EXPECT_NE(again.output.find("Nothing to be done for 'all'"), std::string::npos) << again.output;
+
+    // "$ cat taps.txt", the file's lines, then the command after "$ ".
+    const std::string session = readmeBlock(readme, "$ cat taps.txt\n");
+    const std::size_t command = session.find("$ coefgen ");
+    ASSERT_NE(command, std::string::npos) << session;
+    TempDir batchFolder;
+    writeFile(batchFolder / "taps.txt", session.substr(0, command));
+    fs::create_directory(batchFolder / "netlists");
+    RunOptions inBatchFolder;
+    inBatchFolder.workDir = batchFolder.path();
+    const RunResult batch = runPiped(
+        {"/bin/sh", "-c", "PATH=\"$COEFGEN_BIN_DIR:$PATH\" " + session.substr(command + 2)}, "",
+        inBatchFolder);
+    ASSERT_EQ(batch.exitStatus, 0) << batch.output;
+    EXPECT_EQ(batch.output, "");
+    for (const char* tap : {"TAP0", "TAP1", "TAP2", "TAP3"}) {
+        const std::string file = std::string(tap) + ".EDN";
+        EXPECT_EQ(readFile(batchFolder / "netlists" / file), readFile(folder / file)) << tap;
+    }
+}
+
+// ---- at a terminal
+
+// Flags at a pseudo-terminal: the report, no question and no key wait.
+TEST(AtATerminal, FlagsAskNothing) {
+    TempDir folder;
+    PtySession session({binaryPath("coefgen").string(), "--size", "8", "--style", "r",
+                        "--coefficient", "-77", "--input", "s", "--output", "scale"},
+                       folder.path());
+    EXPECT_TRUE(session.waitFor("   end component;"));
+    EXPECT_EQ(session.waitExit(), 0) << session.output();
+    EXPECT_EQ(session.output().find("?"), std::string::npos) << session.output();
+    EXPECT_NE(session.output().find("component SCALE is"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder / "SCALE.EDN"));
+
+    PtySession wrong({binaryPath("coefgen").string(), "--size", "9"}, folder.path());
+    EXPECT_TRUE(wrong.waitFor("coefgen: --size '9'"));
+    EXPECT_EQ(wrong.waitExit(), 2);
+}
+
+// Ctrl+C while the template is awaited (a fifo nobody writes): the run ends at once
+// with 130, no key wait at a terminal, and the batch says what it had written.
+TEST(AtATerminal, InterruptedBatchSaysWhatWasWritten) {
+    TempDir folder;
+    writeFile(folder / "taps.txt", "first 8 c 1 s\nsecond 12 c 1 s\n");
+    ASSERT_EQ(::mkfifo((folder / "KCM12C.KCM").c_str(), 0600), 0);
+    PtySession session({binaryPath("coefgen").string(), "--batch", "taps.txt", "--quiet"},
+                       folder.path());
+    // The first netlist is written once its file is there; then the fifo is opened.
+    for (int i = 0; i < 200 && !fs::exists(folder / "FIRST.EDN"); ++i) {
+        session.drain(std::chrono::milliseconds(10));
+    }
+    session.drain(std::chrono::milliseconds(100));
+    ::kill(session.pid(), SIGINT);
+    EXPECT_EQ(session.waitExit(), 130) << session.output();
+    EXPECT_NE(session.output().find("coefgen: interrupted"), std::string::npos);
+    EXPECT_NE(session.output().find("coefgen: written before the interruption: FIRST.EDN"),
+              std::string::npos)
+        << session.output();
+    EXPECT_FALSE(fs::exists(folder / "SECOND.EDN"));
+}
+
+}  // namespace
+}  // namespace coefgen::test
