@@ -1,6 +1,6 @@
 // Signals while the program waits at a pseudo-terminal: Ctrl+C typed or sent, the
-// signals that end it, and a hang-up it was told to ignore. On every way out the
-// terminal gets its settings back.
+// signals that end it, a hang-up it was told to ignore, and job control. On every way
+// out the terminal gets its settings back.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,6 +11,7 @@
 #include "fixture.h"
 #include "support/dialogue.h"
 #include "support/process.h"
+#include "support/screen.h"
 
 namespace coefgen::test {
 namespace {
@@ -103,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingCase{"HangUpAtOperandSize", SIGHUP, {{kOperandPrompt, "1"}}},
                       EndingCase{"TermAtFileName", SIGTERM, kUpToFileName},
                       EndingCase{"HangUpAtFileName", SIGHUP, kUpToFileName},
+                      EndingCase{"QuitAtFileName", SIGQUIT, kUpToFileName},
                       EndingCase{"TermAfterRefusedEntry",
                                  SIGTERM,
                                  {{kOperandPrompt, "abc\r"}, {"Redo from start", "1"}}}),
@@ -125,6 +127,47 @@ TEST(HangUpIgnored, AtTheStartStaysIgnoredAndTheRunCompletes) {
     EXPECT_EQ(run.session().waitExit(), 0);
     EXPECT_EQ(run.session().signal(), 0);
     EXPECT_EQ(readFile(run.folder() / "TEST.EDN"), fixtureNetlist("TEST"));
+}
+
+// ---- job control
+
+// Stopped from outside during an entry (kill -TSTP), the program first gives the
+// terminal its settings back, so the shell works normally meanwhile. Continued, it puts
+// the line editor back in raw mode and shows the prompt and the entry again on a line
+// of their own, the cursor where it was; typing goes on from there.
+TEST(JobControl, StopRestoresTheTerminalAndContinueRedrawsTheEntry) {
+    PtyOptions options;
+    options.asJob = true;
+    TerminalRun run(options);
+    ASSERT_TRUE(run.answerUpToFileName());
+    run.session().send("tesx\x1b[D");
+    ASSERT_TRUE(run.session().waitUntilWaitingForKey());
+
+    kill(run.session().pid(), SIGTSTP);
+    ASSERT_TRUE(run.session().waitUntilStopped()) << run.session().output();
+    EXPECT_TRUE(settingsAsAtStart(run.session()));
+
+    const std::size_t beforeContinue = run.session().output().size();
+    kill(run.session().pid(), SIGCONT);
+    ASSERT_TRUE(run.session().waitUntil([&] {
+        return run.session().output().size() > beforeContinue &&
+               run.session().processState().state == 'S';
+    }));
+    ASSERT_TRUE(run.session().waitUntilWaitingForKey());
+    EXPECT_TRUE(settingsRaw(run.session()));
+    Screen screen(25, 80);
+    screen.feed(run.session().output());
+    const int row = screen.lastRowStartingWith(kNamePrompt);
+    ASSERT_GE(row, 0) << screen.picture();
+    EXPECT_EQ(screen.row(row), kNamePrompt + "tesx") << screen.picture();
+    EXPECT_EQ(screen.cursorRow(), row) << screen.picture();
+    EXPECT_EQ(screen.cursorColumn(), static_cast<int>(kNamePrompt.size()) + 3) << screen.picture();
+
+    run.session().send("t\r");
+    EXPECT_TRUE(run.session().waitFor("Generating EDN file TEST.EDN......"))
+        << run.session().output();
+    EXPECT_EQ(run.session().waitExit(), 0);
+    EXPECT_TRUE(settingsAsAtStart(run.session()));
 }
 
 }  // namespace

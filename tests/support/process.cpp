@@ -224,6 +224,48 @@ RunResult runPiped(const std::vector<std::string>& argv, std::string_view input,
 
 namespace {
 
+// In a session leader at the terminal: forks the job, puts it in a process group of its
+// own in the terminal's foreground, tells `pidPipe` its number, and ends as the job
+// ended. Returns in the job, once it is in the foreground.
+void runAsJob(int pidPipe) {
+    int go[2];
+    if (pipe(go) != 0) {
+        _exit(126);
+    }
+    pid_t job = fork();
+    if (job < 0) {
+        _exit(126);
+    }
+    if (job == 0) {
+        close(go[1]);
+        setpgid(0, 0);
+        char ready = 0;
+        if (read(go[0], &ready, 1) != 1) {
+            _exit(126);
+        }
+        close(go[0]);
+        close(pidPipe);
+        return;
+    }
+    close(go[0]);
+    setpgid(job, job);
+    ::signal(SIGTTOU, SIG_IGN);  // the leader hands the terminal over from the foreground
+    tcsetpgrp(STDIN_FILENO, job);
+    if (write(pidPipe, &job, sizeof job) != static_cast<ssize_t>(sizeof job) ||
+        write(go[1], "g", 1) != 1) {
+        _exit(126);
+    }
+    close(go[1]);
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        resetProcessState();
+        kill(getpid(), WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+}
+
 PtyOptions inFolder(const fs::path& workDir) {
     PtyOptions options;
     options.workDir = workDir;
@@ -245,11 +287,15 @@ PtySession::PtySession(const std::vector<std::string>& argv, const PtyOptions& o
     }
     // Taken before the program can change them.
     tcgetattr(slave, &initial_);
-    pid_ = fork();
-    if (pid_ < 0) {
+    int jobPid[2] = {-1, -1};
+    if (options.asJob && pipe2(jobPid, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    child_ = fork();
+    if (child_ < 0) {
         throw std::runtime_error("fork failed");
     }
-    if (pid_ == 0) {
+    if (child_ == 0) {
         close(master_);
         if (login_tty(slave) != 0) {
             _exit(126);
@@ -260,16 +306,28 @@ PtySession::PtySession(const std::vector<std::string>& argv, const PtyOptions& o
         if (!options.standardOutput.empty()) {
             redirect(options.standardOutput, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
         }
+        if (options.asJob) {
+            runAsJob(jobPid[1]);  // returns in the job only
+        }
         execChild(argv, options.workDir, {}, options.ignoredSignals);
     }
     close(slave);
     fcntl(master_, F_SETFD, FD_CLOEXEC);
+    pid_ = child_;
+    if (options.asJob) {
+        close(jobPid[1]);
+        if (read(jobPid[0], &pid_, sizeof pid_) != static_cast<ssize_t>(sizeof pid_)) {
+            pid_ = child_;
+        }
+        close(jobPid[0]);
+    }
 }
 
 PtySession::~PtySession() {
-    if (!reaped_ && pid_ > 0) {
+    if (!reaped_ && child_ > 0) {
         kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
     }
     if (master_ >= 0) {
         close(master_);
@@ -447,7 +505,7 @@ int PtySession::unreadInput() const {
 bool PtySession::exited() {
     if (!reaped_) {
         int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) != pid_) {
+        if (waitpid(child_, &status, WNOHANG) != child_) {
             return false;
         }
         reaped_ = true;

@@ -48,6 +48,10 @@ struct PtyOptions {
     // instead of the terminal.
     std::filesystem::path standardOutput;
     std::filesystem::path standardInput;
+    // Run as a shell with job control runs a command: in a process group of its own in
+    // the terminal's foreground, below a session leader that waits for it. Only such a
+    // job can be stopped; the kernel drops SIGTSTP for a session leader's own group.
+    bool asJob = false;
 };
 
 // Where the program is inside the kernel, from /proc/PID/stat and /proc/PID/syscall.
@@ -109,7 +113,8 @@ class PtySession {
     bool readUntil(std::size_t from, std::string_view needle, std::chrono::milliseconds timeout);
 
     int master_ = -1;
-    pid_t pid_ = -1;
+    pid_t pid_ = -1;    // the program
+    pid_t child_ = -1;  // the process this one waits for: the program or its session leader
     bool reaped_ = false;
     int status_ = 0;
     int signal_ = 0;
