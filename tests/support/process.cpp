@@ -385,8 +385,9 @@ bool PtySession::waitUntil(const std::function<bool()>& condition,
             return true;
         }
         int left = remainingMs(deadline);
-        if (left == 0) {
-            return false;
+        // Once the program has ended and all it wrote is read, nothing more can come.
+        if (left == 0 || (hungUp_ && exited())) {
+            return condition();
         }
         readFor(std::min(left, 5));
     }

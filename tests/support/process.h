@@ -80,7 +80,8 @@ class PtySession {
     // The same, looking only at what arrived after the last send.
     bool waitForReply(std::string_view needle, std::chrono::milliseconds timeout = kDeadline);
     // Reads until `condition` holds (true) or the time is up; it is tested again
-    // whenever output arrives and every few milliseconds.
+    // whenever output arrives and every few milliseconds. Gives up early once the
+    // program has ended and all its output is read.
     bool waitUntil(const std::function<bool()>& condition,
                    std::chrono::milliseconds timeout = kDeadline);
     // Waits until the program sits waiting for a key: blocked in a wait for input with
