@@ -219,11 +219,22 @@ TEST_F(EndToEnd, BreakWhileWritingWritesNothingTwice) {
     received.append(room, sizeof room);
     const auto broken = [&] { return session.output().find("*Break*") != std::string::npos; };
     for (int i = 0; i < 5 && !broken(); ++i) {
-        ASSERT_TRUE(session.waitUntil([&] { return broken() || writerWaitsOnAFullPipe(); }))
-            << session.output();
-        if (!broken()) {
-            session.send("\x03");
+        ProcessState blocked;
+        ASSERT_TRUE(session.waitUntil([&] {
+            blocked = session.processState();
+            return broken() || writerWaitsOnAFullPipe();
+        })) << session.output();
+        if (broken()) {
+            break;
         }
+        session.send("\x03");
+        // Taken once the program has left that very write: ended, or writing the rest.
+        ASSERT_TRUE(session.waitUntil([&] {
+            const ProcessState now = session.processState();
+            return broken() || now.syscall != SYS_write ||
+                   now.arguments[1] != blocked.arguments[1] ||
+                   now.arguments[2] != blocked.arguments[2];
+        })) << session.output();
     }
     // What is left of the netlist may still be going out: the pipe is emptied meanwhile.
     ASSERT_TRUE(session.waitUntil([&] {
