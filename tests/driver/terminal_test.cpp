@@ -65,12 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{
             "OverwriteThenIns", {"abcd" + kEsc + "[H" + "xy" + kEsc + "[2~" + "q"}, "XYQCD.EDN"},
         EditCase{"BackspaceBothCodes", {"testtx\x7f\b"}, "TEST.EDN"},
+        EditCase{"HomeVariants", {"bc" + kEsc + "[1~" + "a" + kEsc + "OH" + "z"}, "ZC.EDN"},
         EditCase{"LeftAndDel", {"abc" + kEsc + "[D" + kEsc + "[D" + kEsc + "[3~"}, "AC.EDN"},
         EditCase{"WordLeftAndCtrlEnd", {"one two" + kEsc + "[1;5D" + kEsc + "[1;5F"}, "ONE.EDN"},
         EditCase{"WordRightAndEnd",
                  {"ab cd" + kEsc + "[H" + kEsc + "[1;5C" + "X" + kEsc + "[F" + "e"},
                  "AB XDE.EDN"},
-        EditCase{"EscFollowedByAKeyErasesTheEntry", {"junk" + kEsc + "ok"}, "OK.EDN"},
+        EditCase{"EscErasesTheEntry", {"junk" + kEsc + "ok"}, "OK.EDN"},
         // A lone ESC is the Esc key once the short pause after it has passed.
         EditCase{"LoneEscErasesTheEntry", {"junk" + kEsc, "ok"}, "OK.EDN"},
         EditCase{"TabToColumnEight", {"abc\t" + kEsc + "[D" + "x"}, "ABC    X.EDN"},
