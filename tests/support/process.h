@@ -62,8 +62,8 @@ struct ProcessState {
 };
 
 // A program on the slave side of a pseudo-terminal, as a designer would run it. Every
-// wait reads the terminal's output meanwhile and gives up only at its deadline, which
-// is generous: the waits end on what they wait for, never after a fixed time.
+// wait reads the terminal's output meanwhile and ends on what it waits for, never after
+// a fixed time; it gives up at a generous deadline, or once the program has ended.
 class PtySession {
   public:
     PtySession(const std::vector<std::string>& argv, const std::filesystem::path& workDir = {});
