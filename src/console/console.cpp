@@ -22,12 +22,12 @@ class Console {
         if (!terminal::writeOut(bytes)) {
             raiseError(err::kDeviceIoError);
         }
-        followColumn(bytes);
+        followLine(bytes);
     }
 
     void writeUnchecked(std::string_view bytes) {
         terminal::writeOut(bytes);
-        followColumn(bytes);
+        followLine(bytes);
     }
 
     // Shows the prompt and reads one raw entry, on a terminal with the line editor, from
@@ -42,8 +42,8 @@ class Console {
         emit(prompt);
         emit("? ");
         if (interactive) {
-            std::string entry = terminal::editEntry(outputColumn_);
-            outputColumn_ = 0;
+            std::string entry = terminal::editEntry(currentLine_);
+            currentLine_.clear();
             return entry;
         }
         std::string entry = streamReader_.read();
@@ -53,18 +53,17 @@ class Console {
     }
 
   private:
-    void followColumn(std::string_view bytes) {
-        for (char c : bytes) {
-            if (c == '\r' || c == '\n') {
-                outputColumn_ = 0;
-            } else {
-                ++outputColumn_;
-            }
+    void followLine(std::string_view bytes) {
+        std::size_t lineEnd = bytes.find_last_of("\r\n");
+        if (lineEnd != std::string_view::npos) {
+            currentLine_.clear();
+            bytes.remove_prefix(lineEnd + 1);
         }
+        currentLine_ += bytes;
     }
 
-    // The column of the cursor, from what the program itself wrote.
-    int outputColumn_ = 0;
+    // What the program itself wrote since the last line end: the cursor stands after it.
+    std::string currentLine_;
     terminal::StreamEntryReader streamReader_;
 };
 

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "console/line_editor.h"
@@ -54,31 +55,74 @@ extern "C" void onBreakSignal(int) {
     noteBreakRequest();
 }
 
+// A stop asked for while raw mode is on: acted on where the program waits for a key, so
+// that the terminal is put back first and raw mode taken again after it continues.
+volatile std::sig_atomic_t stopRequested = 0;
+// SIGTSTP was ignored when the program started (as in a shell without job control).
+bool stopIgnored = false;
+
+extern "C" void onStopSignal(int) {
+    stopRequested = 1;
+}
+
+void catchStops(bool catching) {
+    if (stopIgnored) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = catching ? onStopSignal : SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTSTP, &action, nullptr);
+}
+
+// Stops the program with the terminal as it found it; back in raw mode once continued.
+void stopNow() {
+    stopRequested = 0;
+    bool wasRaw = rawModeActive != 0;
+    putBackSettings();
+    catchStops(false);
+    sigset_t stopOnly;
+    sigemptyset(&stopOnly);
+    sigaddset(&stopOnly, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stopOnly, nullptr);
+    raise(SIGTSTP);  // returns once the program is continued
+    catchStops(true);
+    if (wasRaw) {
+        enterRawMode();
+    }
+}
+
 extern "C" void onEndingSignal(int signalNumber) {
     putBackSettings();
     // SA_RESETHAND made the default action current; it takes effect on return.
     raise(signalNumber);
 }
 
-enum class ReadResult { kByte, kTimeout, kEnd };
+enum class ReadResult { kByte, kTimeout, kEnd, kStopped };
 
 // One byte of standard input, waiting at most timeoutMs (negative: for ever). A break
-// noted before or during the wait throws BreakRequest; SIGINT is held back outside the
-// wait, so a Ctrl+C can never slip in between the check and the wait.
+// noted before or during the wait throws BreakRequest; a stop asked for returns
+// kStopped. SIGINT and SIGTSTP are held back outside the wait, so neither can slip in
+// between the check and the wait.
 ReadResult readInputByte(unsigned char& byte, int timeoutMs) {
-    sigset_t breakOnly;
+    sigset_t heldBack;
     sigset_t previous;
-    sigemptyset(&breakOnly);
-    sigaddset(&breakOnly, SIGINT);
-    sigprocmask(SIG_BLOCK, &breakOnly, &previous);
+    sigemptyset(&heldBack);
+    sigaddset(&heldBack, SIGINT);
+    sigaddset(&heldBack, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &heldBack, &previous);
     struct MaskRestore {
         sigset_t* mask;
         ~MaskRestore() { sigprocmask(SIG_SETMASK, mask, nullptr); }
     } restore{&previous};
     sigset_t waitMask = previous;
     sigdelset(&waitMask, SIGINT);
+    sigdelset(&waitMask, SIGTSTP);
     for (;;) {
         throwIfBreakRequested();
+        if (stopRequested != 0) {
+            return ReadResult::kStopped;
+        }
         pollfd input{STDIN_FILENO, POLLIN, 0};
         timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1'000'000L};
         int ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &limit, &waitMask);
@@ -192,6 +236,9 @@ void installConsoleSignalHandlers() {
     handleUnlessIgnored(SIGINT, onBreakSignal, 0);
     handleUnlessIgnored(SIGTERM, onEndingSignal, SA_RESETHAND);
     handleUnlessIgnored(SIGHUP, onEndingSignal, SA_RESETHAND);
+    handleUnlessIgnored(SIGQUIT, onEndingSignal, SA_RESETHAND);
+    struct sigaction stop {};
+    stopIgnored = sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler == SIG_IGN;
 
     // A closed output pipe is reported as a device error instead of killing the run.
     signal(SIGPIPE, SIG_IGN);
@@ -220,7 +267,9 @@ void waitForKeyPress() {
     clearBreakRequest();
     unsigned char byte = 0;
     try {
-        readInputByte(byte, -1);
+        while (readInputByte(byte, -1) == ReadResult::kStopped) {
+            stopNow();
+        }
     } catch (const BreakRequest&) {
         // a Ctrl+C from outside counts as the key press
     }
@@ -247,22 +296,37 @@ bool writeOut(std::string_view bytes) {
 
 RawModeScope::RawModeScope() {
     enterRawMode();
+    catchStops(true);
 }
 RawModeScope::~RawModeScope() {
     putBackSettings();
+    if (stopRequested != 0) {
+        stopNow();  // asked for after the last wait for a key
+    }
+    catchStops(false);
 }
 
-std::string editEntry(int startColumn) {
+std::string editEntry(std::string_view lineSoFar) {
     LineEditor editor;
     KeyDecoder decoder;
-    EntryView view(startColumn);
-    auto placeCursorAfterEntry = [&] { view.show(editor.text(), editor.text().size()); };
+    std::optional<EntryView> view(std::in_place, static_cast<int>(lineSoFar.size()));
+    auto placeCursorAfterEntry = [&] { view->show(editor.text(), editor.text().size()); };
     try {
         for (;;) {
             unsigned char byte = 0;
             ReadResult result = readInputByte(byte, decoder.midSequence() ? 50 : -1);
+            if (result == ReadResult::kStopped) {
+                // Whatever the shell prints meanwhile starts on a line of its own; once
+                // continued, the prompt and the entry come again below it.
+                view->endLine(editor.text());
+                stopNow();
+                writeOut(lineSoFar);
+                view.emplace(static_cast<int>(lineSoFar.size()));
+                view->show(editor.text(), editor.cursor());
+                continue;
+            }
             if (result == ReadResult::kEnd) {
-                view.endLine(editor.text());
+                view->endLine(editor.text());
                 raiseError(err::kInputPastEnd);
             }
             auto events = result == ReadResult::kByte ? decoder.feed(byte) : decoder.pause();
@@ -273,7 +337,7 @@ std::string editEntry(int startColumn) {
                     writeOut("\a");
                 }
                 if (outcome == EditOutcome::kEntered) {
-                    view.endLine(editor.text());
+                    view->endLine(editor.text());
                     return editor.text();
                 }
                 if (outcome == EditOutcome::kBroken) {
@@ -282,7 +346,7 @@ std::string editEntry(int startColumn) {
                 changed = true;
             }
             if (changed) {
-                view.show(editor.text(), editor.cursor());
+                view->show(editor.text(), editor.cursor());
             }
         }
     } catch (const BreakRequest&) {

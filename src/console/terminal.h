@@ -10,8 +10,8 @@ namespace coefgen {
 
 // Both standard input and standard output are terminals.
 bool consoleIsInteractive();
-// Ctrl+C notes a break; SIGTERM and SIGHUP restore the terminal and end the process
-// by their own default action.
+// Ctrl+C notes a break; SIGTERM, SIGHUP and SIGQUIT restore the terminal and end the
+// process by their own default action. A signal ignored at the start stays ignored.
 void installConsoleSignalHandlers();
 // Puts the terminal back as the program found it; harmless when nothing changed.
 void restoreTerminal();
@@ -27,7 +27,9 @@ namespace coefgen::terminal {
 bool writeOut(std::string_view bytes);
 
 // Switches the terminal to raw mode for the lifetime of the object (interactive
-// console only) and back on every way out, exceptions included.
+// console only) and back on every way out, exceptions included. Meanwhile a stop
+// (SIGTSTP) puts the settings back before the program stops and raw mode again once
+// it continues.
 class RawModeScope {
   public:
     RawModeScope();
@@ -36,10 +38,11 @@ class RawModeScope {
     RawModeScope& operator=(const RawModeScope&) = delete;
 };
 
-// Reads one entry with the line editor; the cursor stands `startColumn` characters into
-// the line. Ends the entry's line. Raises 62 when the terminal goes away; throws
-// BreakRequest on Ctrl+C with the cursor placed after the entry.
-std::string editEntry(int startColumn);
+// Reads one entry with the line editor; the cursor stands after `lineSoFar`, what was
+// written on its row before (the prompt). Ends the entry's line. Raises 62 when the
+// terminal goes away; throws BreakRequest on Ctrl+C with the cursor placed after the
+// entry. Stopped and continued, it shows the prompt and the entry again on a new line.
+std::string editEntry(std::string_view lineSoFar);
 
 // Reads entries from a pipe or file, one after the other.
 class StreamEntryReader {

@@ -148,6 +148,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"OperandSizeOverflow", "40000\n8\nc\n100\ns\ntest\n",
                     crlfLines({kOperandPrompt + "40000", "", "Overflow", "Redo from start",
                                kOperandPrompt + "8"})},
+        // The operand size is read as a 16-bit number: -32768 and 32767 are numbers (not
+        // offered), one beyond either end overflows.
+        RefusalCase{"OperandSizeAtTheSixteenBitEdges",
+                    "-32768\n32768\n-32769\n32767\n8\nc\n100\ns\ntest\n",
+                    crlfLines({kOperandPrompt + "-32768", kOperandPrompt + "32768", "", "Overflow",
+                               "Redo from start", kOperandPrompt + "-32769", "", "Overflow",
+                               "Redo from start", kOperandPrompt + "32767", kOperandPrompt + "8"})},
+        // 1E308 is a number, out of range; 1E309 is beyond what the reader holds, so it
+        // is no number at all.
+        RefusalCase{"CoefficientBeyondTheReader", "8\nc\n1E308\n1E309\n100\ns\ntest\n",
+                    crlfLines({kCoefficientPrompt + "1E308", "", "Overflow", "Redo from start",
+                               kCoefficientPrompt + "1E309", "", "Redo from start",
+                               kCoefficientPrompt + "100", ""})},
         RefusalCase{"OperandSizeRoundedDown", "12.4\nc\n100\ns\ntest\n",
                     "A 12 bit 2's complement multiplication by  100 \r\n", "KCM12C"},
         RefusalCase{"StyleNotOffered", "8\ncomb\nCR\n\n r \n100\ns\ntest\n",

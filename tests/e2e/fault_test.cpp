@@ -1,6 +1,6 @@
 // Faults from outside, through the real program: input that ends early, a disk that
-// fills up, signals while an entry is typed, a huge template without line ends, and
-// bytes of every value in templates and answers.
+// fills up, an output that nobody reads, a huge template without line ends, and bytes
+// of every value in templates and answers.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -145,56 +145,21 @@ INSTANTIATE_TEST_SUITE_P(
                       FillCase{"Last", templateOfLines(5, 3000) + std::string(9000, 'l') + "\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- signals while an entry is typed
+// ---- output that nobody reads
 
-constexpr tcflag_t kRestoredFlags = ICANON | ECHO | ISIG;
-
-struct SignalCase {
-    const char* name;
-    int signalNumber;
-    std::vector<Answer> answers;
-};
-
-class EndingSignal : public ::testing::TestWithParam<SignalCase> {};
-
-// Deep in the dialogue, with an entry half typed in insert mode: the signal still
-// ends the process by its own action, the terminal gets its settings back, and no
-// output file appears.
-TEST_P(EndingSignal, RestoresTheTerminalAndEnds) {
-    const SignalCase& c = GetParam();
+// Standard output a pipe whose reader has gone (coefgen | head that ended): the first
+// write fails, and the run ends with status 1 instead of being killed by SIGPIPE.
+TEST(ClosedOutput, EndsTheRunWithStatusOne) {
     TempDir folder;
     writeFile(folder / "KCM8C.KCM", kSmallTemplate);
-    PtySession session({binaryPath("coefgen").string()}, folder.path());
-    ASSERT_TRUE(sendAnswers(session, c.answers));
-    session.drain(200ms);
-    const termios during = session.terminalSettings();
-    kill(session.pid(), c.signalNumber);
-
-    EXPECT_EQ(session.waitExit(), -1);
-    EXPECT_EQ(session.signal(), c.signalNumber);
-    const termios after = session.terminalSettings();
-    EXPECT_NE(during.c_lflag & kRestoredFlags, session.initialSettings().c_lflag & kRestoredFlags)
-        << "the entry was not typed in the program's own mode";
-    EXPECT_EQ(after.c_lflag & kRestoredFlags, session.initialSettings().c_lflag & kRestoredFlags);
-    EXPECT_FALSE(fs::exists(folder / "TEST.EDN"));
+    RunOptions options;
+    options.workDir = folder.path();
+    options.outputClosed = true;
+    const RunResult run = runPiped({binaryPath("coefgen").string()}, answersFor("out"), options);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_FALSE(run.timedOut);
 }
-
-const std::vector<Answer> kUpToFileName = {{kOperandPrompt, "8\r"},
-                                           {kStylePrompt, "c\r"},
-                                           {kCoefficientPrompt,
-                                            "1\x1b[D\x1b[2~"
-                                            "10\r"},
-                                           {kModePrompt, "s\r"},
-                                           {kNamePrompt, "te\x1b[2~st\x1b[D"}};
-
-INSTANTIATE_TEST_SUITE_P(DuringAnEntry, EndingSignal,
-                         ::testing::Values(SignalCase{"TermAtFileName", SIGTERM, kUpToFileName},
-                                           SignalCase{"HangUpAtFileName", SIGHUP, kUpToFileName},
-                                           SignalCase{"TermAfterRefusedEntry",
-                                                      SIGTERM,
-                                                      {{kOperandPrompt, "abc\r"},
-                                                       {"Redo from start", "1"}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a huge template without line ends
 

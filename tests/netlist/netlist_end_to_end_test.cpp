@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,6 +21,7 @@ namespace coefgen {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ProcessState;
 using test::readFile;
 using test::RunOptions;
 using test::runPiped;
@@ -138,12 +141,17 @@ TEST_F(EndToEnd, BreakDuringGeneration) {
     ASSERT_TRUE(session.waitFor("Generating EDN file TEST.EDN")) << session.output();
     const std::string lines = "(edif KCM8C\n(property INIT (string \"0104\"))\n";
     ASSERT_EQ(::write(pipe, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-    session.drain(std::chrono::milliseconds(300));
+    // Both lines taken, the program waits in a read of the template for more.
+    ASSERT_TRUE(session.waitUntil([&] {
+        int unread = -1;
+        return ::ioctl(pipe, FIONREAD, &unread) == 0 && unread == 0 &&
+               session.processState().syscall == SYS_read;
+    })) << session.output();
     session.send("\x03");
     EXPECT_TRUE(session.waitFor("*Break*")) << session.output();
     // Keys pressed before the key wait begins are discarded.
     EXPECT_TRUE(session.waitFor("Hit any key to return to system")) << session.output();
-    session.drain(std::chrono::milliseconds(300));
+    ASSERT_TRUE(session.waitUntilWaitingForKey()) << session.output();
     session.send(" ");
     EXPECT_EQ(session.waitExit(), 130);
     ::close(pipe);
@@ -162,12 +170,12 @@ TEST_F(EndToEnd, BreakWhileTheOutputWaitsToOpen) {
     test::PtySession session({program().string()}, dir_.path());
     ASSERT_TRUE(test::sendAnswers(session, test::typicalAnswers("test\r")));
     ASSERT_TRUE(session.waitFor("Generating EDN file TEST.EDN")) << session.output();
-    session.drain(std::chrono::milliseconds(300));
+    ASSERT_TRUE(session.waitUntilBlockedIn(SYS_openat)) << session.output();
     session.send("\x03");
     EXPECT_TRUE(session.waitFor("*Break*")) << session.output();
     EXPECT_EQ(session.output().find("err number"), std::string::npos) << session.output();
     EXPECT_TRUE(session.waitFor("Hit any key to return to system")) << session.output();
-    session.drain(std::chrono::milliseconds(300));
+    ASSERT_TRUE(session.waitUntilWaitingForKey()) << session.output();
     session.send(" ");
     EXPECT_EQ(session.waitExit(), 130);
 }
@@ -198,32 +206,53 @@ TEST_F(EndToEnd, BreakWhileWritingWritesNothingTwice) {
     // With the pipe full, a little room lets a write get part of the way before a
     // Ctrl+C ends it; the next write then waits with nothing written, and a further
     // Ctrl+C breaks it off with part of the buffer already out.
-    session.drain(std::chrono::milliseconds(300));
+    const int capacity = ::fcntl(pipe, F_GETPIPE_SZ);
+    const auto writerWaitsOnAFullPipe = [&] {
+        int unread = -1;
+        const ProcessState now = session.processState();
+        return ::ioctl(pipe, FIONREAD, &unread) == 0 && unread == capacity && now.state == 'S' &&
+               now.syscall == SYS_write && now.arguments[0] != STDOUT_FILENO;
+    };
+    ASSERT_TRUE(session.waitUntil(writerWaitsOnAFullPipe)) << session.output();
     char room[8192];
     ASSERT_EQ(::read(pipe, room, sizeof room), static_cast<ssize_t>(sizeof room));
     received.append(room, sizeof room);
-    for (int i = 0; i < 5; ++i) {
-        session.drain(std::chrono::milliseconds(60));
+    const auto broken = [&] { return session.output().find("*Break*") != std::string::npos; };
+    for (int i = 0; i < 5 && !broken(); ++i) {
+        ProcessState blocked;
+        ASSERT_TRUE(session.waitUntil([&] {
+            blocked = session.processState();
+            return broken() || writerWaitsOnAFullPipe();
+        })) << session.output();
+        if (broken()) {
+            break;
+        }
         session.send("\x03");
+        // Taken once the program has left that very write: ended, or writing the rest.
+        ASSERT_TRUE(session.waitUntil([&] {
+            const ProcessState now = session.processState();
+            return broken() || now.syscall != SYS_write ||
+                   now.arguments[1] != blocked.arguments[1] ||
+                   now.arguments[2] != blocked.arguments[2];
+        })) << session.output();
     }
-    for (int i = 0; i < 100 && session.output().find("*Break*") == std::string::npos; ++i) {
+    // What is left of the netlist may still be going out: the pipe is emptied meanwhile.
+    ASSERT_TRUE(session.waitUntil([&] {
         drainPipe();
-        session.drain(std::chrono::milliseconds(50));
-    }
-    ASSERT_NE(session.output().find("*Break*"), std::string::npos) << session.output();
+        return broken();
+    })) << session.output();
     // Keys pressed before the key wait begins are discarded.
-    for (int i = 0; i < 100 && session.output().find("Hit any key") == std::string::npos; ++i) {
+    ASSERT_TRUE(session.waitUntil([&] {
         drainPipe();
-        session.drain(std::chrono::milliseconds(50));
-    }
-    session.drain(std::chrono::milliseconds(300));
+        return session.output().find("Hit any key") != std::string::npos;
+    })) << session.output();
+    ASSERT_TRUE(session.waitUntilWaitingForKey()) << session.output();
     session.send(" ");
-    int status = -2;
-    for (int i = 0; i < 100 && status == -2; ++i) {  // the last buffer may still be going out
+    ASSERT_TRUE(session.waitUntil([&] {
         drainPipe();
-        status = session.waitExit(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(status, 130);
+        return session.exited();
+    }));
+    EXPECT_EQ(session.waitExit(), 130);
     drainPipe();
     ::close(pipe);
 
