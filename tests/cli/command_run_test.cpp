@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -575,10 +576,8 @@ TEST(AtATerminal, InterruptedBatchSaysWhatWasWritten) {
     PtySession session({binaryPath("coefgen").string(), "--batch", "taps.txt", "--quiet"},
                        folder.path());
     // The first netlist is written once its file is there; then the fifo is opened.
-    for (int i = 0; i < 200 && !fs::exists(folder / "FIRST.EDN"); ++i) {
-        session.drain(std::chrono::milliseconds(10));
-    }
-    session.drain(std::chrono::milliseconds(100));
+    ASSERT_TRUE(session.waitUntil([&] { return fs::exists(folder / "FIRST.EDN"); }));
+    ASSERT_TRUE(session.waitUntilBlockedIn(SYS_openat)) << session.output();
     ::kill(session.pid(), SIGINT);
     EXPECT_EQ(session.waitExit(), 130) << session.output();
     EXPECT_NE(session.output().find("coefgen: interrupted"), std::string::npos);
