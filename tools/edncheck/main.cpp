@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "check.h"
+#include "deepest_path.h"
 #include "design.h"
 #include "edif_reader.h"
 #include "hdl_models.h"
 #include "report/report.h"
 #include "simulate.h"
+#include "spans.h"
 
 namespace {
 
@@ -175,6 +177,7 @@ class Run {
         }
         failures_ = checked.failures;
         reportTemplate(checked);
+        reportRoutes(design, checked);
         if (checked.wired && options_.coefficient) {
             proveProduct(design, checked);
         } else if (!options_.coefficient) {
@@ -249,6 +252,17 @@ class Run {
             if (checked.pipelineBalanced) {
                 info("pipeline: every path from x to y crosses " +
                      std::to_string(checked.identity->stageCount()) + " DFFs");
+            }
+        }
+    }
+
+    void reportRoutes(const Design& design, const CheckResult& checked) {
+        if (checked.wired) {
+            const SpanReport spans = measureSpans(design, checked);
+            info("spans: largest " + std::to_string(spans.largest) + ", total " +
+                 std::to_string(spans.total) + " (CLBs of general routing)");
+            if (auto path = deepestPath(design, checked)) {
+                info("deepest path: " + describe(*path));
             }
         }
     }
