@@ -1,5 +1,6 @@
 #include "carry_rules.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -36,6 +37,26 @@ class CarryRules {
                 }
             }
         }
+    }
+
+    std::vector<std::vector<int>> chains() const {
+        std::vector<std::vector<int>> found;
+        for (int mux : muxes_) {
+            if (carryFrom_.count(mux) != 0) {
+                continue;
+            }
+            std::vector<int> chain = {mux};
+            for (auto next = carryLoads_.find(mux); next != carryLoads_.end();
+                 next = carryLoads_.find(chain.back())) {
+                const int up = next->second.front();
+                if (std::find(chain.begin(), chain.end(), up) != chain.end()) {
+                    break;  // a loop, reported elsewhere
+                }
+                chain.push_back(up);
+            }
+            found.push_back(std::move(chain));
+        }
+        return found;
     }
 
     std::vector<std::string> run() {
@@ -234,6 +255,10 @@ class CarryRules {
 
 std::vector<std::string> carryRuleFailures(const Design& design, const CheckResult& checked) {
     return CarryRules(design, checked).run();
+}
+
+std::vector<std::vector<int>> carryChains(const Design& design, const CheckResult& checked) {
+    return CarryRules(design, checked).chains();
 }
 
 }  // namespace coefgen::edncheck

@@ -15,4 +15,8 @@ namespace coefgen::edncheck {
 // hold the pin nets and sites of `design`.
 std::vector<std::string> carryRuleFailures(const Design& design, const CheckResult& checked);
 
+// The carry chains: each one's CARRY_MUX instances from its first bit up, following the
+// first CARRY_MUX that each carry enters. A chain starts where a CI comes from no CARRY_MUX.
+std::vector<std::vector<int>> carryChains(const Design& design, const CheckResult& checked);
+
 }  // namespace coefgen::edncheck

@@ -15,6 +15,7 @@
 #include "deepest_path.h"
 #include "design.h"
 #include "edif_reader.h"
+#include "floorplan.h"
 #include "hdl_models.h"
 #include "report/report.h"
 #include "simulate.h"
@@ -46,6 +47,7 @@ struct Options {
     bool verilog = false;
     bool vhdl = false;
     std::string outputFile;
+    std::string floorplanFile;
     bool help = false;
 };
 
@@ -112,6 +114,8 @@ Options parseOptions(int argc, char** argv) {
             options.verilog = true;
         } else if (arg == "--vhdl") {
             options.vhdl = true;
+        } else if (arg == "--floorplan") {
+            options.floorplanFile = next();
         } else if (arg == "-o" || arg == "--output") {
             options.outputFile = next();
         } else if (arg == "--help" || arg == "-h") {
@@ -185,6 +189,9 @@ class Run {
         }
         if (options_.verilog || options_.vhdl) {
             writeModel(design, checked);
+        }
+        if (!options_.floorplanFile.empty()) {
+            writeFloorplan(design, checked);
         }
         for (const std::string& failure : failures_) {
             fail(failure);
@@ -267,6 +274,26 @@ class Run {
         }
     }
 
+    void writeFloorplan(const Design& design, const CheckResult& checked) {
+        std::set<ClbSite> marks;
+        std::string title = design.cellName;
+        if (checked.identity) {
+            const auto* block = coefgen::findReportBlock(checked.identity->templateName());
+            auto figures = block ? figuresFromPicture(block->pictureRows) : std::nullopt;
+            if (figures) {
+                marks = figures->marks;
+            }
+        }
+        std::ofstream out(options_.floorplanFile, std::ios::binary | std::ios::trunc);
+        out << floorplanSvg(design, checked, marks, title + " (" + options_.file + ")");
+        out.close();
+        if (!out) {
+            failures_.push_back(options_.floorplanFile + ": cannot write the floorplan");
+            return;
+        }
+        info("floorplan: " + options_.floorplanFile);
+    }
+
     void proveProduct(const Design& design, const CheckResult& checked) {
         int size = checked.identity->operandSize;
         long long limit = 1LL << (size - 1);
@@ -334,12 +361,12 @@ int main(int argc, char** argv) {
     try {
         Options options = parseOptions(argc, argv);
         if (options.help) {
-            std::cout << kUsage;
+            std::cout << kUsage << kFloorplanHelp;
             return 0;
         }
         return Run(options).execute();
     } catch (const UsageError& error) {
-        std::cerr << "edncheck: " << error.what() << "\n" << kUsage;
+        std::cerr << "edncheck: " << error.what() << "\n" << kUsage << kFloorplanHelp;
         return 2;
     }
 }
