@@ -72,8 +72,8 @@ constexpr int kRuleWeightLate = 32;
 constexpr int kRuleWeight = 100000;
 // The search starts from the best chain layouts in turn; more starts or moves than these
 // change the figures by a CLB or two at most.
-constexpr std::size_t kRestarts = 6;
-constexpr int kMovesPerUnit = 6000;
+constexpr std::size_t kRestarts = 3;
+constexpr int kMovesPerUnit = 2500;
 constexpr int kStartThreshold = 3;
 
 class Placer {
