@@ -82,6 +82,13 @@ TEST_F(Floorplans, AChainOutOfLineIsStillOneArrow) {
               static_cast<std::size_t>(checkText(netlist.text()).result.resources.slices));
 }
 
+TEST_F(Floorplans, AFileThatCannotBeWrittenIsAFailure) {
+    writeFile(dir_ / "TEST.EDN", kcmFixture({8, false, 100, true, picturedClbs("KCM8C")}).text());
+    RunResult run = runEdncheck({"TEST.EDN", "-q", "--floorplan", "missing/plan.svg"}, dir_.path());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output, "edncheck: missing/plan.svg: cannot write the floorplan\n");
+}
+
 TEST_F(Floorplans, AShippedTemplate) {
     const auto netlist = generateWithCoefgen(dir_, {"KCM20R", 20, true, -311, true}, "MULT");
     const std::string svg = drawn(netlist);

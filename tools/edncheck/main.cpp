@@ -191,7 +191,11 @@ class Run {
             writeModel(design, checked);
         }
         if (!options_.floorplanFile.empty()) {
-            writeFloorplan(design, checked);
+            if (writeFloorplan(options_.floorplanFile, design, checked, options_.file)) {
+                info("floorplan: " + options_.floorplanFile);
+            } else {
+                failures_.push_back(options_.floorplanFile + ": cannot write the floorplan");
+            }
         }
         for (const std::string& failure : failures_) {
             fail(failure);
@@ -272,26 +276,6 @@ class Run {
                 info("deepest path: " + describe(*path));
             }
         }
-    }
-
-    void writeFloorplan(const Design& design, const CheckResult& checked) {
-        std::set<ClbSite> marks;
-        std::string title = design.cellName;
-        if (checked.identity) {
-            const auto* block = coefgen::findReportBlock(checked.identity->templateName());
-            auto figures = block ? figuresFromPicture(block->pictureRows) : std::nullopt;
-            if (figures) {
-                marks = figures->marks;
-            }
-        }
-        std::ofstream out(options_.floorplanFile, std::ios::binary | std::ios::trunc);
-        out << floorplanSvg(design, checked, marks, title + " (" + options_.file + ")");
-        out.close();
-        if (!out) {
-            failures_.push_back(options_.floorplanFile + ": cannot write the floorplan");
-            return;
-        }
-        info("floorplan: " + options_.floorplanFile);
     }
 
     void proveProduct(const Design& design, const CheckResult& checked) {
