@@ -34,6 +34,8 @@ TEST_F(EdncheckCommand, ReportsACorrectNetlistAndItsFigures) {
                   "slices: 20 used, the report allows 20 (13 CLB)\n"
                   "CLBs: 13 occupied, the picture marks 13\n"
                   "pipeline: every path from x to y crosses 2 DFFs\n"
+                  "spans: largest 6, total 72 (CLBs of general routing)\n"
+                  "deepest path: 1 LUT level, 11 carry bits, span 5 (reg4 to reg39)\n"
                   "function: y = x * -3 (input S) for all 256 inputs\n"
                   "pipeline: y shows x * -3 2 clocks later on 127872 random clocked inputs "
                   "(seed 9)\n"

@@ -1,6 +1,7 @@
 #include "fixture_netlist.h"
 
 #include <cstdio>
+#include <set>
 #include <stdexcept>
 
 namespace coefgen::edncheck::test {
@@ -115,10 +116,57 @@ std::string initWordOf(const KcmRequest& request, int table, int bit) {
 
 namespace {
 
+std::string placeText(int row, int column, int slice) {
+    return "R" + std::to_string(row) + "C" + std::to_string(column) + ".S" + std::to_string(slice);
+}
+
 class Builder {
   public:
     Builder(FixtureNetlist& netlist, const KcmRequest& request)
-        : netlist_(netlist), request_(request) {}
+        : netlist_(netlist), clbs_(request.clbs) {
+        if (clbs_.empty()) {
+            for (int row = 1; row <= 64; ++row) {
+                clbs_.push_back({row, 1});
+            }
+        }
+        for (const auto& [row, column] : clbs_) {
+            for (int slice = 0; slice < 2; ++slice) {
+                sliceColumns_[{column, slice}].insert(row);
+            }
+        }
+    }
+
+    // Reserves `bits` carry bits, two a slice, climbing one slice column from the lowest
+    // free row of the first slice column (the rightmost, slice 1 first) that has room.
+    void beginChain(int bits) {
+        const int slices = (bits + 1) / 2;
+        for (auto column = sliceColumns_.rbegin(); column != sliceColumns_.rend(); ++column) {
+            std::set<int>& rows = column->second;
+            if (static_cast<int>(rows.size()) < slices) {
+                continue;
+            }
+            const int bottom = *rows.rbegin();
+            bool adjacent = true;
+            for (int k = 0; k < slices; ++k) {
+                adjacent = adjacent && rows.count(bottom - k) == 1;
+            }
+            if (!adjacent) {
+                continue;
+            }
+            chainSlices_.clear();
+            for (int k = 0; k < slices; ++k) {
+                const auto [gridColumn, slice] = column->first;
+                chainSlices_.push_back(placeText(bottom - k, gridColumn, slice));
+                rows.erase(bottom - k);
+                reserved_.insert(chainSlices_.back());
+            }
+            return;
+        }
+        throw std::out_of_range("no slice column has room for a carry chain");
+    }
+
+    // The slice of bit `bit` of the chain begun last.
+    std::string chainPlace(int bit) const { return chainSlices_.at(bit / 2); }
 
     std::string newNet() {
         std::string name = "n" + std::to_string(netCount_++);
@@ -137,12 +185,12 @@ class Builder {
     }
 
     // An instance; its inputs joined to `inputs`, its output to a new net, returned.
+    // `place` empty: the next free slice for the cell's kind.
     std::string add(const std::string& cell, const std::vector<std::string>& pins,
                     const std::vector<std::string>& inputs, const std::string& output,
-                    std::string initKeyword = "", std::string init = "") {
+                    std::string initKeyword = "", std::string init = "", std::string place = "") {
         std::string name = cellPrefix(cell) + std::to_string(instanceCount_[cell]++);
-        std::string place;
-        if (cell != "GND" && cell != "VCC") {
+        if (place.empty() && cell != "GND" && cell != "VCC") {
             place = placeFor(cell);
         }
         netlist_.instances.push_back({name, cell, initKeyword, init, place});
@@ -174,23 +222,25 @@ class Builder {
         return text;
     }
 
-    // The k-th cell of a kind goes to slice k / 2; slices go round the CLBs.
+    // The k-th cell of a kind goes to the k / 2-th slice that no chain holds; slices go
+    // round the CLBs, slice 0 of each first.
     std::string placeFor(const std::string& cell) {
-        int slice = placedCount_[cell]++ / 2;
-        auto clbs = request_.clbs;
-        if (clbs.empty()) {
-            for (int row = 1; row <= 64; ++row) {
-                clbs.push_back({row, 1});
+        int wanted = placedCount_[cell]++ / 2;
+        for (int pass = 0;; ++pass) {
+            for (const auto& [row, column] : clbs_) {
+                std::string place = placeText(row, column, pass % 2);
+                if (reserved_.count(place) == 0 && wanted-- == 0) {
+                    return place;
+                }
             }
         }
-        auto [row, column] = clbs[slice % clbs.size()];
-        int half = static_cast<int>(slice / clbs.size()) % 2;
-        return "R" + std::to_string(row) + "C" + std::to_string(column) + ".S" +
-               std::to_string(half);
     }
 
     FixtureNetlist& netlist_;
-    const KcmRequest& request_;
+    std::vector<std::pair<int, int>> clbs_;
+    std::map<std::pair<int, int>, std::set<int>> sliceColumns_;  // free rows of (column, slice)
+    std::set<std::string> reserved_;
+    std::vector<std::string> chainSlices_;
     int netCount_ = 0;
     std::map<std::string, std::size_t> netIndex_;
     std::map<std::string, int> instanceCount_;
@@ -217,6 +267,7 @@ FixtureNetlist kcmFixture(const KcmRequest& request) {
         clk = builder.newNet();
         builder.joinPort(clk, "(portRef clk)");
     }
+    std::map<std::string, std::string> sumPlace;  // a CARRY_XOR's output net -> its slice
     auto stage = [&](std::vector<std::string> bits) {
         if (!request.pipelined) {
             return bits;
@@ -224,7 +275,10 @@ FixtureNetlist kcmFixture(const KcmRequest& request) {
         std::map<std::string, std::string> registered;  // repeated sign bits share a DFF
         for (auto& bit : bits) {
             if (registered.count(bit) == 0) {
-                registered[bit] = builder.add("DFF", {"D", "C"}, {bit, clk}, "Q");
+                // A sum bit's register sits in its carry bit's slice.
+                auto sum = sumPlace.find(bit);
+                registered[bit] = builder.add("DFF", {"D", "C"}, {bit, clk}, "Q", "", "",
+                                              sum == sumPlace.end() ? "" : sum->second);
             }
             bit = registered[bit];
         }
@@ -262,6 +316,7 @@ FixtureNetlist kcmFixture(const KcmRequest& request) {
             sum.shift = low.shift;
             std::size_t offset = high.shift - low.shift;
             std::string carry = gnd;
+            builder.beginChain(static_cast<int>(low.bits.size() - offset));
             for (std::size_t j = 0; j < low.bits.size(); ++j) {
                 if (j < offset) {
                     sum.bits.push_back(low.bits[j]);
@@ -269,10 +324,14 @@ FixtureNetlist kcmFixture(const KcmRequest& request) {
                 }
                 const std::string& a = low.bits[j];
                 const std::string& b = high.bits[j - offset];
+                const std::string place = builder.chainPlace(static_cast<int>(j - offset));
                 std::string half = builder.add("LUT4", {"I0", "I1", "I2", "I3"}, {a, b, gnd, gnd},
-                                               "O", "init", "6666");
-                sum.bits.push_back(builder.add("CARRY_XOR", {"LI", "CI"}, {half, carry}, "O"));
-                carry = builder.add("CARRY_MUX", {"S", "DI", "CI"}, {half, a, carry}, "O");
+                                               "O", "init", "6666", place);
+                sum.bits.push_back(
+                    builder.add("CARRY_XOR", {"LI", "CI"}, {half, carry}, "O", "", "", place));
+                sumPlace[sum.bits.back()] = place;
+                carry = builder.add("CARRY_MUX", {"S", "DI", "CI"}, {half, a, carry}, "O", "", "",
+                                    place);
             }
             sum.bits = stage(sum.bits);
             next.push_back(sum);

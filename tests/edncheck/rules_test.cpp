@@ -312,6 +312,7 @@ TEST(EdnReportFigures, OccupiedClbsMustBeTheMarks) {
     FixtureNetlist netlist = combinatorial8();
     EXPECT_EQ(joined(compareWithReport(checkText(netlist.text()).result.resources, figures)), "");
     netlist.instance("xor2").place = "R7C1.S0";  // below the picture
+    netlist.instance("lut2").place = "R7C1.S1";
     for (const auto& instance : netlist.instances) {
         if (instance.place.rfind("R6C2.", 0) == 0) {
             netlist.instance(instance.name).place = "R6C1.S1";

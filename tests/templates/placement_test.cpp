@@ -1,7 +1,9 @@
-// The slice packer on small pictures: every marked CLB gets an instance, nothing lands
-// outside the marks, and a layout that cannot meet the picture is refused, not written.
+// The placer on small pictures: every marked CLB gets an instance, nothing lands outside
+// the marks, chains climb one slice column, a layout that cannot meet the picture is
+// refused, and operands end up beside the adder bits they feed.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -14,58 +16,65 @@
 namespace coefgen::templategen {
 namespace {
 
-struct PackingCase {
-    std::string title;
-    std::vector<std::string_view> picture;  // two grid columns
-    std::vector<int> chainSlices;
-    int looseSlices;
-    bool fits;
-};
-
-// One LUT per slice, so each slice group is one instance.
+// One LUT4 per half slice, so each group is one instance.
 struct Fixture {
     Design design;
     PlacementGroups groups;
+
+    int addLut(const std::string& name, bool halfSum) {
+        Instance lut;
+        lut.name = name;
+        lut.cell = CellKind::kLut4;
+        lut.initIsPlaceholder = !halfSum;
+        lut.output = {"O", static_cast<int>(design.netNames.size())};
+        design.netNames.push_back(name + "_o");
+        design.instances.push_back(lut);
+        return static_cast<int>(design.instances.size()) - 1;
+    }
 };
 
-Fixture groupsFor(const std::vector<int>& chainSlices, int looseSlices) {
+Fixture groupsFor(const std::vector<int>& chainBits, int looseHalves) {
     Fixture fixture;
-    auto addSlice = [&] {
-        Instance lut;
-        lut.name = "l" + std::to_string(fixture.design.instances.size());
-        lut.cell = CellKind::kLut4;
-        fixture.design.instances.push_back(lut);
-        return SliceGroup{static_cast<int>(fixture.design.instances.size()) - 1};
-    };
-    for (int length : chainSlices) {
-        std::vector<SliceGroup> chain;
-        for (int i = 0; i < length; ++i) {
-            chain.push_back(addSlice());
+    for (int bits : chainBits) {
+        std::vector<SliceHalf> chain;
+        for (int bit = 0; bit < bits; ++bit) {
+            chain.push_back(
+                {fixture.addLut("h" + std::to_string(fixture.design.instances.size()), true)});
         }
         fixture.groups.chains.push_back(chain);
     }
-    for (int i = 0; i < looseSlices; ++i) {
-        fixture.groups.loose.push_back(addSlice());
+    for (int i = 0; i < looseHalves; ++i) {
+        fixture.groups.loose.push_back(
+            {fixture.addLut("l" + std::to_string(fixture.design.instances.size()), false)});
     }
     return fixture;
 }
 
-TEST(SlicePacker, FillsEveryMarkOrRefuses) {
+struct PackingCase {
+    std::string title;
+    std::vector<std::string_view> picture;  // two grid columns
+    std::vector<int> chainBits;
+    int looseHalves;
+    bool fits;
+};
+
+TEST(Placer, FillsEveryMarkOrRefuses) {
     const std::vector<PackingCase> cases = {
-        {"exact fill", {"       * *   (8 slices)", "       * *"}, {4}, 4, true},
+        {"exact fill", {"       * *   (8 slices)", "       * *"}, {4}, 12, true},
         {"one slice per CLB", {"       * *   (4 slices)", "       * *"}, {}, 4, true},
-        {"odd chain shares a CLB",
+        {"two chains side by side", {"       * *   (8 slices)", "       * *"}, {4, 4}, 8, true},
+        {"odd chain keeps its top slice",
          {"       * *   (6 slices)", "       * *", "         *"},
-         {3},
-         3,
+         {5},
+         6,
          true},
         {"too few to occupy every mark", {"       * *   (8 slices)", "       * *"}, {4}, 1, false},
-        {"more than the marks hold", {"       * *   (9 slices)", "       * *"}, {4}, 5, false},
-        {"over the slice figure", {"       * *   (5 slices)", "       * *"}, {2}, 4, false},
-        {"chain longer than a column", {"       * *   (8 slices)", "       * *"}, {5}, 2, false},
+        {"more than the marks hold", {"       * *   (9 slices)", "       * *"}, {4}, 13, false},
+        {"over the slice figure", {"       * *   (5 slices)", "       * *"}, {4}, 8, false},
+        {"chain taller than a column", {"       * *   (8 slices)", "       * *"}, {6}, 4, false},
     };
     for (const PackingCase& c : cases) {
-        Fixture fixture = groupsFor(c.chainSlices, c.looseSlices);
+        Fixture fixture = groupsFor(c.chainBits, c.looseHalves);
         const Floorplan floorplan = readFloorplan(c.picture, 2);
         if (!c.fits) {
             EXPECT_THROW(placeGroups(fixture.design, fixture.groups, floorplan), std::runtime_error)
@@ -80,17 +89,47 @@ TEST(SlicePacker, FillsEveryMarkOrRefuses) {
             }
         }
         std::set<std::pair<int, int>> occupied;
-        std::set<Site> sites;
+        std::map<Site, int> lutsPerSlice;
         for (const Instance& instance : fixture.design.instances) {
             ASSERT_TRUE(instance.site) << c.title;
             occupied.insert({instance.site->row, instance.site->column});
-            EXPECT_TRUE(sites.insert(*instance.site).second) << c.title << ": slice used twice";
+            EXPECT_LE(++lutsPerSlice[*instance.site], 2) << c.title << ": slice overfull";
         }
         EXPECT_EQ(occupied, marks) << c.title;
+        EXPECT_LE(static_cast<int>(lutsPerSlice.size()), floorplan.sliceBudget) << c.title;
+        for (const auto& chain : fixture.groups.chains) {
+            const Site bottom = *fixture.design.instances[chain.front().front()].site;
+            for (std::size_t bit = 0; bit < chain.size(); ++bit) {
+                const Site& site = *fixture.design.instances[chain[bit].front()].site;
+                EXPECT_EQ(site, (Site{bottom.row - static_cast<int>(bit) / 2, bottom.column,
+                                      bottom.slice}))
+                    << c.title << ": bit " << bit << " off its slice column";
+            }
+            const auto& rows = floorplan.markedRows[bottom.column - 1];
+            EXPECT_EQ(bottom.row, rows.back()) << c.title << ": chain not from the bottom";
+        }
     }
 }
 
-TEST(SlicePacker, ReadsMarksOnlyInTheGridColumnsAndTheFigureInAnyCase) {
+// Eight adder bits, each fed by its own operand LUT, and eight LUTs that feed nothing: the
+// operands belong in the other slice column of the chain's CLBs, the rest in the other
+// grid column, so that no route leaves its CLB.
+TEST(Placer, PutsEveryOperandBesideItsAdderBit) {
+    Fixture fixture = groupsFor({8}, 8);
+    for (int bit = 0; bit < 8; ++bit) {
+        const int feeder = fixture.addLut("f" + std::to_string(bit), false);
+        fixture.design.instances[bit].inputs = {
+            {"I0", fixture.design.instances[feeder].output.net}};
+        fixture.groups.loose.push_back({feeder});
+    }
+    const Floorplan floorplan =
+        readFloorplan({"       * *   (12 slices)", "       * *", "       * *", "       * *"}, 2);
+    placeGroups(fixture.design, fixture.groups, floorplan);
+    EXPECT_EQ(measureSpans(fixture.design).total, 0);
+    EXPECT_EQ(measureSpans(fixture.design).largest, 0);
+}
+
+TEST(Placer, ReadsMarksOnlyInTheGridColumnsAndTheFigureInAnyCase) {
     const Floorplan floorplan = readFloorplan(
         {"       * *             * indicates occupied CLB.", "         *   (42 Slices)"}, 2);
     EXPECT_EQ(floorplan.sliceBudget, 42);

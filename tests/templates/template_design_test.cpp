@@ -270,32 +270,38 @@ TEST_P(TemplateDesign, OccupiesExactlyThePictureMarksWithinTheSliceFigure) {
     EXPECT_EQ(occupied, marks);
 }
 
-// A carry runs from one bit to the next in the same slice or the slice right below it.
-TEST_P(TemplateDesign, CarryChainsRunThroughConsecutiveSlicesOfOneColumn) {
+// A carry runs from one bit to the next in its slice or from the slice right below it in
+// the same slice column, and each bit's half-sum LUT drives its CARRY_MUX and CARRY_XOR
+// from their own slice.
+TEST_P(TemplateDesign, CarryChainsClimbOneSliceColumn) {
     const Design& d = design();
-    std::map<int, Site> carrySource;
+    std::map<int, const Instance*> driver;
     for (const Instance& instance : d.instances) {
-        if (instance.cell == CellKind::kCarryMux) {
-            carrySource[instance.output.net] = *instance.site;
-        }
+        driver[instance.output.net] = &instance;
     }
-    ASSERT_FALSE(carrySource.empty());
+    int links = 0;
     for (const Instance& instance : d.instances) {
         if (instance.cell != CellKind::kCarryMux && instance.cell != CellKind::kCarryXor) {
             continue;
         }
+        const Site& to = *instance.site;
         for (const Pin& pin : instance.inputs) {
-            if (pin.name != "CI" || !carrySource.contains(pin.net)) {
+            const Instance* from = driver.at(pin.net);
+            if (pin.name == "S" || pin.name == "LI") {
+                EXPECT_EQ(from->cell, CellKind::kLut4) << instance.name;
+                EXPECT_EQ(*from->site, to) << instance.name;
+            }
+            if (pin.name != "CI" || instance.cell != CellKind::kCarryMux ||
+                from->cell != CellKind::kCarryMux) {
                 continue;
             }
-            const Site& from = carrySource[pin.net];
-            const Site& to = *instance.site;
-            const int fromIndex = 2 * from.row + from.slice;
-            const int toIndex = 2 * to.row + to.slice;
-            EXPECT_EQ(from.column, to.column) << instance.name;
-            EXPECT_TRUE(toIndex == fromIndex || toIndex == fromIndex + 1) << instance.name;
+            ++links;
+            const Site& source = *from->site;
+            EXPECT_TRUE(source == to || source == (Site{to.row + 1, to.column, to.slice}))
+                << instance.name << " takes its carry from " << from->name;
         }
     }
+    EXPECT_GT(links, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTemplates, TemplateDesign, testing::ValuesIn(kFigures),

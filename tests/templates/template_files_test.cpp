@@ -36,6 +36,13 @@ const std::vector<TemplateCase> kTemplates = {
     {"KCM16C", 16}, {"KCM16R", 16}, {"KCM20R", 20},
 };
 
+// The generator searches for short routes; a sanitizer build runs it many times slower.
+test::RunResult runTemplategen(const std::vector<std::string>& argv) {
+    test::RunOptions options;
+    options.timeout = std::chrono::milliseconds(300000);
+    return runPiped(argv, "", options);
+}
+
 fs::path committedTemplate(const std::string& name) {
     return fs::path(COEFGEN_TEMPLATE_SOURCE_DIR) / (name + ".KCM");
 }
@@ -56,7 +63,7 @@ std::string trimmed(const std::string& line) {
 
 TEST(TemplateGenerator, RegeneratesTheCommittedAndInstalledFilesByteForByte) {
     TempDir dir;
-    const test::RunResult run = runPiped({binaryPath("templategen").string(), dir.path()}, "");
+    const test::RunResult run = runTemplategen({binaryPath("templategen").string(), dir.path()});
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     for (const TemplateCase& entry : kTemplates) {
         const std::string generated = readFile(dir / (entry.name + ".KCM"));
@@ -84,7 +91,7 @@ TEST(TemplateGenerator, WritesOnlyTheNamedTemplatesAndRefusesUnknownNames) {
         TempDir dir;
         std::vector<std::string> argv = {binaryPath("templategen").string(), dir.path()};
         argv.insert(argv.end(), c.names.begin(), c.names.end());
-        const test::RunResult run = runPiped(argv, "");
+        const test::RunResult run = runTemplategen(argv);
         EXPECT_EQ(run.exitStatus, c.exitStatus) << c.names.front() << ": " << run.output;
         if (c.exitStatus != 0) {
             EXPECT_NE(run.output.find(c.names.front()), std::string::npos) << run.output;

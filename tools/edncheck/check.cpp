@@ -6,6 +6,8 @@
 #include <regex>
 #include <tuple>
 
+#include "carry_rules.h"
+
 namespace coefgen::edncheck {
 
 std::string Identity::templateName() const {
@@ -26,6 +28,10 @@ int Identity::stageCount() const {
 
 std::string clbName(const ClbSite& site) {
     return "R" + std::to_string(site.first) + "C" + std::to_string(site.second);
+}
+
+std::string siteName(const SliceSite& site) {
+    return clbName(site.clb()) + ".S" + std::to_string(site.slice);
 }
 
 namespace {
@@ -50,20 +56,13 @@ std::string joinNames(const std::vector<std::string>& names, std::size_t limit =
     return joined;
 }
 
-struct Site {
-    int row = 0;
-    int column = 0;
-    int slice = 0;
-    auto operator<=>(const Site&) const = default;
-};
-
-std::optional<Site> parsePlace(const std::string& text) {
+std::optional<SliceSite> parsePlace(const std::string& text) {
     static const std::regex form("R([1-9][0-9]{0,3})C([1-9][0-9]{0,3})\\.S([01])");
     std::smatch match;
     if (!std::regex_match(text, match, form)) {
         return std::nullopt;
     }
-    return Site{std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3])};
+    return SliceSite{std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3])};
 }
 
 bool isHexWord(const std::string& text) {
@@ -103,6 +102,9 @@ class Checker {
         checkPorts();
         checkProperties();
         checkWiring();
+        for (std::string& failure : carryRuleFailures(design_, result_)) {
+            fail(std::move(failure));
+        }
         checkStyle();
         if (result_.wired) {
             orderInstances();
@@ -195,7 +197,8 @@ class Checker {
 
     void checkProperties() {
         int tableCount = result_.identity ? result_.identity->operandSize / 4 : 5;
-        std::map<Site, std::array<int, corvana::kCellKindCount>> slices;
+        std::map<SliceSite, std::array<int, corvana::kCellKindCount>> slices;
+        result_.sites.assign(design_.instances.size(), std::nullopt);
         for (const Instance& instance : design_.instances) {
             if (!instance.kind) {
                 continue;
@@ -228,6 +231,7 @@ class Checker {
                      "\" (wanted RrCc.Ss)");
                 continue;
             }
+            result_.sites[&instance - design_.instances.data()] = *site;
             ++slices[*site][static_cast<int>(*instance.kind)];
             result_.resources.occupiedClbs.insert({site->row, site->column});
         }

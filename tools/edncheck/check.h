@@ -27,6 +27,15 @@ struct Identity {
 
 using ClbSite = std::pair<int, int>;  // row, grid column
 
+// A PLACE property read: row and grid column of the CLB, slice 0 or 1.
+struct SliceSite {
+    int row = 0;
+    int column = 0;
+    int slice = 0;
+    auto operator<=>(const SliceSite&) const = default;
+    ClbSite clb() const { return {row, column}; }
+};
+
 struct Resources {
     std::array<int, corvana::kCellKindCount> cellCounts{};  // by CellKind
     int slices = 0;
@@ -39,6 +48,7 @@ struct CheckResult {
     std::vector<std::string> failures;
     std::optional<Identity> identity;
     Resources resources;
+    std::vector<std::optional<SliceSite>> sites;  // per instance: its readable PLACE, if any
     // Everything below is meaningful only when `wired` is true: every input pin and every
     // used output port bit on exactly one net with exactly one driver, no loop, and every
     // LUT4 with a hexadecimal INIT word.
@@ -68,5 +78,7 @@ std::vector<std::string> compareWithReport(const Resources& resources,
                                            const ReportFigures& figures);
 
 std::string clbName(const ClbSite& site);
+// "R3C2.S1".
+std::string siteName(const SliceSite& site);
 
 }  // namespace coefgen::edncheck

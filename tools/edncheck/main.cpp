@@ -16,12 +16,15 @@
 #include <vector>
 
 #include "check.h"
+#include "deepest_path.h"
 #include "design.h"
 #include "edif_reader.h"
+#include "floorplan.h"
 #include "hdl_models.h"
 #include "infer.h"
 #include "report/report.h"
 #include "simulate.h"
+#include "spans.h"
 #include "testbench.h"
 
 namespace {
@@ -57,6 +60,7 @@ struct Options {
     bool withPrimitives = false;
     std::optional<HdlLanguage> testbench;
     std::string outputFile;
+    std::string floorplanFile;
     bool help = false;
 
     // A model or bench goes to -o or to standard output.
@@ -137,6 +141,8 @@ Options parseOptions(int argc, char** argv) {
             } else {
                 throw UsageError("--testbench is vhdl or verilog, not \"" + language + "\"");
             }
+        } else if (arg == "--floorplan") {
+            options.floorplanFile = next();
         } else if (arg == "-o" || arg == "--output") {
             options.outputFile = next();
         } else if (arg == "--help" || arg == "-h") {
@@ -206,6 +212,7 @@ class Run {
         }
         failures_ = checked.failures;
         reportTemplate(checked);
+        reportRoutes(design, checked);
         std::optional<Multiplication> function;
         if (checked.wired && checked.identity) {
             std::optional<Multiplication> expected;
@@ -226,6 +233,13 @@ class Run {
         if (options_.testbench) {
             writeBench(design, checked, function);
         }
+        if (!options_.floorplanFile.empty()) {
+            if (writeFloorplan(options_.floorplanFile, design, checked, options_.file)) {
+                info("floorplan: " + options_.floorplanFile);
+            } else {
+                failures_.push_back(options_.floorplanFile + ": cannot write the floorplan");
+            }
+        }
         for (const std::string& failure : failures_) {
             fail(failure);
         }
@@ -241,16 +255,23 @@ class Run {
         return !options_.quiet && !(options_.writesText() && options_.outputFile.empty());
     }
 
-    // -o must not name the netlist itself, by whatever path or link: it would be lost.
+    // Neither -o nor --floorplan may name the netlist itself, by whatever path or link:
+    // it would be lost.
     void refuseToOverwrite(const std::string& netlist) const {
+        refuseToOverwrite(netlist, "-o", options_.outputFile);
+        refuseToOverwrite(netlist, "--floorplan", options_.floorplanFile);
+    }
+
+    static void refuseToOverwrite(const std::string& netlist, const std::string& option,
+                                  const std::string& target) {
         struct stat read {
         }, written{};
-        if (options_.outputFile.empty() || ::stat(netlist.c_str(), &read) != 0 ||
-            ::stat(options_.outputFile.c_str(), &written) != 0) {
+        if (target.empty() || ::stat(netlist.c_str(), &read) != 0 ||
+            ::stat(target.c_str(), &written) != 0) {
             return;
         }
         if (read.st_dev == written.st_dev && read.st_ino == written.st_ino) {
-            throw UsageError("-o " + options_.outputFile + " is the netlist " + netlist +
+            throw UsageError(option + " " + target + " is the netlist " + netlist +
                              "; nothing is written over it");
         }
     }
@@ -305,6 +326,17 @@ class Run {
             if (checked.pipelineBalanced) {
                 info("pipeline: every path from x to y crosses " +
                      std::to_string(checked.identity->stageCount()) + " DFFs");
+            }
+        }
+    }
+
+    void reportRoutes(const Design& design, const CheckResult& checked) {
+        if (checked.wired) {
+            const SpanReport spans = measureSpans(design, checked);
+            info("spans: largest " + std::to_string(spans.largest) + ", total " +
+                 std::to_string(spans.total) + " (CLBs of general routing)");
+            if (auto path = deepestPath(design, checked)) {
+                info("deepest path: " + describe(*path));
             }
         }
     }
@@ -400,12 +432,12 @@ int main(int argc, char** argv) {
     try {
         Options options = parseOptions(argc, argv);
         if (options.help) {
-            std::cout << kUsage;
+            std::cout << kUsage << kFloorplanHelp;
             return 0;
         }
         return Run(options).execute();
     } catch (const UsageError& error) {
-        std::cerr << "edncheck: " << error.what() << "\n" << kUsage;
+        std::cerr << "edncheck: " << error.what() << "\n" << kUsage << kFloorplanHelp;
         return 2;
     }
 }

@@ -29,19 +29,6 @@ struct Bus {
     }
 };
 
-// Groups the per-bit instance lists two bits to a slice.
-std::vector<SliceGroup> pairUp(const std::vector<std::vector<int>>& perBit) {
-    std::vector<SliceGroup> slices;
-    for (std::size_t i = 0; i < perBit.size(); i += 2) {
-        SliceGroup slice = perBit[i];
-        if (i + 1 < perBit.size()) {
-            slice.insert(slice.end(), perBit[i + 1].begin(), perBit[i + 1].end());
-        }
-        slices.push_back(std::move(slice));
-    }
-    return slices;
-}
-
 Instance newInstance(std::string name, CellKind cell) {
     Instance instance;
     instance.name = std::move(name);
@@ -172,14 +159,12 @@ class Builder {
         std::vector<int> nets(result_.design.xNets.begin() + kDigitBits * digit,
                               result_.design.xNets.begin() + kDigitBits * (digit + 1));
         for (int delay = 1; delay < stage; ++delay) {
-            std::vector<std::vector<int>> perBit;
             for (int bit = 0; bit < kDigitBits; ++bit) {
                 int xBit = kDigitBits * digit + bit;
                 nets[bit] = addRegister("x" + std::to_string(xBit) + "_d" + std::to_string(delay),
                                         nets[bit]);
-                perBit.push_back({lastInstance()});
+                result_.groups.loose.push_back({lastInstance()});
             }
-            appendLoose(pairUp(perBit));
         }
         return nets;
     }
@@ -191,21 +176,20 @@ class Builder {
         std::string table = "t" + std::to_string(tableNumber);
         Bus bus;
         bus.lsb = kDigitBits * digit;
-        std::vector<std::vector<int>> perBit;
         for (int bit = 0; bus.lsb + bit <= topBitOf(digit, digit); ++bit) {
             Instance lut = newInstance(table + "_p" + std::to_string(bit), CellKind::kLut4);
             lut.init = placeholderCode(tableNumber, bit);
             lut.initIsPlaceholder = true;
             lut.inputs = inputPins(CellKind::kLut4, inputs);
             int net = addInstance(std::move(lut));
-            perBit.push_back({lastInstance()});
+            SliceHalf half = {lastInstance()};
             if (pipelined) {
                 net = addRegister(table + "_r" + std::to_string(bit), net);
-                perBit.back().push_back(lastInstance());
+                half.push_back(lastInstance());
             }
+            result_.groups.loose.push_back(std::move(half));
             bus.nets.push_back(net);
         }
-        appendLoose(pairUp(perBit));
         return bus;
     }
 
@@ -218,22 +202,21 @@ class Builder {
         }
         Bus sum;
         sum.lsb = low.lsb;
-        std::vector<std::vector<int>> passedRegisters;
         for (int bit = low.lsb; bit < high.lsb; ++bit) {
             int net = low.at(bit);
             if (pipelined) {
                 net = addRegister(name + "_r" + std::to_string(bit), net);
-                passedRegisters.push_back({lastInstance()});
+                result_.groups.loose.push_back({lastInstance()});
             }
             sum.nets.push_back(net);
         }
-        std::vector<std::vector<int>> chainBits;
+        std::vector<SliceHalf> chainBits;
         int carry = ground_;
         for (int bit = high.lsb; bit <= top; ++bit) {
             const std::string suffix = std::to_string(bit);
             const int a = low.at(bit);
             const int b = high.at(bit);
-            std::vector<int> cells;
+            SliceHalf cells;
             Instance halfSum = newInstance(name + "_h" + suffix, CellKind::kLut4);
             halfSum.init = kHalfSumInit;
             halfSum.inputs = inputPins(CellKind::kLut4, {a, b, ground_, ground_});
@@ -257,15 +240,8 @@ class Builder {
             sum.nets.push_back(net);
             chainBits.push_back(std::move(cells));
         }
-        // The registered sum keeps its bits in order in one column, passed bits first.
-        passedRegisters.insert(passedRegisters.end(), chainBits.begin(), chainBits.end());
-        result_.groups.chains.push_back(pairUp(passedRegisters));
+        result_.groups.chains.push_back(std::move(chainBits));
         return sum;
-    }
-
-    void appendLoose(std::vector<SliceGroup> slices) {
-        auto& loose = result_.groups.loose;
-        loose.insert(loose.end(), slices.begin(), slices.end());
     }
 
     Architecture result_;

@@ -10,15 +10,16 @@
 
 namespace coefgen::templategen {
 
-// The instances that share one slice.
-using SliceGroup = std::vector<int>;
+// The instances of one bit, which fill half a slice: a table bit's LUT4 and its DFF, an
+// adder bit's half-sum LUT4, CARRY_MUX, CARRY_XOR and DFF, or one register.
+using SliceHalf = std::vector<int>;
 
 struct PlacementGroups {
-    // Each adder's slices, least significant bits first (registers of passed-through bits,
-    // then the carry chain); they belong in consecutive slices of one grid column.
-    std::vector<std::vector<SliceGroup>> chains;
-    // Slices that may go anywhere.
-    std::vector<SliceGroup> loose;
+    // Each adder's carry bits, least significant first; two a slice, they climb one slice
+    // column from the bottom.
+    std::vector<std::vector<SliceHalf>> chains;
+    // Bits that may go anywhere.
+    std::vector<SliceHalf> loose;
 };
 
 struct Architecture {

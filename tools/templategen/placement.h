@@ -1,4 +1,5 @@
-// Placing a template's slices on the CLBs that its report picture marks.
+// Placing a template's cells on the CLBs that its report picture marks: every carry chain
+// climbing one slice column, the rest placed to keep the general routes short.
 #pragma once
 
 #include <string_view>
@@ -15,11 +16,24 @@ struct Floorplan {
 };
 
 // Reads the marks and the slice figure of a report picture with `columns` grid columns.
+// Throws std::runtime_error when the picture names no slice figure.
 Floorplan readFloorplan(const std::vector<std::string_view>& pictureRows, int columns);
 
-// Gives every instance in the groups its site: each carry chain in consecutive slices of
-// one column, every marked CLB at least one slice, no slice outside the marks. Throws
-// std::runtime_error when the groups do not fit the floorplan.
+// Gives every instance in the groups its site: each chain's bits two a slice up adjacent
+// slices of one slice column (same grid column, same slice index), its lowest bit at the
+// bottom; every marked CLB at least one instance, no slice outside the marks, at most the
+// slice figure in use; and among such layouts one with short general routes (a search
+// that is the same on every run). Throws std::runtime_error when the groups do not fit.
 void placeGroups(Design& design, const PlacementGroups& groups, const Floorplan& floorplan);
+
+struct SpanFigures {
+    int largest = 0;
+    int total = 0;
+};
+
+// The spans of a placed design in CLBs: per net, the largest Manhattan distance from its
+// driver to a load on a general input (not CI, not a DFF's clock); nets that a port or
+// GND drives count for nothing.
+SpanFigures measureSpans(const Design& design);
 
 }  // namespace coefgen::templategen

@@ -1,0 +1,160 @@
+// The carry rules on the 8-bit fixture, whose one chain climbs R6C2.S1 ... R1C2.S1 two
+// bits a slice (mux0, mux1 at the bottom): each case breaks one rule.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "check_helpers.h"
+#include "fixture_netlist.h"
+
+namespace coefgen::edncheck::test {
+namespace {
+
+FixtureNetlist chainFixture() {
+    return kcmFixture({8, false, 100, true, picturedClbs("KCM8C")});
+}
+
+std::string pinOf(const std::string& pin, const std::string& instance) {
+    return "(portRef " + pin + " (instanceRef " + instance + "))";
+}
+
+FixtureNet& netJoining(FixtureNetlist& netlist, const std::string& pin) {
+    for (auto& net : netlist.nets) {
+        if (std::find(net.pins.begin(), net.pins.end(), pin) != net.pins.end()) {
+            return net;
+        }
+    }
+    throw std::out_of_range("no net joins " + pin);
+}
+
+// Every instance placed in `from` moves to `to`.
+void moveSlice(FixtureNetlist& netlist, const std::string& from, const std::string& to) {
+    for (auto& instance : netlist.instances) {
+        if (instance.place == from) {
+            instance.place = to;
+        }
+    }
+}
+
+struct CarryCase {
+    const char* label;
+    std::function<void(FixtureNetlist&)> mutate;
+    const char* message;  // one of the failures
+};
+
+class CarryRuleViolations : public ::testing::TestWithParam<CarryCase> {};
+
+void PrintTo(const CarryCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+TEST_P(CarryRuleViolations, AreNamedWithCellPlaceAndRule) {
+    FixtureNetlist netlist = chainFixture();
+    GetParam().mutate(netlist);
+    const std::string failures = joined(checkText(netlist.text()).result.failures);
+    EXPECT_NE(failures.find(std::string(GetParam().message) + "\n"), std::string::npos) << failures;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, CarryRuleViolations,
+    ::testing::Values(
+        CarryCase{"ChainRunsDown",
+                  [](FixtureNetlist& n) {
+                      // The chain's slices in the reverse order: bit 0 at the top.
+                      for (auto& instance : n.instances) {
+                          const auto& p = instance.place;
+                          if (p.size() == 7 && p.substr(2) == "C2.S1") {
+                              instance.place = "R" + std::to_string(7 - (p[1] - '0')) + "C2.S1";
+                          }
+                      }
+                  },
+                  "CARRY_MUX mux2 at R2C2.S1 takes its carry from CARRY_MUX mux1 at R1C2.S1, "
+                  "above it: a chain climbs from its lowest bit at the bottom, it never runs "
+                  "down"},
+        CarryCase{"ChainMovesSideways",
+                  [](FixtureNetlist& n) { moveSlice(n, "R5C2.S1", "R5C1.S1"); },
+                  "CARRY_MUX mux2 at R5C1.S1 takes its carry from CARRY_MUX mux1 at R6C2.S1, in "
+                  "another column: carry never moves sideways"},
+        CarryCase{"ChainHopsBetweenSlices",
+                  [](FixtureNetlist& n) { moveSlice(n, "R5C2.S1", "R5C2.S0"); },
+                  "CARRY_MUX mux4 at R4C2.S1 takes its carry from CARRY_MUX mux3 at R5C2.S0, in "
+                  "the other slice: carry never moves between slice 0 and slice 1"},
+        CarryCase{"ChainSkipsARow", [](FixtureNetlist& n) { moveSlice(n, "R6C2.S1", "R7C2.S1"); },
+                  "CARRY_MUX mux2 at R5C2.S1 takes its carry from CARRY_MUX mux1 at R7C2.S1, "
+                  "not the CLB directly below: a chain fills adjacent slices of one slice "
+                  "column"},
+        CarryCase{"CarryLeavesFromTheLowerBit",
+                  [](FixtureNetlist& n) {
+                      // Bit 0 moved out, so mux1 is the lower bit of R6C2.S1.
+                      for (const char* name : {"mux0", "lut24", "xor0"}) {
+                          n.instance(name).place = "R6C1.S1";
+                      }
+                  },
+                  "CARRY_MUX mux2 at R5C2.S1 takes its carry from CARRY_MUX mux1 at R6C2.S1, the "
+                  "lower bit of its slice: carry leaves a slice from its upper bit only"},
+        CarryCase{"TwoUnrelatedBitsInASlice",
+                  [](FixtureNetlist& n) {
+                      n.instance("mux3").place = "R3C2.S1";
+                      n.instance("mux6").place = "R5C2.S1";
+                  },
+                  "CARRY_MUX mux2 at R5C2.S1 shares its slice with CARRY_MUX mux6, which is not "
+                  "the next bit of its chain: the two CARRY_MUX of a slice are consecutive bits "
+                  "of one chain"},
+        CarryCase{"CarryForks",
+                  [](FixtureNetlist& n) {
+                      n.instances.push_back({"spur", "CARRY_MUX", "", "", "R4C1.S1"});
+                      netJoining(n, pinOf("O", "mux1")).pins.push_back(pinOf("CI", "spur"));
+                      auto& ground = netJoining(n, pinOf("G", "gnd0"));
+                      ground.pins.push_back(pinOf("S", "spur"));
+                      ground.pins.push_back(pinOf("DI", "spur"));
+                  },
+                  "CARRY_MUX mux1 at R6C2.S1 drives the CI of 2 CARRY_MUX (mux2, spur): a carry "
+                  "goes on to one bit only, it never forks"},
+        CarryCase{"XorOutsideItsSlice",
+                  [](FixtureNetlist& n) { n.instance("xor3").place = "R5C1.S1"; },
+                  "CARRY_XOR xor3 at R5C1.S1 is outside the slice of its bit's CARRY_MUX mux3 at "
+                  "R5C2.S1: a sum bit sits in the slice of its carry"},
+        CarryCase{"HalfSumLutOutsideItsSlice",
+                  [](FixtureNetlist& n) { n.instance("lut26").place = "R5C1.S1"; },
+                  "CARRY_MUX mux2 at R5C2.S1 takes S from LUT4 lut26 at R5C1.S1, outside its "
+                  "slice: it comes from the bit's half-sum LUT4 in its slice"},
+        CarryCase{"SumInputNotFromALut",
+                  [](FixtureNetlist& n) {
+                      auto& local = netJoining(n, pinOf("LI", "xor5")).pins;
+                      local.erase(std::find(local.begin(), local.end(), pinOf("LI", "xor5")));
+                      netJoining(n, pinOf("O", "mux0")).pins.push_back(pinOf("LI", "xor5"));
+                  },
+                  "CARRY_XOR xor5 at R4C2.S1 takes LI from CARRY_MUX mux0 at R6C2.S1: it comes "
+                  "from the bit's half-sum LUT4 in its slice"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The sum bit above a chain's last CARRY_MUX may stand in that slice or the one above it.
+TEST(CarryRules, TopSumBitSitsInOrAboveTheLastCarrySlice) {
+    auto failuresWithTopXorAt = [](const std::string& place) {
+        FixtureNetlist netlist = chainFixture();
+        // mux11 carries nothing on; without it xor11 is the sum bit above the last carry.
+        netlist.instances.erase(std::find_if(netlist.instances.begin(), netlist.instances.end(),
+                                             [](const auto& i) { return i.name == "mux11"; }));
+        for (auto& net : netlist.nets) {
+            std::erase_if(net.pins, [](const std::string& p) {
+                return p.find("(instanceRef mux11)") != std::string::npos;
+            });
+        }
+        netlist.instance("xor11").place = place;
+        netlist.instance("lut35").place = place;
+        return joined(checkText(netlist.text()).result.failures);
+    };
+    EXPECT_EQ(failuresWithTopXorAt("R1C2.S1"), "");
+    const std::string below = failuresWithTopXorAt("R2C2.S0");
+    EXPECT_NE(below.find("CARRY_XOR xor11 at R2C2.S0 takes the carry of CARRY_MUX mux10 at "
+                         "R1C2.S1, the last bit of its chain, but sits neither in that slice "
+                         "nor in the slice directly above it\n"),
+              std::string::npos)
+        << below;
+}
+
+}  // namespace
+}  // namespace coefgen::edncheck::test

@@ -1,0 +1,264 @@
+#include "carry_rules.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace coefgen::edncheck {
+
+namespace {
+
+// The pins of the carry cells, by their index in the cell's pin list.
+constexpr int kMuxSelect = 0;   // S
+constexpr int kMuxCarryIn = 2;  // CI
+constexpr int kXorLocal = 0;    // LI
+constexpr int kXorCarryIn = 1;  // CI
+
+class CarryRules {
+  public:
+    CarryRules(const Design& design, const CheckResult& checked)
+        : design_(design), checked_(checked), driver_(design.nets.size(), -1) {
+        for (std::size_t i = 0; i < design.instances.size(); ++i) {
+            if (checked.pinNet.size() <= i || checked.pinNet[i].empty()) {
+                continue;
+            }
+            int output = checked.pinNet[i].back();
+            if (output >= 0 && driver_[output] < 0) {
+                driver_[output] = static_cast<int>(i);
+            }
+        }
+        for (std::size_t i = 0; i < design.instances.size(); ++i) {
+            if (is(static_cast<int>(i), CellKind::kCarryMux)) {
+                muxes_.push_back(static_cast<int>(i));
+                int from = driverOf(static_cast<int>(i), kMuxCarryIn);
+                if (from >= 0 && is(from, CellKind::kCarryMux)) {
+                    carryFrom_[static_cast<int>(i)] = from;
+                    carryLoads_[from].push_back(static_cast<int>(i));
+                }
+            }
+        }
+    }
+
+    std::vector<std::vector<int>> chains() const {
+        std::vector<std::vector<int>> found;
+        for (int mux : muxes_) {
+            if (carryFrom_.count(mux) != 0) {
+                continue;
+            }
+            std::vector<int> chain = {mux};
+            for (auto next = carryLoads_.find(mux); next != carryLoads_.end();
+                 next = carryLoads_.find(chain.back())) {
+                const int up = next->second.front();
+                if (std::find(chain.begin(), chain.end(), up) != chain.end()) {
+                    break;  // a loop, reported elsewhere
+                }
+                chain.push_back(up);
+            }
+            found.push_back(std::move(chain));
+        }
+        return found;
+    }
+
+    std::vector<std::string> run() {
+        checkSlicePairs();
+        for (int mux : muxes_) {
+            checkClimb(mux);
+            checkHalfSum(mux, kMuxSelect, "S");
+        }
+        for (const auto& [from, loads] : carryLoads_) {
+            if (loads.size() > 1) {
+                failAt(from, "drives the CI of " + std::to_string(loads.size()) + " CARRY_MUX (" +
+                                 names(loads) +
+                                 "): a carry goes on to one bit only, it never forks");
+            }
+        }
+        for (std::size_t i = 0; i < design_.instances.size(); ++i) {
+            if (is(static_cast<int>(i), CellKind::kCarryXor)) {
+                checkXor(static_cast<int>(i));
+                checkHalfSum(static_cast<int>(i), kXorLocal, "LI");
+            }
+        }
+        return std::move(failures_);
+    }
+
+  private:
+    bool is(int instance, CellKind kind) const { return design_.instances[instance].kind == kind; }
+
+    const std::optional<SliceSite>& site(int instance) const {
+        static const std::optional<SliceSite> none;
+        return static_cast<std::size_t>(instance) < checked_.sites.size() ? checked_.sites[instance]
+                                                                          : none;
+    }
+
+    int netOf(int instance, int pin) const {
+        const auto& pins = checked_.pinNet[instance];
+        return pin < static_cast<int>(pins.size()) ? pins[pin] : -1;
+    }
+
+    // The instance that drives the net on the pin, or -1 (a port, nothing, no net).
+    int driverOf(int instance, int pin) const {
+        int net = netOf(instance, pin);
+        return net < 0 ? -1 : driver_[net];
+    }
+
+    std::string where(int instance) const {
+        const Instance& cell = design_.instances[instance];
+        std::string text = std::string(primitiveOf(cell.kind).name) + " " + cell.name;
+        return site(instance) ? text + " at " + siteName(*site(instance)) : text;
+    }
+
+    std::string names(const std::vector<int>& instances) const {
+        std::string text;
+        for (int instance : instances) {
+            text += (text.empty() ? "" : ", ") + design_.instances[instance].name;
+        }
+        return text;
+    }
+
+    void failAt(int instance, const std::string& rule) {
+        failures_.push_back(where(instance) + " " + rule);
+    }
+
+    // The lower bit of a slice takes its carry from outside it; the upper one from the lower.
+    bool isUpperBit(int mux) const {
+        auto from = carryFrom_.find(mux);
+        return from != carryFrom_.end() && site(from->second) && site(mux) &&
+               *site(from->second) == *site(mux);
+    }
+
+    // A bit whose carry comes from a CARRY_MUX without a readable place: which bit of its
+    // slice it is stays open.
+    bool carryFromUnplaced(int mux) const {
+        auto from = carryFrom_.find(mux);
+        return from != carryFrom_.end() && !site(from->second);
+    }
+
+    void checkSlicePairs() {
+        std::map<SliceSite, std::vector<int>> bySlice;
+        for (int mux : muxes_) {
+            if (site(mux)) {
+                bySlice[*site(mux)].push_back(mux);
+            }
+        }
+        for (const auto& [slice, held] : bySlice) {
+            if (held.size() != 2) {
+                continue;  // more than two is an overfull slice, reported on its own
+            }
+            auto linked = [&](int lower, int upper) {
+                auto from = carryFrom_.find(upper);
+                return from != carryFrom_.end() && from->second == lower;
+            };
+            if (!linked(held[0], held[1]) && !linked(held[1], held[0])) {
+                failAt(held[0], "shares its slice with CARRY_MUX " +
+                                    design_.instances[held[1]].name +
+                                    ", which is not the next bit of its chain: the two "
+                                    "CARRY_MUX of a slice are consecutive bits of one chain");
+            }
+        }
+    }
+
+    void checkClimb(int mux) {
+        auto found = carryFrom_.find(mux);
+        if (found == carryFrom_.end() || !site(mux) || !site(found->second)) {
+            return;  // a chain's first bit takes its carry from anywhere
+        }
+        const int from = found->second;
+        const SliceSite& to = *site(mux);
+        const SliceSite& source = *site(from);
+        if (source == to) {
+            return;
+        }
+        const std::string start = "takes its carry from " + where(from);
+        if (source.column != to.column) {
+            failAt(mux, start + ", in another column: carry never moves sideways");
+        } else if (source.row < to.row) {
+            failAt(mux, start +
+                            ", above it: a chain climbs from its lowest bit at the bottom, "
+                            "it never runs down");
+        } else if (source.slice != to.slice) {
+            failAt(mux, start +
+                            ", in the other slice: carry never moves between slice 0 and "
+                            "slice 1");
+        } else if (source.row != to.row + 1) {
+            failAt(mux, start +
+                            ", not the CLB directly below: a chain fills adjacent slices "
+                            "of one slice column");
+        } else if (!isUpperBit(from) && !carryFromUnplaced(from)) {
+            failAt(mux, start +
+                            ", the lower bit of its slice: carry leaves a slice from its "
+                            "upper bit only");
+        }
+    }
+
+    void checkXor(int xorCell) {
+        if (!site(xorCell)) {
+            return;
+        }
+        const int carryNet = netOf(xorCell, kXorCarryIn);
+        if (carryNet < 0) {
+            return;
+        }
+        std::vector<int> bitMuxes;
+        for (int mux : muxes_) {
+            if (netOf(mux, kMuxCarryIn) == carryNet) {
+                bitMuxes.push_back(mux);
+                if (!site(mux) || *site(mux) == *site(xorCell)) {
+                    return;
+                }
+            }
+        }
+        if (!bitMuxes.empty()) {
+            failAt(xorCell, "is outside the slice of its bit's " + where(bitMuxes.front()) +
+                                ": a sum bit sits in the slice of its carry");
+            return;
+        }
+        const int last = driver_[carryNet];
+        if (last < 0 || !is(last, CellKind::kCarryMux) || !site(last)) {
+            return;
+        }
+        SliceSite above = *site(last);
+        --above.row;
+        if (*site(xorCell) != *site(last) && *site(xorCell) != above) {
+            failAt(xorCell, "takes the carry of " + where(last) +
+                                ", the last bit of its chain, but sits neither in that slice "
+                                "nor in the slice directly above it");
+        }
+    }
+
+    // S of a CARRY_MUX and LI of a CARRY_XOR come from the bit's half-sum LUT4 beside them.
+    void checkHalfSum(int instance, int pin, const char* pinName) {
+        if (!site(instance) || netOf(instance, pin) < 0) {
+            return;
+        }
+        const int from = driverOf(instance, pin);
+        const std::string start = std::string("takes ") + pinName + " from ";
+        if (from < 0 || !is(from, CellKind::kLut4)) {
+            failAt(instance, start + (from < 0 ? std::string("no instance") : where(from)) +
+                                 ": it comes from the bit's half-sum LUT4 in its slice");
+        } else if (site(from) && *site(from) != *site(instance)) {
+            failAt(instance, start + where(from) +
+                                 ", outside its slice: it comes from the bit's half-sum LUT4 "
+                                 "in its slice");
+        }
+    }
+
+    const Design& design_;
+    const CheckResult& checked_;
+    std::vector<int> driver_;  // per net
+    std::vector<int> muxes_;
+    std::map<int, int> carryFrom_;                // CARRY_MUX -> the CARRY_MUX on its CI
+    std::map<int, std::vector<int>> carryLoads_;  // CARRY_MUX -> those its O carries into
+    std::vector<std::string> failures_;
+};
+
+}  // namespace
+
+std::vector<std::string> carryRuleFailures(const Design& design, const CheckResult& checked) {
+    return CarryRules(design, checked).run();
+}
+
+std::vector<std::vector<int>> carryChains(const Design& design, const CheckResult& checked) {
+    return CarryRules(design, checked).chains();
+}
+
+}  // namespace coefgen::edncheck

@@ -1,0 +1,36 @@
+// edncheck --floorplan FILE.svg: a drawing of the placed macro, for the eye.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "check.h"
+#include "design.h"
+
+namespace coefgen::edncheck {
+
+// The option's line in the command's usage.
+inline constexpr std::string_view kFloorplanHelp =
+    "  --floorplan FILE.svg\n"
+    "                   draw the placed macro: each used slice with its cells, the carry\n"
+    "                   chains as arrows, the longest routes labelled with their span\n";
+
+// The number of routes drawn: the longest ones, each labelled with its span.
+inline constexpr int kDrawnRoutes = 10;
+
+// An SVG picture: the CLB grid (the picture's `marks` outlined, rows from 1 at the top as
+// the report draws them), a box for every used slice listing its cells, one arrow per
+// carry chain through its slices from its first bit, and the kDrawnRoutes longest general
+// routes as lines from driver to farthest load labelled with their span. `checked` holds
+// the pin nets and sites of `design`.
+std::string floorplanSvg(const Design& design, const CheckResult& checked,
+                         const std::set<ClbSite>& marks, std::string_view title);
+
+// Writes the floorplan of a netlist read from `sourceName` to the file `path`, with the
+// marks of the report picture of the template that `checked` identified (none when it
+// identified none). Returns false when the file cannot be written.
+bool writeFloorplan(const std::string& path, const Design& design, const CheckResult& checked,
+                    const std::string& sourceName);
+
+}  // namespace coefgen::edncheck

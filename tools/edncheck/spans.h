@@ -1,0 +1,36 @@
+// The lengths of the general routes of a placed netlist, in CLBs.
+#pragma once
+
+#include <vector>
+
+#include "check.h"
+#include "design.h"
+
+namespace coefgen::edncheck {
+
+struct NetSpan {
+    int net = -1;
+    int span = 0;
+    int driver = -1;        // instance
+    int farthestLoad = -1;  // instance
+};
+
+struct SpanReport {
+    int largest = 0;
+    int total = 0;
+    std::vector<NetSpan> nets;  // every measured net, the longest first
+};
+
+// Whether a load on this pin of the cell is reached over general routing: every input
+// but the dedicated carry inputs (CI) and the clock of a DFF.
+bool isGeneralInput(CellKind kind, int pin);
+
+// Manhattan distance in CLBs.
+int clbDistance(const SliceSite& a, const SliceSite& b);
+
+// The span of a net is the largest CLB distance from its driver to any load on a general
+// input; nets driven by a port or a constant, and loads that are ports, count for nothing.
+// Instances without a readable PLACE are left out. `checked` holds the pin nets and sites.
+SpanReport measureSpans(const Design& design, const CheckResult& checked);
+
+}  // namespace coefgen::edncheck
