@@ -1,4 +1,4 @@
-// Where edncheck writes a model or bench: never over the netlist it reads, and a file it
+// Where edncheck writes a model, bench or floorplan: never over the netlist it reads, and a file it
 // cannot write is a failure that says why.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -46,6 +46,17 @@ TEST(OutputFile, NeverTheNetlistBeingRead) {
                 << run.output;
             EXPECT_EQ(readFile(dir / "victim.EDN"), netlist);
         }
+    }
+    // The floorplan's file likewise.
+    for (const char* same : sameFiles) {
+        RunResult run = runEdncheck({"victim.EDN", "--floorplan", same}, dir.path());
+        EXPECT_EQ(run.exitStatus, 2) << run.output;
+        EXPECT_EQ(run.output.rfind("edncheck: --floorplan " + std::string(same) +
+                                       " is the netlist victim.EDN; nothing is written over it\n",
+                                   0),
+                  0u)
+            << run.output;
+        EXPECT_EQ(readFile(dir / "victim.EDN"), netlist);
     }
     // Another file of the same name elsewhere is no conflict.
     RunResult elsewhere =
