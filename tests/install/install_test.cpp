@@ -21,7 +21,9 @@ bool isExecutableFile(const fs::path& path) {
 }
 
 std::vector<fs::path> expectedFiles() {
-    std::vector<fs::path> files{"bin/coefgen", "bin/edncheck", "share/man/man1/coefgen.1",
+    std::vector<fs::path> files{"bin/coefgen",
+                                "bin/edncheck",
+                                "share/man/man1/coefgen.1",
                                 "share/man/man1/edncheck.1",
                                 "share/coefgen/corvana_primitives.vhd",
                                 "share/coefgen/corvana_primitives.v"};
