@@ -48,16 +48,6 @@ const std::set<std::string>& reservedWords() {
     return words;
 }
 
-bool isPlainIdentifier(const std::string& name) {
-    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name.front())) ||
-        name.back() == '_' || name.find("__") != std::string::npos) {
-        return false;
-    }
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-    });
-}
-
 // Legal, distinct names for nets and instances: the netlist's own name where it is safe
 // in both languages (which ignore case in VHDL), otherwise a cleaned or numbered form.
 class NameTable {
@@ -171,6 +161,16 @@ std::string portBit(const std::string& port, int bit, Language language) {
 }
 
 }  // namespace
+
+bool isPlainIdentifier(const std::string& name) {
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name.front())) ||
+        name.back() == '_' || name.find("__") != std::string::npos) {
+        return false;
+    }
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+}
 
 std::string modelName(const std::string& designCell, HdlLanguage language) {
     return designName(designCell, language);

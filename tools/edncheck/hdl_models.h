@@ -16,6 +16,10 @@ class ModelError : public std::runtime_error {
 
 enum class HdlLanguage { kVerilog, kVhdl };
 
+// True for a letter, then letters, digits and single underscores, no underscore last: a
+// name both languages take as it is, reserved words aside.
+bool isPlainIdentifier(const std::string& name);
+
 // The design cell's name as its model's module or entity: the name itself where it is a
 // plain identifier of both languages, else an escaped (Verilog) or extended (VHDL) one.
 std::string modelName(const std::string& designCell, HdlLanguage language);

@@ -14,16 +14,6 @@ namespace {
 constexpr int kExhaustiveUpTo = 16;
 constexpr int kRandomInputs = 4096;
 
-bool isPlainIdentifier(const std::string& name) {
-    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name.front())) ||
-        name.back() == '_' || name.find("__") != std::string::npos) {
-        return false;
-    }
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-    });
-}
-
 bool exhaustive(int operandSize) {
     return operandSize <= kExhaustiveUpTo;
 }
