@@ -86,7 +86,9 @@ TEST_F(Floorplans, AFileThatCannotBeWrittenIsAFailure) {
     writeFile(dir_ / "TEST.EDN", kcmFixture({8, false, 100, true, picturedClbs("KCM8C")}).text());
     RunResult run = runEdncheck({"TEST.EDN", "-q", "--floorplan", "missing/plan.svg"}, dir_.path());
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.output, "edncheck: missing/plan.svg: cannot write the floorplan\n");
+    EXPECT_EQ(run.output,
+              "edncheck: missing/plan.svg: the floorplan cannot be written: No such file or "
+              "directory\n");
 }
 
 TEST_F(Floorplans, AShippedTemplate) {

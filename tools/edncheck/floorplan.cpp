@@ -1,13 +1,11 @@
 #include "floorplan.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <vector>
 
 #include "carry_rules.h"
-#include "report/report.h"
 #include "spans.h"
 
 namespace coefgen::edncheck {
@@ -232,22 +230,6 @@ std::string floorplanSvg(const Design& design, const CheckResult& checked,
     }
     svg << "</svg>\n";
     return svg.str();
-}
-
-bool writeFloorplan(const std::string& path, const Design& design, const CheckResult& checked,
-                    const std::string& sourceName) {
-    std::set<ClbSite> marks;
-    if (checked.identity) {
-        const auto* block = coefgen::findReportBlock(checked.identity->templateName());
-        auto figures = block ? figuresFromPicture(block->pictureRows) : std::nullopt;
-        if (figures) {
-            marks = figures->marks;
-        }
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << floorplanSvg(design, checked, marks, design.cellName + " (" + sourceName + ")");
-    out.close();
-    return static_cast<bool>(out);
 }
 
 }  // namespace coefgen::edncheck

@@ -27,10 +27,4 @@ inline constexpr int kDrawnRoutes = 10;
 std::string floorplanSvg(const Design& design, const CheckResult& checked,
                          const std::set<ClbSite>& marks, std::string_view title);
 
-// Writes the floorplan of a netlist read from `sourceName` to the file `path`, with the
-// marks of the report picture of the template that `checked` identified (none when it
-// identified none). Returns false when the file cannot be written.
-bool writeFloorplan(const std::string& path, const Design& design, const CheckResult& checked,
-                    const std::string& sourceName);
-
 }  // namespace coefgen::edncheck

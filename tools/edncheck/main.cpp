@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -211,7 +212,8 @@ class Run {
             return 1;
         }
         failures_ = checked.failures;
-        reportTemplate(checked);
+        const std::optional<ReportFigures> figures = reportedFigures(checked);
+        reportTemplate(checked, figures);
         reportRoutes(design, checked);
         std::optional<Multiplication> function;
         if (checked.wired && checked.identity) {
@@ -234,11 +236,11 @@ class Run {
             writeBench(design, checked, function);
         }
         if (!options_.floorplanFile.empty()) {
-            if (writeFloorplan(options_.floorplanFile, design, checked, options_.file)) {
-                info("floorplan: " + options_.floorplanFile);
-            } else {
-                failures_.push_back(options_.floorplanFile + ": cannot write the floorplan");
-            }
+            const std::string title = design.cellName + " (" + options_.file + ")";
+            writeText(options_.floorplanFile,
+                      floorplanSvg(design, checked, figures ? figures->marks : std::set<ClbSite>{},
+                                   title),
+                      "floorplan");
         }
         for (const std::string& failure : failures_) {
             fail(failure);
@@ -287,7 +289,21 @@ class Run {
         std::cerr << "edncheck: " << message << "\n";
     }
 
-    void reportTemplate(const CheckResult& checked) {
+    // What the report of the identified template claims, if it has one.
+    std::optional<ReportFigures> reportedFigures(const CheckResult& checked) {
+        if (!checked.identity) {
+            return std::nullopt;
+        }
+        const coefgen::ReportBlock* block =
+            coefgen::findReportBlock(checked.identity->templateName());
+        if (block == nullptr) {
+            failures_.push_back("there is no template " + checked.identity->templateName());
+            return std::nullopt;
+        }
+        return figuresFromPicture(block->pictureRows);
+    }
+
+    void reportTemplate(const CheckResult& checked, const std::optional<ReportFigures>& figures) {
         const Resources& r = checked.resources;
         if (checked.identity) {
             const Identity& id = *checked.identity;
@@ -303,12 +319,6 @@ class Run {
              std::to_string(r.count(CellKind::kCarryXor)) + " CARRY_XOR, " +
              std::to_string(r.count(CellKind::kGnd)) + " GND, " +
              std::to_string(r.count(CellKind::kVcc)) + " VCC");
-        const coefgen::ReportBlock* block =
-            checked.identity ? coefgen::findReportBlock(checked.identity->templateName()) : nullptr;
-        if (checked.identity && block == nullptr) {
-            failures_.push_back("there is no template " + checked.identity->templateName());
-        }
-        auto figures = block ? figuresFromPicture(block->pictureRows) : std::nullopt;
         if (!figures) {
             info("slices: " + std::to_string(r.slices) +
                  " used; CLBs: " + std::to_string(r.occupiedClbs.size()) + " occupied");
@@ -358,7 +368,7 @@ class Run {
             failures_.push_back(error.what());
             return;
         }
-        writeText(model, "model");
+        writeText(options_.outputFile, model, "model");
     }
 
     void writeBench(const Design& design, const CheckResult& checked,
@@ -383,17 +393,16 @@ class Run {
         request.coefficient = function->coefficient;
         request.signedInput = function->signedInput;
         request.seed = options_.seed;
-        writeText(testBench(request, *options_.testbench), "test bench");
+        writeText(options_.outputFile, testBench(request, *options_.testbench), "test bench");
     }
 
-    // To standard output, or to the -o file.
-    void writeText(const std::string& text, const std::string& what) {
-        if (options_.outputFile.empty()) {
+    // Every file this program writes: to `path`, or to standard output when it is empty.
+    void writeText(const std::string& path, const std::string& text, const std::string& what) {
+        if (path.empty()) {
             std::cout << text;
             std::cout.flush();
             return;
         }
-        const std::string& path = options_.outputFile;
         errno = 0;
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         std::size_t written = 0;
