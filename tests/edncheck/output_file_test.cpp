@@ -85,6 +85,20 @@ TEST(OutputFile, AFileThatCannotBeWrittenSaysWhy) {
             << run.output;
         EXPECT_EQ(run.output.find("all checks hold"), std::string::npos) << run.output;
     }
+    // Without -o the text goes to standard output, which can fail as well.
+    const struct {
+        const char* options;
+        const char* what;
+    } toStandardOutput[] = {
+        {"--vhdl", "model"}, {"--verilog", "model"}, {"--testbench verilog", "test bench"}};
+    for (const auto& c : toStandardOutput) {
+        const std::string command = binaryPath("edncheck").string() + " TEST.EDN " + c.options;
+        RunResult run = runShell(command + " 2>&1 >/dev/full", dir.path());
+        EXPECT_EQ(run.exitStatus, 1) << c.options << "\n" << run.output;
+        EXPECT_EQ(run.output, "edncheck: standard output: the " + std::string(c.what) +
+                                  " cannot be written: No space left on device\n")
+            << c.options;
+    }
 }
 
 }  // namespace

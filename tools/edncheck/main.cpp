@@ -398,37 +398,38 @@ class Run {
 
     // Every file this program writes: to `path`, or to standard output when it is empty.
     void writeText(const std::string& path, const std::string& text, const std::string& what) {
+        int error = 0;
         if (path.empty()) {
-            std::cout << text;
             std::cout.flush();
-            return;
+            error = writeAll(STDOUT_FILENO, text);
+        } else {
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            error = fd < 0 ? errno : writeAll(fd, text);
+            if (fd >= 0 && ::close(fd) != 0 && error == 0) {
+                error = errno;
+            }
         }
-        errno = 0;
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        std::size_t written = 0;
-        while (fd >= 0 && written < text.size()) {
+        if (error != 0) {
+            failures_.push_back((path.empty() ? "standard output" : path) + ": the " + what +
+                                " cannot be written: " + std::strerror(error));
+        } else if (!path.empty()) {
+            info(what + ": " + path);
+        }
+    }
+
+    // All of `text` to the open file `fd`: 0, or the error that stopped it.
+    static int writeAll(int fd, const std::string& text) {
+        for (std::size_t written = 0; written < text.size();) {
             ssize_t n = ::write(fd, text.data() + written, text.size() - written);
             if (n < 0 && errno == EINTR) {
                 continue;
             }
             if (n <= 0) {
-                break;
+                return n < 0 ? errno : EIO;
             }
             written += static_cast<std::size_t>(n);
         }
-        int error = 0;
-        if (fd < 0 || written < text.size()) {
-            error = errno != 0 ? errno : EIO;
-        }
-        if (fd >= 0 && ::close(fd) != 0 && error == 0) {
-            error = errno;
-        }
-        if (error != 0) {
-            failures_.push_back(path + ": the " + what +
-                                " cannot be written: " + std::strerror(error));
-            return;
-        }
-        info(what + ": " + path);
+        return 0;
     }
 
     const Options& options_;
