@@ -10,12 +10,6 @@
 
 namespace coefgen::edncheck {
 
-// The option's line in the command's usage.
-inline constexpr std::string_view kFloorplanHelp =
-    "  --floorplan FILE.svg\n"
-    "                   draw the placed macro: each used slice with its cells, the carry\n"
-    "                   chains as arrows, the longest routes labelled with their span\n";
-
 // The number of routes drawn: the longest ones, each labelled with its span.
 inline constexpr int kDrawnRoutes = 10;
 

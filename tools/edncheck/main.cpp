@@ -47,7 +47,10 @@ constexpr const char* kUsage =
     "  --vhdl           write a structural VHDL model (cells in corvana_primitives.vhd)\n"
     "  --testbench vhdl|verilog\n"
     "                   write a self-checking test bench of the model\n"
-    "  -o FILE          write the model or bench to FILE instead of standard output\n";
+    "  -o FILE          write the model or bench to FILE instead of standard output\n"
+    "  --floorplan FILE.svg\n"
+    "                   draw the placed macro: each used slice with its cells, the carry\n"
+    "                   chains as arrows, the longest routes labelled with their span\n";
 
 struct Options {
     std::string file;
@@ -442,12 +445,12 @@ int main(int argc, char** argv) {
     try {
         Options options = parseOptions(argc, argv);
         if (options.help) {
-            std::cout << kUsage << kFloorplanHelp;
+            std::cout << kUsage;
             return 0;
         }
         return Run(options).execute();
     } catch (const UsageError& error) {
-        std::cerr << "edncheck: " << error.what() << "\n" << kUsage << kFloorplanHelp;
+        std::cerr << "edncheck: " << error.what() << "\n" << kUsage;
         return 2;
     }
 }
