@@ -51,8 +51,17 @@ bool inSignedRange(long long value, int width) {
     return value >= -(1LL << (width - 1)) && value < (1LL << (width - 1));
 }
 
-}  // namespace
+// What y at x = 1 and at x = 2^(N-1) (only the top bit set) say about the netlist. If any
+// coefficient and mode explain it, these are the ones: x = 1 gives K in both modes, and
+// the top bit weighs +2^(N-1) unsigned but -2^(N-1) signed, which differ unless K = 0.
+struct InferredFunction {
+    long long coefficient = 0;        // y at x = 1, read as a 2N-bit two's-complement number
+    bool coefficientInRange = false;  // within the signed range of N bits
+    bool fitsSigned = false;          // y at the top bit is x * K with x signed
+    bool fitsUnsigned = false;        // ... with x unsigned (both when K = 0)
+};
 
+// The check result must be wired and name the template (so must it for all below).
 InferredFunction inferFunction(const Design& design, const CheckResult& checked) {
     const int size = checked.identity->operandSize;
     const std::uint64_t topBit = 1ULL << (size - 1);
@@ -67,6 +76,9 @@ InferredFunction inferFunction(const Design& design, const CheckResult& checked)
     return inferred;
 }
 
+// The function that most inputs with a single non-zero digit agree on: what the netlist
+// was meant to compute even where a LUT is wrong. None when no coefficient in range is
+// shown by more than one such input.
 std::optional<Multiplication> likelyFunction(const Design& design, const CheckResult& checked) {
     const int size = checked.identity->operandSize;
     const int digits = size / 4;
@@ -114,6 +126,20 @@ std::optional<Multiplication> likelyFunction(const Design& design, const CheckRe
     return likely;
 }
 
+// A partial-product LUT that disagrees with the tables of a function.
+struct StrayLut {
+    std::string instance;
+    std::string init;
+    int table = 0;  // 1 = the least significant digit of x
+    // Where putting one word of the table into this LUT alone mends every x whose other
+    // digits are 0: that word. Otherwise the LUT's INIT is none of the table's words, and
+    // this is empty.
+    std::string neededWord;
+};
+
+// The LUT4s that take one digit of x on I0 ... I3 (directly or through DFFs) and
+// disagree with that digit's table for the function, in the order of the digits and of
+// the netlist.
 std::vector<StrayLut> straysFrom(const Design& design, const CheckResult& checked,
                                  const Multiplication& function) {
     const int size = checked.identity->operandSize;
@@ -229,8 +255,6 @@ std::vector<StrayLut> straysFrom(const Design& design, const CheckResult& checke
     }
     return strays;
 }
-
-namespace {
 
 std::string modeLetter(bool signedInput) {
     return signedInput ? "S" : "U";

@@ -22,6 +22,13 @@ std::string modeWords(bool signedInput) {
     return signedInput ? "x signed" : "x unsigned";
 }
 
+// The bench's own name: the model's name + "_bench", or kcm_bench where that is no
+// plain identifier.
+std::string benchName(const std::string& modelName) {
+    std::string name = modelName + "_bench";
+    return isPlainIdentifier(name) ? name : "kcm_bench";
+}
+
 // The opening comment, in the language's comment form.
 std::string header(const BenchRequest& r, const std::string& comment, std::size_t count) {
     std::ostringstream out;
@@ -293,11 +300,6 @@ std::vector<std::uint32_t> benchInputs(int operandSize, std::uint64_t seed) {
         add(static_cast<std::uint32_t>(random()));
     }
     return inputs;
-}
-
-std::string benchName(const std::string& modelName) {
-    std::string name = modelName + "_bench";
-    return isPlainIdentifier(name) ? name : "kcm_bench";
 }
 
 std::string testBench(const BenchRequest& request, HdlLanguage language) {

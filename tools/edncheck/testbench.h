@@ -26,10 +26,6 @@ struct BenchRequest {
 // (ends of the range, single bits, every digit value alone) and 4096 random x.
 std::vector<std::uint32_t> benchInputs(int operandSize, std::uint64_t seed);
 
-// The bench's own name: the model's name + "_bench", or kcm_bench where that is no
-// plain identifier.
-std::string benchName(const std::string& modelName);
-
 // The text of the bench in the language.
 std::string testBench(const BenchRequest& request, HdlLanguage language);
 
