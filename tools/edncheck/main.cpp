@@ -198,8 +198,7 @@ class Run {
     int execute() {
         auto text = readWholeFile(options_.file);
         if (!text) {
-            std::cerr << "edncheck: " << options_.file << ": cannot read: " << std::strerror(errno)
-                      << "\n";
+            fail(options_.file + ": cannot read: " + std::strerror(errno));
             return 2;
         }
         refuseToOverwrite(options_.file);
