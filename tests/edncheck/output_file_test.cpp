@@ -65,6 +65,32 @@ TEST(OutputFile, NeverTheNetlistBeingRead) {
     EXPECT_NE(readFile(dir / "sub" / "victim.EDN").find("entity TEST is"), std::string::npos);
 }
 
+// -o and --floorplan naming one file, which need not exist yet: the model would be lost
+// under the drawing. Refused as a usage error, nothing written.
+TEST(OutputFile, ModelAndFloorplanNeverShareAFile) {
+    TempDir dir;
+    writeFile(dir / "TEST.EDN", kcmFixture({8, false, 7, true, picturedClbs("KCM8C")}).text());
+    fs::create_directory(dir / "sub");
+    const struct {
+        const char* model;
+        const char* floorplan;
+    } cases[] = {{"out.txt", "out.txt"}, {"./out.txt", "out.txt"}, {"sub/../out.txt", "out.txt"}};
+    for (const auto& c : cases) {
+        RunResult run = runEdncheck(
+            {"TEST.EDN", "--vhdl", "-o", c.model, "--floorplan", c.floorplan}, dir.path());
+        SCOPED_TRACE(c.model);
+        EXPECT_EQ(run.exitStatus, 2) << run.output;
+        EXPECT_EQ(run.output.rfind("edncheck: -o " + std::string(c.model) + " and --floorplan " +
+                                       c.floorplan +
+                                       " are one file; each would be written over "
+                                       "the other\nusage: edncheck",
+                                   0),
+                  0u)
+            << run.output;
+        EXPECT_FALSE(fs::exists(dir / "out.txt"));
+    }
+}
+
 TEST(OutputFile, AFileThatCannotBeWrittenSaysWhy) {
     TempDir dir;
     writeFile(dir / "TEST.EDN", kcmFixture({8, false, 7, true, picturedClbs("KCM8C")}).text());

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check.h"
@@ -260,24 +262,39 @@ class Run {
     }
 
     // Neither -o nor --floorplan may name the netlist itself, by whatever path or link:
-    // it would be lost.
+    // it would be lost. Nor may they name one file: the model would be lost under the
+    // drawing.
     void refuseToOverwrite(const std::string& netlist) const {
-        refuseToOverwrite(netlist, "-o", options_.outputFile);
-        refuseToOverwrite(netlist, "--floorplan", options_.floorplanFile);
+        const std::string& model = options_.outputFile;
+        const std::string& floorplan = options_.floorplanFile;
+        for (const auto& [option, target] : {std::pair{"-o", model}, {"--floorplan", floorplan}}) {
+            if (!target.empty() && sameFile(netlist, target)) {
+                throw UsageError(std::string(option) + " " + target + " is the netlist " + netlist +
+                                 "; nothing is written over it");
+            }
+        }
+        if (!model.empty() && !floorplan.empty() && sameFile(model, floorplan)) {
+            throw UsageError("-o " + model + " and --floorplan " + floorplan +
+                             " are one file; each would be written over the other");
+        }
     }
 
-    static void refuseToOverwrite(const std::string& netlist, const std::string& option,
-                                  const std::string& target) {
-        struct stat read {
-        }, written{};
-        if (target.empty() || ::stat(netlist.c_str(), &read) != 0 ||
-            ::stat(target.c_str(), &written) != 0) {
-            return;
+    // The same file: one device and inode where both exist, else the same path once
+    // resolved, since a file to be written may not exist yet.
+    static bool sameFile(const std::string& a, const std::string& b) {
+        struct stat first {
+        }, second{};
+        if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0) {
+            return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
         }
-        if (read.st_dev == written.st_dev && read.st_ino == written.st_ino) {
-            throw UsageError(option + " " + target + " is the netlist " + netlist +
-                             "; nothing is written over it");
-        }
+        std::error_code error;
+        auto resolved = [&](const std::string& path) {
+            const auto absolute = std::filesystem::absolute(path, error);
+            return error ? absolute : std::filesystem::weakly_canonical(absolute, error);
+        };
+        const auto resolvedA = resolved(a);
+        const auto resolvedB = error ? resolvedA : resolved(b);
+        return !error && resolvedA == resolvedB;
     }
 
     void info(const std::string& line) {
