@@ -3,16 +3,28 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <stdexcept>
+#include <string_view>
 
 namespace coefgen::edncheck {
 
 namespace {
 
-// The pins of the carry cells, by their index in the cell's pin list.
-constexpr int kMuxSelect = 0;   // S
-constexpr int kMuxCarryIn = 2;  // CI
-constexpr int kXorLocal = 0;    // LI
-constexpr int kXorCarryIn = 1;  // CI
+// The index of an input in the cell's pin list, read from the shared cell table.
+constexpr int inputIndex(CellKind kind, std::string_view pin) {
+    const auto inputs = corvana::primitiveCell(kind).inputs;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (inputs[i] == pin) {
+            return static_cast<int>(i);
+        }
+    }
+    throw std::logic_error("no such input");
+}
+
+constexpr int kMuxSelect = inputIndex(CellKind::kCarryMux, "S");
+constexpr int kMuxCarryIn = inputIndex(CellKind::kCarryMux, "CI");
+constexpr int kXorLocal = inputIndex(CellKind::kCarryXor, "LI");
+constexpr int kXorCarryIn = inputIndex(CellKind::kCarryXor, "CI");
 
 class CarryRules {
   public:
@@ -63,7 +75,7 @@ class CarryRules {
         checkSlicePairs();
         for (int mux : muxes_) {
             checkClimb(mux);
-            checkHalfSum(mux, kMuxSelect, "S");
+            checkHalfSum(mux, kMuxSelect);
         }
         for (const auto& [from, loads] : carryLoads_) {
             if (loads.size() > 1) {
@@ -75,7 +87,7 @@ class CarryRules {
         for (std::size_t i = 0; i < design_.instances.size(); ++i) {
             if (is(static_cast<int>(i), CellKind::kCarryXor)) {
                 checkXor(static_cast<int>(i));
-                checkHalfSum(static_cast<int>(i), kXorLocal, "LI");
+                checkHalfSum(static_cast<int>(i), kXorLocal);
             }
         }
         return std::move(failures_);
@@ -226,12 +238,14 @@ class CarryRules {
     }
 
     // S of a CARRY_MUX and LI of a CARRY_XOR come from the bit's half-sum LUT4 beside them.
-    void checkHalfSum(int instance, int pin, const char* pinName) {
+    void checkHalfSum(int instance, int pin) {
         if (!site(instance) || netOf(instance, pin) < 0) {
             return;
         }
         const int from = driverOf(instance, pin);
-        const std::string start = std::string("takes ") + pinName + " from ";
+        const std::string start =
+            "takes " + std::string(primitiveOf(design_.instances[instance].kind).pins[pin].name) +
+            " from ";
         if (from < 0 || !is(from, CellKind::kLut4)) {
             failAt(instance, start + (from < 0 ? std::string("no instance") : where(from)) +
                                  ": it comes from the bit's half-sum LUT4 in its slice");
