@@ -29,16 +29,7 @@ constexpr int kXorCarryIn = inputIndex(CellKind::kCarryXor, "CI");
 class CarryRules {
   public:
     CarryRules(const Design& design, const CheckResult& checked)
-        : design_(design), checked_(checked), driver_(design.nets.size(), -1) {
-        for (std::size_t i = 0; i < design.instances.size(); ++i) {
-            if (checked.pinNet.size() <= i || checked.pinNet[i].empty()) {
-                continue;
-            }
-            int output = checked.pinNet[i].back();
-            if (output >= 0 && driver_[output] < 0) {
-                driver_[output] = static_cast<int>(i);
-            }
-        }
+        : design_(design), checked_(checked), driver_(netDrivers(design, checked)) {
         for (std::size_t i = 0; i < design.instances.size(); ++i) {
             if (is(static_cast<int>(i), CellKind::kCarryMux)) {
                 muxes_.push_back(static_cast<int>(i));

@@ -409,24 +409,10 @@ class Checker {
         }
     }
 
-    // The instance that drives a net, or -1 for a port or a constant-free net.
-    std::vector<int> netDrivers() const {
-        std::vector<int> driver(design_.nets.size(), -1);
-        for (std::size_t i = 0; i < design_.instances.size(); ++i) {
-            const PrimitiveCell& primitive = primitiveOf(design_.instances[i].kind);
-            int output = static_cast<int>(primitive.pins.size()) - 1;
-            int net = result_.pinNet[i][output];
-            if (net >= 0) {
-                driver[net] = static_cast<int>(i);
-            }
-        }
-        return driver;
-    }
-
     // Kahn's order over the instances; with `throughRegisters` false a DFF output counts as
     // a source, so what is left over lies on (or behind) a combinational loop.
     std::vector<int> topologicalOrder(bool throughRegisters, std::vector<int>& leftOver) const {
-        const auto driver = netDrivers();
+        const auto driver = netDrivers(design_, result_);
         std::size_t count = design_.instances.size();
         std::vector<std::vector<int>> loads(count);
         std::vector<int> pending(count, 0);
@@ -471,7 +457,7 @@ class Checker {
     // Walks back from a left-over instance through left-over drivers until one repeats.
     std::vector<std::string> loopThrough(const std::vector<int>& leftOver,
                                          bool throughRegisters) const {
-        const auto driver = netDrivers();
+        const auto driver = netDrivers(design_, result_);
         std::vector<bool> isLeft(design_.instances.size(), false);
         for (int i : leftOver) {
             isLeft[i] = true;
@@ -585,6 +571,17 @@ CheckResult checkDesign(const Design& design, std::vector<std::string> readerFai
     Checker(design, result).run();
     result.wired = result.wired && readCleanly;
     return result;
+}
+
+std::vector<int> netDrivers(const Design& design, const CheckResult& checked) {
+    std::vector<int> driver(design.nets.size(), -1);
+    for (std::size_t i = 0; i < design.instances.size() && i < checked.pinNet.size(); ++i) {
+        const int output = checked.pinNet[i].empty() ? -1 : checked.pinNet[i].back();
+        if (output >= 0 && driver[output] < 0) {
+            driver[output] = static_cast<int>(i);
+        }
+    }
+    return driver;
 }
 
 // The template generator reads the same pictures with a parser of its own, and this one

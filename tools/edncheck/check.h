@@ -63,6 +63,10 @@ struct CheckResult {
 // Checks the design read from a file; `readerFailures` are those found while reading.
 CheckResult checkDesign(const Design& design, std::vector<std::string> readerFailures);
 
+// Per net, the instance whose output is on it (the first one, where several are), or -1
+// for a net that no instance drives. `checked` holds the pin nets of `design`.
+std::vector<int> netDrivers(const Design& design, const CheckResult& checked);
+
 // What the placement report claims of a template.
 struct ReportFigures {
     int clbCount = 0;

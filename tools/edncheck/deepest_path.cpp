@@ -23,14 +23,7 @@ class PathFinder {
         : design_(design),
           checked_(checked),
           nets_(design.nets.size()),
-          drivers_(design.nets.size(), -1) {
-        for (std::size_t i = 0; i < design.instances.size(); ++i) {
-            const int output = checked.pinNet[i].empty() ? -1 : checked.pinNet[i].back();
-            if (output >= 0) {
-                drivers_[output] = static_cast<int>(i);
-            }
-        }
-    }
+          drivers_(netDrivers(design, checked)) {}
 
     std::optional<DeepestPath> run() {
         seedStarts();

@@ -151,13 +151,7 @@ std::vector<StrayLut> straysFrom(const Design& design, const CheckResult& checke
             xBitOfNet[xNets[bit]] = static_cast<int>(bit);
         }
     }
-    std::vector<int> driver(design.nets.size(), -1);
-    for (std::size_t i = 0; i < design.instances.size(); ++i) {
-        int output = checked.pinNet[i].empty() ? -1 : checked.pinNet[i].back();
-        if (output >= 0) {
-            driver[output] = static_cast<int>(i);
-        }
-    }
+    const std::vector<int> driver = netDrivers(design, checked);
     // The x bit on a net, looking through the DFFs that delay it.
     auto xBitOn = [&](int net) {
         for (std::size_t hops = 0; net >= 0 && hops <= design.instances.size(); ++hops) {

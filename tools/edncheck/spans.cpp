@@ -19,13 +19,10 @@ int clbDistance(const SliceSite& a, const SliceSite& b) {
 
 SpanReport measureSpans(const Design& design, const CheckResult& checked) {
     std::vector<NetSpan> perNet(design.nets.size());
-    for (std::size_t i = 0; i < design.instances.size() && i < checked.pinNet.size(); ++i) {
-        const auto& pins = checked.pinNet[i];
-        if (!design.instances[i].kind || pins.empty() || !checked.sites[i]) {
-            continue;
-        }
-        if (pins.back() >= 0) {
-            perNet[pins.back()].driver = static_cast<int>(i);
+    const std::vector<int> drivers = netDrivers(design, checked);
+    for (std::size_t net = 0; net < drivers.size(); ++net) {
+        if (drivers[net] >= 0 && checked.sites[drivers[net]]) {  // constants have no place
+            perNet[net].driver = drivers[net];
         }
     }
     for (std::size_t i = 0; i < design.instances.size() && i < checked.pinNet.size(); ++i) {
