@@ -85,23 +85,6 @@ class NameTable {
     std::set<std::string> used_;
 };
 
-std::string designName(const std::string& name, Language language) {
-    if (isPlainIdentifier(name) && reservedWords().count(lowerCase(name)) == 0) {
-        return name;
-    }
-    if (language == Language::kVerilog) {
-        return "\\" + name + " ";
-    }
-    std::string extended = "\\";
-    for (char c : name) {
-        extended += c;
-        if (c == '\\') {
-            extended += c;
-        }
-    }
-    return extended + "\\";
-}
-
 // What a net is called in the model: a port bit when a port drives it, else a signal.
 struct Naming {
     std::vector<std::string> netExpression;
@@ -172,8 +155,21 @@ bool isPlainIdentifier(const std::string& name) {
     });
 }
 
-std::string modelName(const std::string& designCell, HdlLanguage language) {
-    return designName(designCell, language);
+std::string modelName(const std::string& name, HdlLanguage language) {
+    if (isPlainIdentifier(name) && reservedWords().count(lowerCase(name)) == 0) {
+        return name;
+    }
+    if (language == Language::kVerilog) {
+        return "\\" + name + " ";
+    }
+    std::string extended = "\\";
+    for (char c : name) {
+        extended += c;
+        if (c == '\\') {
+            extended += c;
+        }
+    }
+    return extended + "\\";
 }
 
 std::string verilogModel(const Design& design, const CheckResult& checked,
@@ -188,7 +184,7 @@ std::string verilogModel(const Design& design, const CheckResult& checked,
     const Identity& identity = *checked.identity;
     Naming naming = nameEverything(design, checked, Language::kVerilog);
     std::ostringstream out;
-    std::string name = designName(design.cellName, Language::kVerilog);
+    std::string name = modelName(design.cellName, Language::kVerilog);
     out << "// Structural model of " << design.cellName << ", written by edncheck from "
         << sourceName << ".\n";
     if (cells == VerilogCells::kInFileOfTheirOwn) {
@@ -244,7 +240,7 @@ std::string vhdlModel(const Design& design, const CheckResult& checked,
         throw ModelError("there is no template " + identity.templateName());
     }
     Naming naming = nameEverything(design, checked, Language::kVhdl);
-    std::string name = designName(design.cellName, Language::kVhdl);
+    std::string name = modelName(design.cellName, Language::kVhdl);
     // The entity's port clause is the report's component declaration, line for line.
     std::vector<std::string> portLines;
     bool inComponent = false;
