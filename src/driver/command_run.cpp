@@ -14,6 +14,7 @@
 
 #include "console/terminal.h"
 #include "driver/command_line.h"
+#include "driver/error_trap.h"
 #include "driver/exit_status.h"
 #include "driver/names.h"
 #include "netlist/netlist.h"
@@ -126,21 +127,6 @@ std::string failureLine(const RunError& failure, std::string_view templateFileNa
            std::to_string(failure.number()) + ")";
 }
 
-// Every file still open is closed, written out as far as it goes, as the dialogue's
-// end of the run does; a failure on the way is one more line.
-void closeLeftOpenFiles(std::string_view templateFileName, std::string_view outputPath) {
-    std::size_t before = files::openFileCount() + 1;
-    while (files::openFileCount() > 0 && files::openFileCount() < before) {
-        before = files::openFileCount();
-        try {
-            files::closeAllFiles();
-        } catch (const RunError& failure) {
-            complain(failureLine(failure, templateFileName, outputPath));
-        } catch (const BreakRequest&) {
-        }
-    }
-}
-
 // The report as the dialogue prints it after "File complete", with LF line ends.
 std::string reportText(std::string_view templateName, std::string_view baseName) {
     std::string text = "\n\n";
@@ -159,7 +145,10 @@ std::string reportText(std::string_view templateName, std::string_view baseName)
     std::string templateFileName;
     std::string outputPath;
     const auto stop = [&](int status, std::string_view what) {
-        closeLeftOpenFiles(templateFileName, outputPath);
+        // As the dialogue's end of the run does; a failure on the way is one more line.
+        closeRemainingFiles([&](const RunError& failure) {
+            complain(failureLine(failure, templateFileName, outputPath));
+        });
         if (fromBatch) {
             std::string list;
             for (const std::string& path : written) {
