@@ -94,13 +94,6 @@ std::string readBatchFile(const std::string& path) {
     return text;
 }
 
-std::string pathIn(std::string_view folder, std::string_view name) {
-    if (folder.empty()) {
-        return std::string(name);
-    }
-    return std::string(folder) + (folder.ends_with('/') ? "" : "/") + std::string(name);
-}
-
 // What failed, the file, the standard message and the number, as one line.
 std::string failureLine(const RunError& failure, std::string_view templateFileName,
                         std::string_view outputPath) {
@@ -164,7 +157,7 @@ std::string reportText(std::string_view templateName, std::string_view baseName)
         for (const NetlistOrder& order : orders) {
             const std::string templateName = templateNameFor(order.request);
             templateFileName = templateName + ".KCM";
-            outputPath = pathIn(line.directory, order.outputFileName);
+            outputPath = files::pathInFolder(line.directory, order.outputFileName);
             const std::string baseName = baseNameOf(order.outputFileName);
             const ProductTables tables = buildProductTables(order.request);
             generateNetlist(templateName, templateFileName, order.outputFileName, baseName, tables,
