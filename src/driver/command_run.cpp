@@ -132,8 +132,7 @@ std::string reportText(std::string_view templateName, std::string_view baseName)
 }
 
 // Writes every netlist in turn; the first failure stops the run.
-[[noreturn]] void generateAll(const std::vector<NetlistOrder>& orders, const CommandLine& line,
-                              bool fromBatch) {
+[[noreturn]] void generateAll(const std::vector<NetlistOrder>& orders, const CommandLine& line) {
     std::vector<std::string> written;
     std::string templateFileName;
     std::string outputPath;
@@ -142,7 +141,7 @@ std::string reportText(std::string_view templateName, std::string_view baseName)
         closeRemainingFiles([&](const RunError& failure) {
             complain(failureLine(failure, templateFileName, outputPath));
         });
-        if (fromBatch) {
+        if (!line.batchFile.empty()) {  // a batch also says what it had written
             std::string list;
             for (const std::string& path : written) {
                 list += (list.empty() ? "" : ", ") + path;
@@ -206,13 +205,13 @@ void runCommandLine(std::span<const std::string_view> arguments) {
         checkFolder(line.directory);
     }
     if (line.batchFile.empty()) {
-        generateAll(line.orders, line, false);
+        generateAll(line.orders, line);
     }
     auto batch = parseBatch(readBatchFile(line.batchFile), line.batchFile);
     if (const auto* error = std::get_if<UsageError>(&batch)) {
         usageError(error->reason);
     }
-    generateAll(std::get<std::vector<NetlistOrder>>(batch), line, true);
+    generateAll(std::get<std::vector<NetlistOrder>>(batch), line);
 }
 
 }  // namespace coefgen
