@@ -306,14 +306,14 @@ std::variant<CommandLine, UsageError> parseCommandLine(
         return line;
     }
     // A wrong size is said first: which flags are missing depends on it.
-    if (const auto size = valueOf(Option::kSize);
-        size && !isOperandSize(readInteger(*size).value_or(0))) {
-        return UsageError{valueError("--size", *size, kSizeReason)};
+    const auto sizeText = valueOf(Option::kSize);
+    const std::int64_t size = sizeText ? readInteger(*sizeText).value_or(0) : 0;
+    if (sizeText && !isOperandSize(size)) {
+        return UsageError{valueError("--size", *sizeText, kSizeReason)};
     }
     std::string missing;
     for (Option option : kRequestOptions) {
-        const bool optional = option == Option::kStyle && valueOf(Option::kSize) &&
-                              readInteger(*valueOf(Option::kSize)) == 20;
+        const bool optional = option == Option::kStyle && size == 20;
         if (!valueOf(option) && !optional) {
             missing += (missing.empty() ? "" : ", ") + std::string(specOf(option).longName);
         }
@@ -322,7 +322,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(
         return UsageError{"missing " + missing + " (or give --batch FILE)"};
     }
     RequestFields fields;
-    fields.size = *valueOf(Option::kSize);
+    fields.size = *sizeText;
     fields.hasStyle = valueOf(Option::kStyle).has_value();
     fields.style = valueOf(Option::kStyle).value_or("");
     fields.coefficient = *valueOf(Option::kCoefficient);

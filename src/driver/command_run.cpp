@@ -14,6 +14,7 @@
 
 #include "console/terminal.h"
 #include "driver/command_line.h"
+#include "driver/error_trap.h"
 #include "driver/exit_status.h"
 #include "driver/names.h"
 #include "netlist/netlist.h"
@@ -93,13 +94,6 @@ std::string readBatchFile(const std::string& path) {
     return text;
 }
 
-std::string pathIn(std::string_view folder, std::string_view name) {
-    if (folder.empty()) {
-        return std::string(name);
-    }
-    return std::string(folder) + (folder.ends_with('/') ? "" : "/") + std::string(name);
-}
-
 // What failed, the file, the standard message and the number, as one line.
 std::string failureLine(const RunError& failure, std::string_view templateFileName,
                         std::string_view outputPath) {
@@ -126,21 +120,6 @@ std::string failureLine(const RunError& failure, std::string_view templateFileNa
            std::to_string(failure.number()) + ")";
 }
 
-// Every file still open is closed, written out as far as it goes, as the dialogue's
-// end of the run does; a failure on the way is one more line.
-void closeLeftOpenFiles(std::string_view templateFileName, std::string_view outputPath) {
-    std::size_t before = files::openFileCount() + 1;
-    while (files::openFileCount() > 0 && files::openFileCount() < before) {
-        before = files::openFileCount();
-        try {
-            files::closeAllFiles();
-        } catch (const RunError& failure) {
-            complain(failureLine(failure, templateFileName, outputPath));
-        } catch (const BreakRequest&) {
-        }
-    }
-}
-
 // The report as the dialogue prints it after "File complete", with LF line ends.
 std::string reportText(std::string_view templateName, std::string_view baseName) {
     std::string text = "\n\n";
@@ -153,14 +132,16 @@ std::string reportText(std::string_view templateName, std::string_view baseName)
 }
 
 // Writes every netlist in turn; the first failure stops the run.
-[[noreturn]] void generateAll(const std::vector<NetlistOrder>& orders, const CommandLine& line,
-                              bool fromBatch) {
+[[noreturn]] void generateAll(const std::vector<NetlistOrder>& orders, const CommandLine& line) {
     std::vector<std::string> written;
     std::string templateFileName;
     std::string outputPath;
     const auto stop = [&](int status, std::string_view what) {
-        closeLeftOpenFiles(templateFileName, outputPath);
-        if (fromBatch) {
+        // As the dialogue's end of the run does; a failure on the way is one more line.
+        closeRemainingFiles([&](const RunError& failure) {
+            complain(failureLine(failure, templateFileName, outputPath));
+        });
+        if (!line.batchFile.empty()) {  // a batch also says what it had written
             std::string list;
             for (const std::string& path : written) {
                 list += (list.empty() ? "" : ", ") + path;
@@ -175,7 +156,7 @@ std::string reportText(std::string_view templateName, std::string_view baseName)
         for (const NetlistOrder& order : orders) {
             const std::string templateName = templateNameFor(order.request);
             templateFileName = templateName + ".KCM";
-            outputPath = pathIn(line.directory, order.outputFileName);
+            outputPath = files::pathInFolder(line.directory, order.outputFileName);
             const std::string baseName = baseNameOf(order.outputFileName);
             const ProductTables tables = buildProductTables(order.request);
             generateNetlist(templateName, templateFileName, order.outputFileName, baseName, tables,
@@ -224,13 +205,13 @@ void runCommandLine(std::span<const std::string_view> arguments) {
         checkFolder(line.directory);
     }
     if (line.batchFile.empty()) {
-        generateAll(line.orders, line, false);
+        generateAll(line.orders, line);
     }
     auto batch = parseBatch(readBatchFile(line.batchFile), line.batchFile);
     if (const auto* error = std::get_if<UsageError>(&batch)) {
         usageError(error->reason);
     }
-    generateAll(std::get<std::vector<NetlistOrder>>(batch), line, true);
+    generateAll(std::get<std::vector<NetlistOrder>>(batch), line);
 }
 
 }  // namespace coefgen

@@ -35,20 +35,6 @@ std::string locationText(const RunError& failure) {
            std::to_string(failure.where().line());
 }
 
-// Closes whatever is still open; a file whose closing fails is dropped, and the rest
-// are closed all the same.
-void closeRemainingFiles() {
-    std::size_t before = files::openFileCount() + 1;
-    while (files::openFileCount() > 0 && files::openFileCount() < before) {
-        before = files::openFileCount();
-        try {
-            files::closeAllFiles();
-        } catch (const RunError&) {
-        } catch (const BreakRequest&) {
-        }
-    }
-}
-
 // Line end, then the key wait of an interactive console.
 void waitForKeyOnConsole() {
     if (!consoleIsInteractive()) {
@@ -100,6 +86,21 @@ void printUnexpectedErrorReport(ErrorNumber number) {
 }
 
 }  // namespace
+
+void closeRemainingFiles(const std::function<void(const RunError&)>& onFailure) {
+    std::size_t before = files::openFileCount() + 1;
+    while (files::openFileCount() > 0 && files::openFileCount() < before) {
+        before = files::openFileCount();
+        try {
+            files::closeAllFiles();
+        } catch (const RunError& failure) {
+            if (onFailure) {
+                onFailure(failure);
+            }
+        } catch (const BreakRequest&) {
+        }
+    }
+}
 
 void installErrorTrap() {
     installConsoleSignalHandlers();

@@ -1,12 +1,17 @@
 // The error trap and the ways a run ends.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "runtime/run_error.h"
 
 namespace coefgen {
 
+// Closes every file still open, each written out as far as it goes; a file whose closing
+// fails (or is broken off) is dropped, `onFailure` hears of the failure, and the rest are
+// closed all the same.
+void closeRemainingFiles(const std::function<void(const RunError&)>& onFailure = {});
 // From here on the console's signals are handled; call before anything is printed.
 void installErrorTrap();
 // The trap's report of the failure (the missing-template report names the template file),

@@ -10,6 +10,10 @@ namespace coefgen {
 
 namespace {
 
+constexpr std::string_view kNetlistExtension = ".EDN";
+// ".EDN" and any folder included.
+constexpr std::size_t kMaxOutputNameLength = 12;
+
 // Where the file's own name starts: after the last directory separator.
 std::size_t ownNameStart(std::string_view name) {
     const std::size_t separator = name.find_last_of("/\\");

@@ -13,10 +13,6 @@ namespace coefgen {
 // "KCM", the operand size in decimal, the style letter: KCM8C ... KCM20R.
 std::string templateNameFor(const MultiplierRequest& request);
 
-inline constexpr std::string_view kNetlistExtension = ".EDN";
-// ".EDN" and any folder included.
-inline constexpr std::size_t kMaxOutputNameLength = 12;
-
 // The output file name of an answer: its folder part (up to the last "/" or "\") as
 // typed, its own name upper-cased, ".EDN" appended unless it already ends so.
 std::string outputFileNameFor(std::string_view answer);

@@ -340,9 +340,7 @@ OutputFile& createOutputFile(std::string_view name, std::string_view folder) {
     }
     std::string path(name);
     std::replace(path.begin(), path.end(), '\\', '/');
-    if (!folder.empty()) {
-        path = std::string(folder) + (folder.ends_with('/') ? "" : "/") + path;
-    }
+    path = pathInFolder(folder, path);
     // Emptied only after a look at what was opened: an output that is the template
     // itself (through a link) would otherwise lose the template.
     const int fd = openThroughSignals(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -387,6 +385,13 @@ void close(OutputFile& file) {
 }
 
 // ---- names
+
+std::string pathInFolder(std::string_view folder, std::string_view name) {
+    if (folder.empty()) {
+        return std::string(name);
+    }
+    return std::string(folder) + (folder.ends_with('/') ? "" : "/") + std::string(name);
+}
 
 std::optional<ErrorNumber> outputNameError(std::string_view name) {
     const bool hasDrive = startsWithDriveLetter(name);

@@ -320,11 +320,6 @@ TEST(OutputFolder, TakesTheNetlistWithoutSpendingTheNameLimit) {
 
 // ---- failures while generating
 
-struct GenerationFailure {
-    const char* name;
-    std::vector<std::string> words;  // in the one line on standard error
-};
-
 // A template that cannot be found: the line names it; no netlist is created.
 TEST(FailureWhileGenerating, MissingTemplate) {
     TempDir programDir;

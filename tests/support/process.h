@@ -91,8 +91,6 @@ class PtySession {
     bool waitUntilStopped(std::chrono::milliseconds timeout = kDeadline);
     // Waits until the program is blocked in the system call `number` (SYS_openat, ...).
     bool waitUntilBlockedIn(long number, std::chrono::milliseconds timeout = kDeadline);
-    // Reads whatever has arrived, without waiting.
-    void readAvailable();
     const std::string& output() const { return output_; }
     // Waits for the program to end; returns its exit status, -1 for a signal, -2 when it
     // is still running at the deadline. Reads all it wrote before it ended.
@@ -102,14 +100,16 @@ class PtySession {
     int signal() const { return signal_; }
     pid_t pid() const { return pid_; }
     ProcessState processState() const;
-    // Bytes sent that the program has not read yet.
-    int unreadInput() const;
     // The terminal's settings as seen from the master side now.
     termios terminalSettings() const;
     // The settings the terminal had before the program was started.
     const termios& initialSettings() const { return initial_; }
 
   private:
+    // Reads whatever has arrived, without waiting.
+    void readAvailable();
+    // Bytes sent that the program has not read yet.
+    int unreadInput() const;
     bool readFor(int timeoutMs);
     bool readUntil(std::size_t from, std::string_view needle, std::chrono::milliseconds timeout);
 
