@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -68,6 +66,9 @@ void checkFolder(std::string_view folder) {
     }
 }
 
+// Far more lines than any filter has taps; a larger file (/dev/zero, say) is no batch.
+constexpr std::size_t kLargestBatchFile = 1024 * 1024;
+
 std::string readBatchFile(const std::string& path) {
     const auto refuse = [&](int error) {
         usageError("--batch " + quoted(path) + ": " + std::strerror(error));
@@ -80,6 +81,11 @@ std::string readBatchFile(const std::string& path) {
     char buffer[4096];
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0 && text.size() + static_cast<std::size_t>(count) > kLargestBatchFile) {
+            ::close(fd);
+            usageError("--batch " + quoted(path) + ": longer than " +
+                       std::to_string(kLargestBatchFile / 1024) + " KiB, no batch file");
+        }
         if (count > 0) {
             text.append(buffer, static_cast<std::size_t>(count));
         } else if (count == 0) {
@@ -113,8 +119,11 @@ std::string failureLine(const RunError& failure, std::string_view templateFileNa
                 what = "cannot write " + std::string(outputPath);
                 break;
         }
+    } else if (failure.number() == err::kInputPastEnd ||
+               failure.number() == err::kIllegalFunctionCall) {
+        what = "bad template " + std::string(templateFileName);  // raised by its contents
     } else {
-        what = "bad template " + std::string(templateFileName);
+        what = "cannot generate " + std::string(outputPath);
     }
     return what + ": " + std::string(standardMessage(failure.number())) + " (error " +
            std::to_string(failure.number()) + ")";
@@ -172,12 +181,13 @@ std::string reportText(std::string_view templateName, std::string_view baseName)
     } catch (const RunError& failure) {
         complain(failureLine(failure, templateFileName, outputPath));
         stop(kExitFailure, "failure");
-    } catch (const std::bad_alloc&) {
-        complain(failureLine(RunError(err::kOutOfStringSpace), templateFileName, outputPath));
-        stop(kExitFailure, "failure");
     } catch (const BreakRequest&) {
         complain("interrupted");
         stop(kExitBreak, "interruption");
+    } catch (const std::exception& failure) {
+        // Out of memory, and any other library failure, as the dialogue numbers them.
+        complain(failureLine(RunError(errorNumberOf(failure)), templateFileName, outputPath));
+        stop(kExitFailure, "failure");
     }
     endWith(kExitNormal);
 }

@@ -1,8 +1,6 @@
 #include "driver/driver.h"
 
 #include <cstdint>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -224,12 +222,8 @@ void runSteps(std::string& templateFileName) {
         handleRunError(failure, templateFileName);
     } catch (const BreakRequest&) {
         endAfterBreak();
-    } catch (const std::bad_alloc&) {
-        handleRunError(RunError(err::kOutOfStringSpace), templateFileName);
-    } catch (const std::length_error&) {
-        handleRunError(RunError(err::kOutOfStringSpace), templateFileName);
-    } catch (const std::exception&) {
-        handleRunError(RunError(err::kIllegalFunctionCall), templateFileName);
+    } catch (const std::exception& failure) {
+        handleRunError(RunError(errorNumberOf(failure)), templateFileName);
     }
     endRun();
 }

@@ -1,4 +1,6 @@
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "driver/error_trap.h"
@@ -100,6 +102,14 @@ void closeRemainingFiles(const std::function<void(const RunError&)>& onFailure) 
         } catch (const BreakRequest&) {
         }
     }
+}
+
+ErrorNumber errorNumberOf(const std::exception& failure) {
+    if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr ||
+        dynamic_cast<const std::length_error*>(&failure) != nullptr) {
+        return err::kOutOfStringSpace;
+    }
+    return err::kIllegalFunctionCall;
 }
 
 void installErrorTrap() {

@@ -1,6 +1,7 @@
 // The error trap and the ways a run ends.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string_view>
 
@@ -12,6 +13,9 @@ namespace coefgen {
 // fails (or is broken off) is dropped, `onFailure` hears of the failure, and the rest are
 // closed all the same.
 void closeRemainingFiles(const std::function<void(const RunError&)>& onFailure = {});
+// The error number of a failure that the library raised rather than the program: 14 when
+// memory or a text's length runs out, 5 for anything else.
+ErrorNumber errorNumberOf(const std::exception& failure);
 // From here on the console's signals are handled; call before anything is printed.
 void installErrorTrap();
 // The trap's report of the failure (the missing-template report names the template file),

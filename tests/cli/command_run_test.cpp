@@ -233,7 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadBatchLine",
                   {"--batch", "taps.txt", "-C", "out"},
                   {"taps.txt:2: coefficient '1.5'"}},
-        UsageCase{"BatchIsAFolder", {"--batch", "out"}, {"--batch 'out'"}}),
+        UsageCase{"BatchIsAFolder", {"--batch", "out"}, {"--batch 'out'"}},
+        // Read to its end it would eat every byte of memory: no batch file is that long.
+        UsageCase{"BatchWithoutEnd", {"--batch", "/dev/zero"}, {"--batch '/dev/zero'", "KiB"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- help and version

@@ -24,8 +24,8 @@ constexpr std::size_t kBlock = 64 * 1024;  // the output goes out in blocks of t
 // The 20-bit multiplier, the largest netlist: several blocks long.
 constexpr std::string_view kAnswers = "20\n-299593\ns\nres\n";
 
-// The program run in the folder with `faults` aimed at its output file RES.EDN.
-RunResult runWithFaults(const fs::path& folder, const std::string& faults) {
+// Runs in the folder with `faults` aimed at the output file RES.EDN.
+RunOptions faultOptions(const fs::path& folder, const std::string& faults) {
     RunOptions options;
     options.workDir = folder;
     options.mergeStandardError = false;
@@ -36,7 +36,12 @@ RunResult runWithFaults(const fs::path& folder, const std::string& faults) {
         "COEFGEN_FAULT=" + faults,
         // The sanitizer runtime would insist on coming first among the loaded libraries.
         std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
-    return runPiped({binaryPath("coefgen").string()}, kAnswers, options);
+    return options;
+}
+
+// The dialogue run in the folder with `faults` aimed at its output file RES.EDN.
+RunResult runWithFaults(const fs::path& folder, const std::string& faults) {
+    return runPiped({binaryPath("coefgen").string()}, kAnswers, faultOptions(folder, faults));
 }
 
 struct Normal {
@@ -132,6 +137,18 @@ TEST(OutOfMemory, EndsWithFourteen) {
         EXPECT_TRUE(endsWith(run.output, failureAfterGenerating("RES.EDN", 14))) << run.output;
         EXPECT_EQ(run.exitStatus, 1);
     }
+}
+
+// The same from flags: one line that says what could not be made, never "bad template".
+TEST(OutOfMemory, EndsAFlagRunWithOneLine) {
+    TempDir folder;
+    RunOptions options = faultOptions(folder.path(), "new:65536");
+    options.mergeStandardError = true;
+    const RunResult run = runPiped({binaryPath("coefgen").string(), "--size", "20", "--coefficient",
+                                    "-299593", "--input", "s", "--output", "res"},
+                                   "", options);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output, "coefgen: cannot generate RES.EDN: Out of string space (error 14)\n");
 }
 
 // The line `line` of the program's source file `file`.
