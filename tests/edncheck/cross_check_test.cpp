@@ -182,6 +182,31 @@ TEST(EdncheckModels, HostileNamesStayLegal) {
     EXPECT_EQ(analysed.exitStatus, 0) << analysed.output << readFile(dir / "model.vhd");
 }
 
+// A design named by a word that VHDL-2008 reserves (PSL's words and VHDL-2019's among
+// them) gets a model that GHDL analyses, the name as an extended identifier, and the
+// bench written beside it runs against it.
+TEST(EdncheckVhdl, ADesignNamedByAReservedWordStillAnalyses) {
+    requireTool("ghdl");
+    for (const char* name : {"PROTECTED", "CONTEXT", "SEQUENCE", "PROPERTY", "VUNIT", "view"}) {
+        TempDir dir;
+        FixtureNetlist netlist = kcmFixture({8, false, 21, true, picturedClbs("KCM8C")});
+        netlist.designName = name;
+        writeFile(dir / "P.EDN", netlist.text());
+        RunResult model = runEdncheck({"P.EDN", "--vhdl", "-o", "p.vhd"}, dir.path());
+        ASSERT_EQ(model.exitStatus, 0) << name << "\n" << model.output;
+        RunResult bench =
+            runEdncheck({"P.EDN", "--testbench", "vhdl", "-o", "bench.vhd"}, dir.path());
+        ASSERT_EQ(bench.exitStatus, 0) << name << "\n" << bench.output;
+        RunResult run =
+            runShell("ghdl -a --std=08 --work=corvana '" + primitiveModels("vhd").string() +
+                         "' && ghdl -a --std=08 p.vhd bench.vhd && "
+                         "ghdl --elab-run --std=08 kcm_bench",
+                     dir.path());
+        EXPECT_EQ(run.exitStatus, 0) << name << "\n" << run.output << readFile(dir / "p.vhd");
+        EXPECT_NE(run.output.find("products checked, all right"), std::string::npos) << run.output;
+    }
+}
+
 // A fault that edncheck's own proof catches must show in the other simulator too.
 TEST(EdncheckVerilog, AWrongInitShowsUnderIcarus) {
     requireTool("iverilog");
