@@ -37,7 +37,7 @@ TEST_F(EdncheckCommand, ReportsACorrectNetlistAndItsFigures) {
                   "spans: largest 6, total 72 (CLBs of general routing)\n"
                   "deepest path: 1 LUT level, 11 carry bits, span 5 (reg4 to reg39)\n"
                   "function: y = x * -3 (input S) for all 256 inputs\n"
-                  "pipeline: y shows x * -3 2 clocks later on 127872 random clocked inputs "
+                  "pipeline: y shows x * -3 2 clocks later on 64 random streams of 2000 clocks "
                   "(seed 9)\n"
                   "all checks hold\n");
     // Without a coefficient the netlist's own is read and proved the same way.
@@ -46,8 +46,8 @@ TEST_F(EdncheckCommand, ReportsACorrectNetlistAndItsFigures) {
     EXPECT_NE(
         inferred.output.find("\ncoefficient: -3 and input S, read from y at x = 1 and x = 128\n"
                              "function: y = x * -3 (input S) for all 256 inputs\n"
-                             "pipeline: y shows x * -3 2 clocks later on 127872 random "
-                             "clocked inputs (seed 1)\n"
+                             "pipeline: y shows x * -3 2 clocks later on 64 random "
+                             "streams of 2000 clocks (seed 1)\n"
                              "all checks hold\n"),
         std::string::npos)
         << inferred.output;
@@ -152,6 +152,27 @@ TEST_F(EdncheckCommand, RefusesBadCommandLines) {
     RunResult help = runEdncheck({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(help.output.rfind("usage: edncheck [options] FILE.EDN\n", 0), 0u);
+}
+
+// A stream no longer than the pipeline shows no product, so a count below one more than
+// the deepest stage count (4, of 20 bits) is refused before the netlist is read; the
+// least count checks the last clock of every stream.
+TEST_F(EdncheckCommand, RefusesAClockCountThatChecksNothing) {
+    std::string file = write("SCALE.EDN", kcmFixture({20, true, -5, true, {}}));
+    for (const char* clocks : {"0", "1", "4"}) {
+        RunResult run = runEdncheck({file, "--clocks", clocks});
+        EXPECT_EQ(run.exitStatus, 2) << clocks;
+        EXPECT_EQ(run.output.rfind("edncheck: --clocks is 5 ... 10000000: a 4-stage pipeline "
+                                   "shows its first product on clock 5\n",
+                                   0),
+                  0u)
+            << run.output;
+    }
+    RunResult least = runEdncheck({file, "--clocks", "5", "--coefficient", "-5", "--mode", "S"});
+    EXPECT_NE(least.output.find("\npipeline: y shows x * -5 4 clocks later on 64 random "
+                                "streams of 5 clocks (seed 1)\n"),
+              std::string::npos)
+        << least.output;
 }
 
 TEST_F(EdncheckCommand, WritesModelsToStandardOutputOrAFile) {

@@ -24,6 +24,7 @@
 #include "edncheck/hdl_models.h"
 #include "edncheck/infer.h"
 #include "edncheck/netlist.h"
+#include "edncheck/simulate.h"
 #include "edncheck/spans.h"
 #include "edncheck/testbench.h"
 #include "report/report.h"
@@ -125,8 +126,11 @@ Options parseOptions(int argc, char** argv) {
             options.seed = parseNumber<std::uint64_t>(arg, next());
         } else if (arg == "--clocks") {
             options.clocks = parseNumber<int>(arg, next());
-            if (options.clocks < 1 || options.clocks > 10000000) {
-                throw UsageError("--clocks is 1 ... 10000000");
+            if (options.clocks < kLeastClocks || options.clocks > 10000000) {
+                throw UsageError("--clocks is " + std::to_string(kLeastClocks) +
+                                 " ... 10000000: a " + std::to_string(kDeepestStageCount) +
+                                 "-stage pipeline shows its first product on clock " +
+                                 std::to_string(kLeastClocks));
             }
         } else if (arg == "--quiet" || arg == "-q") {
             options.quiet = true;
