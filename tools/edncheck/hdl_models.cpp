@@ -86,12 +86,21 @@ struct Naming {
     std::vector<std::string> instanceLabel;
 };
 
+// Verilog keeps its modules in one name space with every other vendor's, so the module
+// of a cell carries the name of the EDIF library that declares it (corvana_primitives.v).
+std::string verilogModuleOf(const CellPinout& cell) {
+    return "CORVANA_" + std::string(cell.name);
+}
+
 Naming nameEverything(const Netlist& netlist, Language language) {
     const Design& design = netlist.design;
     NameTable table;
-    for (const char* word :
-         {"x", "y", "clk", "LUT4", "CARRY_MUX", "CARRY_XOR", "DFF", "GND", "VCC"}) {
+    for (const char* word : {"x", "y", "clk"}) {
         table.reserve(word);
+    }
+    for (const CellPinout& cell : pinouts()) {
+        table.reserve(std::string(cell.name));
+        table.reserve(verilogModuleOf(cell));
     }
     table.reserve(design.cellName);
     Naming naming;
@@ -158,9 +167,10 @@ std::string modelName(const std::string& name, HdlLanguage language) {
 HdlModel verilogModel(const Netlist& netlist, const std::string& sourceName, VerilogCells cells) {
     const Design& design = netlist.design;
     for (const CellPinout& primitive : pinouts()) {
-        if (design.cellName == primitive.name) {
+        if (design.cellName == verilogModuleOf(primitive)) {
             return {"", "the design cell " + design.cellName +
-                            " has the name of a primitive cell; no Verilog model is written"};
+                            " has the name of a primitive cell's module; no Verilog model is "
+                            "written"};
         }
     }
     const Identity& identity = netlist.identity;
@@ -188,7 +198,7 @@ HdlModel verilogModel(const Netlist& netlist, const std::string& sourceName, Ver
     for (std::size_t i = 0; i < design.instances.size(); ++i) {
         const Instance& instance = design.instances[i];
         const CellPinout& primitive = pinoutOf(instance.kind);
-        out << "    " << primitive.name;
+        out << "    " << verilogModuleOf(primitive);
         if (instance.kind == CellKind::kLut4) {
             out << " #(.INIT(16'h" << instance.property("INIT")->value << "))";
         }

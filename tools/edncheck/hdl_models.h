@@ -28,8 +28,9 @@ std::string modelName(const std::string& designCell, HdlLanguage language);
 // with the model (so that two models compose), or the model's own file after its module.
 enum class VerilogCells { kInFileOfTheirOwn, kIncluded };
 
-// A module named after the design cell, instantiating the primitive modules; none for a
-// design cell named like a primitive cell.
+// A module named after the design cell, instantiating the cells' modules, each named
+// after its library and cell (CORVANA_LUT4) so that no other cell library meets them;
+// none for a design cell that bears the name of one of those modules.
 HdlModel verilogModel(const Netlist& netlist, const std::string& sourceName, VerilogCells cells);
 
 // An entity named after the design cell with the ports of the report's component
