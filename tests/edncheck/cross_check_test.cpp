@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "device/catalogue.h"
 #include "edncheck/check_helpers.h"
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/fixture_netlist.h"
@@ -25,7 +26,7 @@ struct Multiplier {
     long long coefficient;
     bool signedInput;
 
-    int stages() const { return !pipelined ? 0 : operandSize == 8 ? 2 : operandSize == 20 ? 4 : 3; }
+    int stages() const { return pipelined ? device::stageCount(operandSize) : 0; }
 };
 
 std::string hex(unsigned long long value, int bits) {

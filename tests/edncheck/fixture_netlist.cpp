@@ -4,6 +4,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "device/site.h"
+
 namespace coefgen::edncheck::test {
 
 FixtureInstance& FixtureNetlist::instance(const std::string& name) {
@@ -117,7 +119,7 @@ std::string initWordOf(const KcmRequest& request, int table, int bit) {
 namespace {
 
 std::string placeText(int row, int column, int slice) {
-    return "R" + std::to_string(row) + "C" + std::to_string(column) + ".S" + std::to_string(slice);
+    return device::placeText({row, column, slice});
 }
 
 class Builder {
