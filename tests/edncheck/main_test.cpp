@@ -57,7 +57,7 @@ TEST_F(EdncheckCommand, ReportsACorrectNetlistAndItsFigures) {
 }
 
 TEST_F(EdncheckCommand, NamesEachFailureOnItsOwnLine) {
-    FixtureNetlist netlist = kcmFixture({8, false, 100, true, picturedClbs("KCM8C")});
+    FixtureNetlist netlist = combinatorial8();
     netlist.instance("lut7").init = "0107";
     netlist.instance("mux0").place = "";
     std::string file = write("BAD.EDN", netlist);
@@ -77,7 +77,7 @@ TEST_F(EdncheckCommand, NamesEachFailureOnItsOwnLine) {
 
 // A LUT whose contents are unknown leaves nothing to simulate or model.
 TEST_F(EdncheckCommand, NoProofOrModelWithoutEveryInitWord) {
-    FixtureNetlist netlist = kcmFixture({8, false, 100, true, picturedClbs("KCM8C")});
+    FixtureNetlist netlist = combinatorial8();
     netlist.instance("lut3").init = "";
     netlist.instance("lut4").initKeyword = "";
     std::string file = write("NOINIT.EDN", netlist);
@@ -94,7 +94,7 @@ TEST_F(EdncheckCommand, NoProofOrModelWithoutEveryInitWord) {
 }
 
 TEST_F(EdncheckCommand, ProofFailuresShowTheFirstWrongInput) {
-    std::string file = write("TEST.EDN", kcmFixture({8, false, 100, true, picturedClbs("KCM8C")}));
+    std::string file = write("TEST.EDN", combinatorial8());
     RunResult run = runEdncheck({file, "--quiet", "--coefficient", "99", "--mode", "S"});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.output,
