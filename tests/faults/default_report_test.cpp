@@ -74,9 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
     SecondFailures, DefaultReport,
     ::testing::Values(
         // The template ends inside a line (62); the output's buffer, written out as the
-        // trap closes the files, meets a full disk: through the file layer's raise.
+        // trap closes the files, meets a medium error (72): through the file layer's raise.
         SecondFailure{"WritingOutAtTheEnd", "(edif KCM8C\n  (property INIT (string \"0102\"))\n)",
-                      "write:ENOSPC:1", 62, "Disk full", "src/runtime", "file_layer.cpp"},
+                      "write:EMEDIUMTYPE:1", 62, "Disk-media error", "src/runtime",
+                      "file_layer.cpp"},
         // The output's first write fails (57); then the screen fails as the trap's
         // report begins: through the console's raise of a plain run-time error.
         SecondFailure{"PrintingTheReport", "", "write:EIO:1,stdout:EIO:err number", 57,
