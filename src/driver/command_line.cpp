@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "console/console.h"
+#include "device/catalogue.h"
+#include "device/vhdl_names.h"
 #include "driver/names.h"
 #include "runtime/file_layer.h"
 
@@ -142,7 +144,7 @@ std::optional<std::string> nameError(std::string_view label, std::string_view na
         if (*refusal == NameRefusal::kTooLong) {
             return valueError(label, name, outputFileName + " is longer than 12 characters");
         }
-        if (isVhdlReservedWord(baseName)) {
+        if (device::isVhdlReservedWord(baseName)) {
             return valueError(label, name, baseName + " is a reserved word of VHDL");
         }
         return valueError(label, name,
@@ -166,7 +168,7 @@ std::optional<std::string> nameError(std::string_view label, std::string_view na
 std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
                                                 const FieldLabels& labels) {
     const auto size = readInteger(fields.size);
-    if (!size || !isOperandSize(*size)) {
+    if (!size || !device::isOperandSize(*size)) {
         return valueError(labels.size, fields.size, kSizeReason);
     }
     const std::string style = upperCase(fields.style);
@@ -308,7 +310,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     // A wrong size is said first: which flags are missing depends on it.
     const auto sizeText = valueOf(Option::kSize);
     const std::int64_t size = sizeText ? readInteger(*sizeText).value_or(0) : 0;
-    if (sizeText && !isOperandSize(size)) {
+    if (sizeText && !device::isOperandSize(size)) {
         return UsageError{valueError("--size", *sizeText, kSizeReason)};
     }
     std::string missing;

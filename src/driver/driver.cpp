@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "device/catalogue.h"
+#include "device/vhdl_names.h"
 #include "driver/command_run.h"
 #include "driver/error_trap.h"
 #include "driver/names.h"
@@ -81,7 +83,7 @@ void printBanner() {
 std::int16_t askOperandSize() {
     for (;;) {
         std::int16_t size = askInt16("Operand size (8, 12, 16 or 20 bits) ");
-        if (isOperandSize(size)) {
+        if (device::isOperandSize(size)) {
             printLine();
             return size;
         }

@@ -21,12 +21,6 @@ std::string outputFileNameFor(std::string_view answer);
 // ".EDN"): the name of the design in the netlist and of the printed component.
 std::string baseNameOf(std::string_view outputFileName);
 
-// A letter first, then letters, digits and single underscores, no underscore at the
-// end, and no reserved word of VHDL; letters are a ... z and A ... Z only.
-bool isVhdlBasicIdentifier(std::string_view name);
-// Compared without regard to case.
-bool isVhdlReservedWord(std::string_view name);
-
 // Why a name is asked for again: longer than 12 characters, or (for a name that the
 // file name rules accept) a base name that is no VHDL basic identifier.
 enum class NameRefusal { kTooLong, kNotIdentifier };

@@ -21,11 +21,6 @@ struct MultiplierRequest {
     InputMode inputMode = InputMode::kSigned;
 };
 
-// The operand sizes there are templates for.
-inline constexpr bool isOperandSize(std::int64_t size) {
-    return size == 8 || size == 12 || size == 16 || size == 20;
-}
-
 // The signed range of the coefficient for an operand size, and the highest unsigned
 // input value.
 struct CoefficientLimits {

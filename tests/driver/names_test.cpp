@@ -1,6 +1,7 @@
 // The output file name: how an answer becomes the file's name and the design's name,
 // and which names are refused before anything is written.
 #include "driver/names.h"
+#include "device/vhdl_names.h"
 
 #include <gtest/gtest.h>
 
@@ -38,13 +39,13 @@ INSTANTIATE_TEST_SUITE_P(Answers, OutputNames,
 
 TEST(VhdlBasicIdentifier, AcceptsAndRefuses) {
     for (const char* name : {"A", "ABC", "A_B", "A1", "X9_Z_1", "abc", "ENDS", "ISX", "A_END"}) {
-        EXPECT_TRUE(isVhdlBasicIdentifier(name)) << name;
+        EXPECT_TRUE(device::isVhdlBasicIdentifier(name)) << name;
     }
     for (const char* name : {"",     "1ABC",      "_X",  "A__B",   "ABC_",  "A B",
                              "A-B",  "A(B",       "A.B", "A\xC4",  "\xC4",  "END",
                              "is",   "Component", "XOR", "SIGNAL", "VUNIT", "ASSUME_GUARANTEE",
                              "VIEW", "PRIVATE"}) {
-        EXPECT_FALSE(isVhdlBasicIdentifier(name)) << name;
+        EXPECT_FALSE(device::isVhdlBasicIdentifier(name)) << name;
     }
 }
 

@@ -262,7 +262,7 @@ TEST_P(TemplateDesign, OccupiesExactlyThePictureMarksWithinTheSliceFigure) {
     }
     for (const auto& [site, cells] : slices) {
         for (const auto& [cell, count] : cells) {
-            EXPECT_LE(count, 2) << corvana::primitiveCell(cell).name << " in R" << site.row << "C"
+            EXPECT_LE(count, 2) << device::primitiveCell(cell).name << " in R" << site.row << "C"
                                 << site.column << ".S" << site.slice;
         }
     }

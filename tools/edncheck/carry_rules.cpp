@@ -12,7 +12,7 @@ namespace {
 
 // The index of an input in the cell's pin list, read from the shared cell table.
 constexpr int inputIndex(CellKind kind, std::string_view pin) {
-    const auto inputs = corvana::primitiveCell(kind).inputs;
+    const auto inputs = device::primitiveCell(kind).inputs;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (inputs[i] == pin) {
             return static_cast<int>(i);

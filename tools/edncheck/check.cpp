@@ -197,7 +197,7 @@ class Checker {
 
     void checkProperties() {
         int tableCount = result_.identity ? result_.identity->operandSize / 4 : 5;
-        std::map<SliceSite, std::array<int, corvana::kCellKindCount>> slices;
+        std::map<SliceSite, std::array<int, device::kCellKindCount>> slices;
         result_.sites.assign(design_.instances.size(), std::nullopt);
         for (const Instance& instance : design_.instances) {
             if (!instance.kind) {

@@ -37,7 +37,7 @@ struct SliceSite {
 };
 
 struct Resources {
-    std::array<int, corvana::kCellKindCount> cellCounts{};  // by CellKind
+    std::array<int, device::kCellKindCount> cellCounts{};  // by CellKind
     int slices = 0;
     std::set<ClbSite> occupiedClbs;
 

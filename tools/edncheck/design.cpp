@@ -8,7 +8,7 @@ namespace coefgen::edncheck {
 const std::vector<PrimitiveCell>& primitiveCells() {
     static const std::vector<PrimitiveCell> cells = [] {
         std::vector<PrimitiveCell> list;
-        for (const corvana::PrimitiveCell& cell : corvana::kPrimitiveCells) {
+        for (const device::PrimitiveCell& cell : device::kPrimitiveCells) {
             PrimitiveCell entry{cell.kind, cell.name, {}, cell.occupiesSite};
             for (std::string_view input : cell.inputs) {
                 entry.pins.push_back({input, false});

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "corvana/primitive_cells.h"
+#include "device/primitive_cells.h"
 #include "edif_reader.h"
 
 namespace coefgen::edncheck {
 
-using corvana::CellKind;
+using device::CellKind;
 
 struct PrimitivePin {
     std::string_view name;

@@ -93,7 +93,7 @@ class Builder {
 
     // Adds the instance with its output on a new net named after it; returns the net.
     int addInstance(Instance instance) {
-        std::string_view outputPin = corvana::primitiveCell(instance.cell).output;
+        std::string_view outputPin = device::primitiveCell(instance.cell).output;
         instance.output = {outputPin, newNet(instance.name + "_" + lowerCase(outputPin))};
         int net = instance.output.net;
         result_.design.instances.push_back(std::move(instance));

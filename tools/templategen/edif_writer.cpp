@@ -41,7 +41,7 @@ void writePrimitives(Writer& out) {
     out.line(1, "(external CORVANA");
     out.line(2, "(edifLevel 0)");
     out.line(2, "(technology (numberDefinition))");
-    for (const corvana::PrimitiveCell& cell : corvana::kPrimitiveCells) {
+    for (const device::PrimitiveCell& cell : device::kPrimitiveCells) {
         out.line(2, "(cell " + std::string(cell.name) + " (cellType GENERIC)");
         out.line(3, "(view NETLIST (viewType NETLIST)");
         out.line(4, "(interface");
@@ -55,7 +55,7 @@ void writePrimitives(Writer& out) {
 
 void writeInstance(Writer& out, const Instance& instance) {
     const std::string ref = "(instance " + instance.name + " (viewRef NETLIST (cellRef " +
-                            std::string(corvana::primitiveCell(instance.cell).name) +
+                            std::string(device::primitiveCell(instance.cell).name) +
                             " (libraryRef CORVANA)))";
     std::vector<std::string> properties;
     if (instance.cell == CellKind::kLut4) {

@@ -6,10 +6,10 @@
 namespace coefgen::templategen {
 
 std::vector<Pin> inputPins(CellKind cell, const std::vector<int>& nets) {
-    const auto& names = corvana::primitiveCell(cell).inputs;
+    const auto& names = device::primitiveCell(cell).inputs;
     if (names.size() != nets.size()) {
         throw std::logic_error("wrong number of inputs for " +
-                               std::string(corvana::primitiveCell(cell).name));
+                               std::string(device::primitiveCell(cell).name));
     }
     std::vector<Pin> pins;
     for (std::size_t i = 0; i < nets.size(); ++i) {

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "corvana/primitive_cells.h"
+#include "device/primitive_cells.h"
 
 namespace coefgen::templategen {
 
-using corvana::CellKind;
+using device::CellKind;
 
 struct Site {
     int row = 0;     // from 1 at the top

@@ -115,7 +115,7 @@ class Placer {
             }
         }
         for (const Instance& instance : design_.instances) {
-            if (corvana::primitiveCell(instance.cell).occupiesSite && !instance.site) {
+            if (device::primitiveCell(instance.cell).occupiesSite && !instance.site) {
                 throw std::runtime_error("instance without a site: " + instance.name);
             }
         }
@@ -231,7 +231,7 @@ class Placer {
         nets_.assign(design_.netNames.size(), {});
         for (std::size_t i = 0; i < design_.instances.size(); ++i) {
             const Instance& instance = design_.instances[i];
-            if (unitOf[i] < 0 && corvana::primitiveCell(instance.cell).occupiesSite) {
+            if (unitOf[i] < 0 && device::primitiveCell(instance.cell).occupiesSite) {
                 throw std::logic_error("instance in no placement group: " + instance.name);
             }
             if (unitOf[i] >= 0) {

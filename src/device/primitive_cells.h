@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace coefgen::corvana {
+namespace coefgen::device {
 
 enum class CellKind { kLut4, kCarryMux, kCarryXor, kDff, kGnd, kVcc };
 
@@ -42,4 +42,4 @@ constexpr const PrimitiveCell& primitiveCell(CellKind kind) {
     return kPrimitiveCells[static_cast<int>(kind)];
 }
 
-}  // namespace coefgen::corvana
+}  // namespace coefgen::device

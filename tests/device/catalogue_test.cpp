@@ -1,0 +1,41 @@
+#include "device/catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace coefgen::device {
+namespace {
+
+TEST(Catalogue, EveryOperandSizeAndStyleNamesOneOfTheSevenTemplates) {
+    int named = 0;
+    for (int size : kOperandSizes) {
+        for (bool pipelined : {false, true}) {
+            if (isAlwaysPipelined(size) && !pipelined) {
+                continue;
+            }
+            const std::string name = templateName(size, pipelined);
+            EXPECT_EQ(kTemplateNames[named], name);
+            EXPECT_EQ(name + ".KCM", templateFileName(name));
+            ++named;
+        }
+    }
+    EXPECT_EQ(static_cast<int>(kTemplateNames.size()), named);
+}
+
+TEST(Catalogue, StageCountsAndSizesAreTheTemplatesOwn) {
+    struct Case {
+        int size;
+        bool known;
+        int stages;
+    };
+    const Case cases[] = {{4, false, 0}, {8, true, 2},   {12, true, 3}, {16, true, 3},
+                          {20, true, 4}, {24, false, 0}, {0, false, 0}, {-8, false, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.known, isOperandSize(c.size)) << c.size;
+        EXPECT_EQ(c.stages, stageCount(c.size)) << c.size;
+    }
+    EXPECT_TRUE(isAlwaysPipelined(20));
+    EXPECT_FALSE(isAlwaysPipelined(16));
+}
+
+}  // namespace
+}  // namespace coefgen::device
