@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "edncheck_runs.h"
+#include "edncheck/edncheck_runs.h"
 
 namespace coefgen::edncheck::test {
 namespace {

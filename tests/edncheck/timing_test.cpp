@@ -1,7 +1,7 @@
 // The timing analysis under the device model: each rule held by a small netlist that
 // breaks it, the lines it prints, the designer's constraint on the command line, and the
 // figures of the shipped templates.
-#include "timing.h"
+#include "edncheck/timing.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "check_helpers.h"
-#include "edncheck_runs.h"
-#include "fixture_netlist.h"
+#include "edncheck/check_helpers.h"
+#include "edncheck/edncheck_runs.h"
+#include "edncheck/fixture_netlist.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -88,8 +88,12 @@ FixtureNetlist fixtureOf(const SmallNetlist& small) {
 
 TimingAnalysis analyse(const SmallNetlist& small, int pictureWidth = 0) {
     const Checked checked = checkText(fixtureOf(small).text());
-    const auto view = timingView(checked.design, checked.result, pictureWidth);
-    EXPECT_TRUE(view) << joined(checked.result.failures);
+    if (!checked.loaded.netlist) {
+        ADD_FAILURE() << joined(checked.failures);
+        return {};
+    }
+    const auto view = timingView(checked.netlist(), pictureWidth);
+    EXPECT_TRUE(view) << joined(checked.failures);
     return view ? analyseTiming(*view) : TimingAnalysis{};
 }
 

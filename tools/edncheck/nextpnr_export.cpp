@@ -1,9 +1,11 @@
-#include "nextpnr_export.h"
+#include "edncheck/nextpnr_export.h"
 
 #include <cstdio>
 #include <map>
 #include <set>
 #include <utility>
+
+#include "device/site.h"
 
 namespace coefgen::edncheck {
 
@@ -67,7 +69,7 @@ class Exporter {
             const std::string name = "y(" + std::to_string(bit) + ")";
             JsonCell sink{"$" + name,
                           "CV_YOUT",
-                          clbName({row, view_.width + 1}) + ".YOUT" + std::to_string(bit),
+                          device::clbText(row, view_.width + 1) + ".YOUT" + std::to_string(bit),
                           {{"I", net}},
                           {}};
             clockInput(sink);
@@ -137,12 +139,12 @@ class Exporter {
     void addCell(int cell) {
         const TimingCell& c = view_.cells[cell];
         const device::PrimitiveCell& primitive = device::primitiveCell(c.kind);
-        JsonCell json{
-            c.name,
-            typeOf(c.kind),
-            siteName(c.site) + "." + std::string(primitive.name) + "_" + std::to_string(bel_[cell]),
-            {},
-            {}};
+        JsonCell json{c.name,
+                      typeOf(c.kind),
+                      device::placeText(c.site) + "." + std::string(primitive.name) + "_" +
+                          std::to_string(bel_[cell]),
+                      {},
+                      {}};
         for (std::size_t pin = 0; pin < c.inputs.size(); ++pin) {
             if (const int net = netOf(c.inputs[pin]); net >= 0) {
                 json.inputs.push_back({std::string(primitive.inputs[pin]), net});

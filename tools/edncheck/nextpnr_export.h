@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "timing.h"
+#include "edncheck/timing.h"
 
 namespace coefgen::edncheck {
 

@@ -1,11 +1,11 @@
-#include "timing.h"
+#include "edncheck/timing.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 
-#include "spans.h"
+#include "device/site.h"
 
 namespace coefgen::edncheck {
 
@@ -178,11 +178,11 @@ class Analyser {
             step.text = pinName(to.kind, pin) == "CI" ? "dedicated carry" : "dedicated, same slice";
             return step;
         }
-        const int distance = clbDistance(from.site, to.site);
+        const int distance = device::clbDistance(from.site, to.site);
         step.kind = TimingStep::Kind::kRoute;
         step.delay = kRouteBase + kRoutePerClb * distance;
-        step.text = "general route from " + clbName(from.site.clb()) + ", " +
-                    std::to_string(distance) + (distance == 1 ? " CLB" : " CLBs");
+        step.text = "general route from " + device::clbText(from.site.row, from.site.column) +
+                    ", " + std::to_string(distance) + (distance == 1 ? " CLB" : " CLBs");
         return step;
     }
 
@@ -246,16 +246,17 @@ class Analyser {
             const TimingCell& c = view_.cells[cell];
             if (c.kind == CellKind::kDff) {
                 backwards.push_back({TimingStep::Kind::kLaunch, cell, -1, kClockToQ, 0,
-                                     outputText(c), "DFF at " + siteName(c.site) + ", clock to Q"});
+                                     outputText(c),
+                                     "DFF at " + device::placeText(c.site) + ", clock to Q"});
                 path.from = c.name;
                 break;
             }
             const int pin = worstPin_[cell];
-            backwards.push_back({TimingStep::Kind::kCell, cell, pin, *arcDelay(c.kind, pin), 0,
-                                 outputText(c),
-                                 std::string(device::primitiveCell(c.kind).name) + " at " +
-                                     siteName(c.site) + ", " + std::string(pinName(c.kind, pin)) +
-                                     " to " + std::string(device::primitiveCell(c.kind).output)});
+            backwards.push_back(
+                {TimingStep::Kind::kCell, cell, pin, *arcDelay(c.kind, pin), 0, outputText(c),
+                 std::string(device::primitiveCell(c.kind).name) + " at " +
+                     device::placeText(c.site) + ", " + std::string(pinName(c.kind, pin)) + " to " +
+                     std::string(device::primitiveCell(c.kind).output)});
             backwards.push_back(connection(cell, pin));
             source = c.inputs[pin];
         }
@@ -302,61 +303,55 @@ const char* figureName(const TimingAnalysis& analysis) {
 
 }  // namespace
 
-std::optional<TimingView> timingView(const Design& design, const CheckResult& checked,
-                                     int pictureWidth) {
-    const auto x = design.portIndex("x");
-    const auto y = design.portIndex("y");
-    if (!checked.wired || !checked.identity || !x || !y) {
-        return std::nullopt;
-    }
+std::optional<TimingView> timingView(const Netlist& netlist, int pictureWidth) {
+    const Design& design = netlist.design;
     TimingView view;
-    view.pipelined = checked.identity->pipelined;
+    view.pipelined = netlist.identity.pipelined;
     view.width = pictureWidth;
-    view.inputBits = design.ports[*x].width;
+    view.inputBits = static_cast<int>(netlist.xNets().size());
     std::vector<int> cellOf(design.instances.size(), -1);
     for (std::size_t i = 0; i < design.instances.size(); ++i) {
-        const Instance& instance = design.instances[i];
-        if (!primitiveOf(instance.kind).placed) {
+        if (!pinoutOf(design.instances[i].kind).placed) {
             continue;
         }
-        if (!checked.sites[i]) {
+        if (!netlist.sites[i]) {
             return std::nullopt;
         }
         cellOf[i] = static_cast<int>(view.cells.size());
-        view.cells.push_back({*instance.kind, instance.name, *checked.sites[i], {}});
-        view.width = std::max(view.width, checked.sites[i]->column);
+        view.cells.push_back(
+            {netlist.kind(static_cast<int>(i)), design.instances[i].name, *netlist.sites[i], {}});
+        view.width = std::max(view.width, netlist.sites[i]->column);
     }
     std::vector<TimingSource> sourceOfNet(design.nets.size());
-    const std::vector<int> drivers = netDrivers(design, checked);
-    for (std::size_t net = 0; net < drivers.size(); ++net) {
-        if (drivers[net] >= 0) {
-            const int cell = cellOf[drivers[net]];
-            sourceOfNet[net] = cell >= 0 ? TimingSource{TimingSource::Kind::kCell, cell}
-                                         : TimingSource{TimingSource::Kind::kConstant, -1};
+    for (std::size_t net = 0; net < netlist.driver.size(); ++net) {
+        if (const int driver = netlist.driver[net]; driver >= 0) {
+            sourceOfNet[net] = cellOf[driver] >= 0
+                                   ? TimingSource{TimingSource::Kind::kCell, cellOf[driver]}
+                                   : TimingSource{TimingSource::Kind::kConstant, -1};
         }
     }
     for (int bit = 0; bit < view.inputBits; ++bit) {
-        if (const int net = checked.portNet[*x][bit]; net >= 0) {
+        if (const int net = netlist.xNets()[bit]; net >= 0) {
             sourceOfNet[net] = {TimingSource::Kind::kInput, bit};
         }
     }
-    if (const auto clk = design.portIndex("clk"); clk && checked.portNet[*clk][0] >= 0) {
-        sourceOfNet[checked.portNet[*clk][0]] = {TimingSource::Kind::kClock, -1};
+    if (netlist.clkPort && netlist.portNet[*netlist.clkPort][0] >= 0) {
+        sourceOfNet[netlist.portNet[*netlist.clkPort][0]] = {TimingSource::Kind::kClock, -1};
     }
     for (std::size_t i = 0; i < design.instances.size(); ++i) {
         if (cellOf[i] < 0) {
             continue;
         }
-        const auto& pins = checked.pinNet[i];
+        const auto& pins = netlist.pinNet[i];
         for (std::size_t pin = 0; pin + 1 < pins.size(); ++pin) {
             view.cells[cellOf[i]].inputs.push_back(pins[pin] >= 0 ? sourceOfNet[pins[pin]]
                                                                   : TimingSource{});
         }
     }
-    for (const int net : checked.portNet[*y]) {
+    for (const int net : netlist.yNets()) {
         view.outputs.push_back(net >= 0 ? sourceOfNet[net] : TimingSource{});
     }
-    for (const int instance : checked.evaluationOrder) {
+    for (const int instance : netlist.evaluationOrder) {
         if (cellOf[instance] >= 0) {
             view.order.push_back(cellOf[instance]);
         }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "design.h"
+#include "edncheck/check.h"
+#include "edncheck/netlist.h"
 
 namespace coefgen::edncheck {
 
@@ -37,12 +37,10 @@ struct TimingView {
     std::vector<int> order;             // cells, every driver before its loads
 };
 
-// The view of a checked netlist, its ports beside a picture `pictureWidth` columns wide
-// (0 without a picture; a netlist reaching farther right widens it to its own widest
-// occupied column). Nothing when the wiring fails its checks or a cell has no readable
-// PLACE.
-std::optional<TimingView> timingView(const Design& design, const CheckResult& checked,
-                                     int pictureWidth);
+// The view of a netlist, its ports beside a picture `pictureWidth` columns wide (0
+// without a picture; a netlist reaching farther right widens it to its own widest
+// occupied column). Nothing when a cell has no readable PLACE.
+std::optional<TimingView> timingView(const Netlist& netlist, int pictureWidth);
 
 // Which of the two carry bits of its slice a CARRY_MUX is: 1 (the upper) when its CI comes
 // from a CARRY_MUX of the same slice, else 0.
