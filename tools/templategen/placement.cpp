@@ -559,8 +559,12 @@ class Placer {
             target = random.below(static_cast<int>(slotUnit_.size()));
         } else {
             const Site& here = sites_[from / 2].site;
-            const int site = siteAt(here.row + random.below(5) - 2,
-                                    here.column + random.below(3) - 1, random.below(2));
+            // One statement per draw, slice first: the order the shipped templates were
+            // made with, which a call's arguments would leave to the compiler.
+            const int slice = random.below(2);
+            const int column = here.column + random.below(3) - 1;
+            const int row = here.row + random.below(5) - 2;
+            const int site = siteAt(row, column, slice);
             target = site < 0 ? -1 : site * 2 + random.below(2);
         }
         if (target < 0 || target == from || chainOwner_[target / 2] >= 0) {
