@@ -89,7 +89,7 @@ TEST(Placer, FillsEveryMarkOrRefuses) {
             }
         }
         std::set<std::pair<int, int>> occupied;
-        std::map<Site, int> lutsPerSlice;
+        std::map<device::SliceSite, int> lutsPerSlice;
         for (const Instance& instance : fixture.design.instances) {
             ASSERT_TRUE(instance.site) << c.title;
             occupied.insert({instance.site->row, instance.site->column});
@@ -98,11 +98,11 @@ TEST(Placer, FillsEveryMarkOrRefuses) {
         EXPECT_EQ(occupied, marks) << c.title;
         EXPECT_LE(static_cast<int>(lutsPerSlice.size()), floorplan.sliceBudget) << c.title;
         for (const auto& chain : fixture.groups.chains) {
-            const Site bottom = *fixture.design.instances[chain.front().front()].site;
+            const device::SliceSite bottom = *fixture.design.instances[chain.front().front()].site;
             for (std::size_t bit = 0; bit < chain.size(); ++bit) {
-                const Site& site = *fixture.design.instances[chain[bit].front()].site;
-                EXPECT_EQ(site, (Site{bottom.row - static_cast<int>(bit) / 2, bottom.column,
-                                      bottom.slice}))
+                const device::SliceSite& site = *fixture.design.instances[chain[bit].front()].site;
+                EXPECT_EQ(site, (device::SliceSite{bottom.row - static_cast<int>(bit) / 2,
+                                                   bottom.column, bottom.slice}))
                     << c.title << ": bit " << bit << " off its slice column";
             }
             const auto& rows = floorplan.markedRows[bottom.column - 1];

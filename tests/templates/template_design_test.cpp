@@ -247,7 +247,7 @@ TEST_P(TemplateDesign, OccupiesExactlyThePictureMarksWithinTheSliceFigure) {
             }
         }
     }
-    std::map<Site, std::map<CellKind, int>> slices;
+    std::map<device::SliceSite, std::map<CellKind, int>> slices;
     std::set<std::pair<int, int>> occupied;
     for (const Instance& instance : d.instances) {
         if (instance.cell == CellKind::kGnd) {
@@ -255,7 +255,7 @@ TEST_P(TemplateDesign, OccupiesExactlyThePictureMarksWithinTheSliceFigure) {
             continue;
         }
         ASSERT_TRUE(instance.site) << instance.name;
-        const Site& site = *instance.site;
+        const device::SliceSite& site = *instance.site;
         EXPECT_TRUE(site.slice == 0 || site.slice == 1) << instance.name;
         ++slices[site][instance.cell];
         occupied.insert({site.row, site.column});
@@ -284,7 +284,7 @@ TEST_P(TemplateDesign, CarryChainsClimbOneSliceColumn) {
         if (instance.cell != CellKind::kCarryMux && instance.cell != CellKind::kCarryXor) {
             continue;
         }
-        const Site& to = *instance.site;
+        const device::SliceSite& to = *instance.site;
         for (const Pin& pin : instance.inputs) {
             const Instance* from = driver.at(pin.net);
             if (pin.name == "S" || pin.name == "LI") {
@@ -296,8 +296,9 @@ TEST_P(TemplateDesign, CarryChainsClimbOneSliceColumn) {
                 continue;
             }
             ++links;
-            const Site& source = *from->site;
-            EXPECT_TRUE(source == to || source == (Site{to.row + 1, to.column, to.slice}))
+            const device::SliceSite& source = *from->site;
+            EXPECT_TRUE(source == to ||
+                        source == (device::SliceSite{to.row + 1, to.column, to.slice}))
                 << instance.name << " takes its carry from " << from->name;
         }
     }

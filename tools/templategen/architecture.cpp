@@ -7,11 +7,12 @@
 #include <string>
 #include <utility>
 
+#include "device/catalogue.h"
+
 namespace coefgen::templategen {
 
 namespace {
 
-constexpr int kDigitBits = 4;
 // Content of an adder bit's half-sum LUT: I0 xor I1 (I2 and I3 are tied low).
 constexpr std::string_view kHalfSumInit = "6666";
 
@@ -68,7 +69,11 @@ class Builder {
         }
         if (pipelined) {
             design.clockNet = newNet("clk");
-            design.stages = treeHeight(0, digits_ - 1) + 1;
+            // One register stage after the tables and after every level of the tree.
+            design.stages = device::stageCount(operandSize);
+            if (design.stages != treeHeight(0, digits_ - 1) + 1) {
+                throw std::logic_error("the adder tree does not have the catalogue's depth");
+            }
         }
         ground_ = addInstance(newInstance("gnd", CellKind::kGnd));
     }
@@ -254,8 +259,9 @@ class Builder {
 }  // namespace
 
 Architecture buildArchitecture(std::string_view templateName, int operandSize, bool pipelined) {
-    if (operandSize < 8 || operandSize % kDigitBits != 0) {
-        throw std::invalid_argument("operand size must be a multiple of 4 from 8 up");
+    if (!device::isOperandSize(operandSize)) {
+        throw std::invalid_argument("no template has an operand size of " +
+                                    std::to_string(operandSize));
     }
     return Builder(templateName, operandSize, pipelined).build();
 }

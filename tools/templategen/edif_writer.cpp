@@ -1,5 +1,7 @@
 #include "edif_writer.h"
 
+#include "device/site.h"
+
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -20,11 +22,6 @@ class Writer {
   private:
     std::string out_;
 };
-
-std::string siteText(const Site& site) {
-    return "R" + std::to_string(site.row) + "C" + std::to_string(site.column) + ".S" +
-           std::to_string(site.slice);
-}
 
 std::string busPort(std::string_view name, int width, std::string_view direction) {
     return "(port (array (rename " + std::string(name) + " \"" + std::string(name) + "(" +
@@ -65,7 +62,8 @@ void writeInstance(Writer& out, const Instance& instance) {
                              "\"))");
     }
     if (instance.site) {
-        properties.push_back("(property PLACE (string \"" + siteText(*instance.site) + "\"))");
+        properties.push_back("(property PLACE (string \"" + device::placeText(*instance.site) +
+                             "\"))");
     }
     if (properties.empty()) {
         out.line(5, ref + ")");

@@ -40,10 +40,6 @@ bool isGeneralInput(const Instance& instance, const Pin& pin) {
     return !(instance.cell == CellKind::kDff && pin.name == "C");
 }
 
-int clbDistance(const Site& a, const Site& b) {
-    return std::abs(a.row - b.row) + std::abs(a.column - b.column);
-}
-
 // splitmix64: the same sequence on every platform and library, so that the templates
 // come out the same byte for byte wherever they are generated.
 class Random {
@@ -109,7 +105,7 @@ class Placer {
         chainPlace_ = bestChains_;
         recount();
         for (std::size_t unit = 0; unit < units_.size(); ++unit) {
-            const Site& site = sites_[unitSlot_[unit] / 2].site;
+            const device::SliceSite& site = sites_[unitSlot_[unit] / 2].site;
             for (int instance : units_[unit]) {
                 design_.instances.at(instance).site = site;
             }
@@ -123,7 +119,7 @@ class Placer {
 
   private:
     struct SiteInfo {
-        Site site;
+        device::SliceSite site;
         int clb = 0;
     };
     struct ChainPlace {
@@ -298,16 +294,16 @@ class Placer {
         }
         auto siteOf = [&](const std::vector<ChainPlace>& layout, int unit) {
             const ChainPlace& place = layout[chainOf[unit]];
-            return Site{place.bottom - bitOf[unit] / 2, place.column, place.slice};
+            return device::SliceSite{place.bottom - bitOf[unit] / 2, place.column, place.slice};
         };
         auto layoutCost = [&](const std::vector<ChainPlace>& layout) {
             long long total = 0;
             int largest = 0;
             for (int net : between) {
-                const Site from = siteOf(layout, nets_[net].driver);
+                const device::SliceSite from = siteOf(layout, nets_[net].driver);
                 int span = 0;
                 for (int load : nets_[net].loads) {
-                    span = std::max(span, clbDistance(from, siteOf(layout, load)));
+                    span = std::max(span, device::clbDistance(from, siteOf(layout, load)));
                 }
                 total += static_cast<long long>(nets_[net].weight) * span;
                 largest = std::max(largest, span);
@@ -489,10 +485,10 @@ class Placer {
     }
 
     int spanOf(int net) const {
-        const Site& from = sites_[unitSlot_[nets_[net].driver] / 2].site;
+        const device::SliceSite& from = sites_[unitSlot_[nets_[net].driver] / 2].site;
         int span = 0;
         for (int load : nets_[net].loads) {
-            span = std::max(span, clbDistance(from, sites_[unitSlot_[load] / 2].site));
+            span = std::max(span, device::clbDistance(from, sites_[unitSlot_[load] / 2].site));
         }
         return span;
     }
@@ -558,7 +554,7 @@ class Placer {
         if (random.below(2) == 0) {
             target = random.below(static_cast<int>(slotUnit_.size()));
         } else {
-            const Site& here = sites_[from / 2].site;
+            const device::SliceSite& here = sites_[from / 2].site;
             // One statement per draw, slice first: the order the shipped templates were
             // made with, which a call's arguments would leave to the compiler.
             const int slice = random.below(2);
@@ -776,8 +772,9 @@ SpanFigures measureSpans(const Design& design) {
         for (const Pin& pin : instance.inputs) {
             const int from = driver[pin.net];
             if (from >= 0 && instance.site && isGeneralInput(instance, pin)) {
-                span[pin.net] = std::max(span[pin.net],
-                                         clbDistance(*design.instances[from].site, *instance.site));
+                span[pin.net] =
+                    std::max(span[pin.net],
+                             device::clbDistance(*design.instances[from].site, *instance.site));
             }
         }
     }

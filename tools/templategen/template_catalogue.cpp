@@ -18,7 +18,7 @@ Architecture buildTemplate(std::string_view templateName) {
     Architecture architecture =
         buildArchitecture(templateName, block->operandSize, block->pipelined);
     std::vector<std::string_view> rows(block->pictureRows.begin(), block->pictureRows.end());
-    Floorplan floorplan = readFloorplan(rows, block->operandSize / 4);
+    Floorplan floorplan = readFloorplan(rows, block->operandSize / kDigitBits);
     placeGroups(architecture.design, architecture.groups, floorplan);
     return architecture;
 }
