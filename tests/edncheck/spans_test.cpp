@@ -53,7 +53,7 @@ TEST(ShippedTemplateRoutes, AreTheDocumentedFigures) {
         EXPECT_EQ(path->span, f.pathSpan) << f.templateName;
 
         const auto generator =
-            templategen::measureSpans(templategen::buildTemplate(f.templateName).design);
+            templategen::placedSpans(templategen::buildTemplate(f.templateName).netlist);
         EXPECT_EQ(generator.largest, spans.largest) << f.templateName;
         EXPECT_EQ(generator.total, spans.total) << f.templateName;
     }

@@ -18,7 +18,7 @@ namespace {
 
 // One LUT4 per half slice, so each group is one instance.
 struct Fixture {
-    Design design;
+    MultiplierNetlist netlist;
     PlacementGroups groups;
 
     int addLut(const std::string& name, bool halfSum) {
@@ -26,10 +26,10 @@ struct Fixture {
         lut.name = name;
         lut.cell = CellKind::kLut4;
         lut.initIsPlaceholder = !halfSum;
-        lut.output = {"O", static_cast<int>(design.netNames.size())};
-        design.netNames.push_back(name + "_o");
-        design.instances.push_back(lut);
-        return static_cast<int>(design.instances.size()) - 1;
+        lut.output = {"O", static_cast<int>(netlist.netNames.size())};
+        netlist.netNames.push_back(name + "_o");
+        netlist.instances.push_back(lut);
+        return static_cast<int>(netlist.instances.size()) - 1;
     }
 };
 
@@ -39,13 +39,13 @@ Fixture groupsFor(const std::vector<int>& chainBits, int looseHalves) {
         std::vector<SliceHalf> chain;
         for (int bit = 0; bit < bits; ++bit) {
             chain.push_back(
-                {fixture.addLut("h" + std::to_string(fixture.design.instances.size()), true)});
+                {fixture.addLut("h" + std::to_string(fixture.netlist.instances.size()), true)});
         }
         fixture.groups.chains.push_back(chain);
     }
     for (int i = 0; i < looseHalves; ++i) {
         fixture.groups.loose.push_back(
-            {fixture.addLut("l" + std::to_string(fixture.design.instances.size()), false)});
+            {fixture.addLut("l" + std::to_string(fixture.netlist.instances.size()), false)});
     }
     return fixture;
 }
@@ -75,37 +75,37 @@ TEST(Placer, FillsEveryMarkOrRefuses) {
     };
     for (const PackingCase& c : cases) {
         Fixture fixture = groupsFor(c.chainBits, c.looseHalves);
-        const Floorplan floorplan = readFloorplan(c.picture, 2);
+        const PictureMarks marks = readPictureMarks(c.picture, 2);
         if (!c.fits) {
-            EXPECT_THROW(placeGroups(fixture.design, fixture.groups, floorplan), std::runtime_error)
+            EXPECT_THROW(placeGroups(fixture.netlist, fixture.groups, marks), std::runtime_error)
                 << c.title;
             continue;
         }
-        ASSERT_NO_THROW(placeGroups(fixture.design, fixture.groups, floorplan)) << c.title;
-        std::set<std::pair<int, int>> marks;
-        for (std::size_t column = 0; column < floorplan.markedRows.size(); ++column) {
-            for (int row : floorplan.markedRows[column]) {
-                marks.insert({row, static_cast<int>(column) + 1});
+        ASSERT_NO_THROW(placeGroups(fixture.netlist, fixture.groups, marks)) << c.title;
+        std::set<std::pair<int, int>> markedClbs;
+        for (std::size_t column = 0; column < marks.markedRows.size(); ++column) {
+            for (int row : marks.markedRows[column]) {
+                markedClbs.insert({row, static_cast<int>(column) + 1});
             }
         }
         std::set<std::pair<int, int>> occupied;
         std::map<device::SliceSite, int> lutsPerSlice;
-        for (const Instance& instance : fixture.design.instances) {
+        for (const Instance& instance : fixture.netlist.instances) {
             ASSERT_TRUE(instance.site) << c.title;
             occupied.insert({instance.site->row, instance.site->column});
             EXPECT_LE(++lutsPerSlice[*instance.site], 2) << c.title << ": slice overfull";
         }
-        EXPECT_EQ(occupied, marks) << c.title;
-        EXPECT_LE(static_cast<int>(lutsPerSlice.size()), floorplan.sliceBudget) << c.title;
+        EXPECT_EQ(occupied, markedClbs) << c.title;
+        EXPECT_LE(static_cast<int>(lutsPerSlice.size()), marks.sliceBudget) << c.title;
         for (const auto& chain : fixture.groups.chains) {
-            const device::SliceSite bottom = *fixture.design.instances[chain.front().front()].site;
+            const device::SliceSite bottom = *fixture.netlist.instances[chain.front().front()].site;
             for (std::size_t bit = 0; bit < chain.size(); ++bit) {
-                const device::SliceSite& site = *fixture.design.instances[chain[bit].front()].site;
+                const device::SliceSite& site = *fixture.netlist.instances[chain[bit].front()].site;
                 EXPECT_EQ(site, (device::SliceSite{bottom.row - static_cast<int>(bit) / 2,
                                                    bottom.column, bottom.slice}))
                     << c.title << ": bit " << bit << " off its slice column";
             }
-            const auto& rows = floorplan.markedRows[bottom.column - 1];
+            const auto& rows = marks.markedRows[bottom.column - 1];
             EXPECT_EQ(bottom.row, rows.back()) << c.title << ": chain not from the bottom";
         }
     }
@@ -118,23 +118,23 @@ TEST(Placer, PutsEveryOperandBesideItsAdderBit) {
     Fixture fixture = groupsFor({8}, 8);
     for (int bit = 0; bit < 8; ++bit) {
         const int feeder = fixture.addLut("f" + std::to_string(bit), false);
-        fixture.design.instances[bit].inputs = {
-            {"I0", fixture.design.instances[feeder].output.net}};
+        fixture.netlist.instances[bit].inputs = {
+            {"I0", fixture.netlist.instances[feeder].output.net}};
         fixture.groups.loose.push_back({feeder});
     }
-    const Floorplan floorplan =
-        readFloorplan({"       * *   (12 slices)", "       * *", "       * *", "       * *"}, 2);
-    placeGroups(fixture.design, fixture.groups, floorplan);
-    EXPECT_EQ(measureSpans(fixture.design).total, 0);
-    EXPECT_EQ(measureSpans(fixture.design).largest, 0);
+    const PictureMarks marks =
+        readPictureMarks({"       * *   (12 slices)", "       * *", "       * *", "       * *"}, 2);
+    placeGroups(fixture.netlist, fixture.groups, marks);
+    EXPECT_EQ(placedSpans(fixture.netlist).total, 0);
+    EXPECT_EQ(placedSpans(fixture.netlist).largest, 0);
 }
 
 TEST(Placer, ReadsMarksOnlyInTheGridColumnsAndTheFigureInAnyCase) {
-    const Floorplan floorplan = readFloorplan(
+    const PictureMarks marks = readPictureMarks(
         {"       * *             * indicates occupied CLB.", "         *   (42 Slices)"}, 2);
-    EXPECT_EQ(floorplan.sliceBudget, 42);
-    EXPECT_EQ(floorplan.markedRows, (std::vector<std::vector<int>>{{1}, {1, 2}}));
-    EXPECT_THROW(readFloorplan({"       * *"}, 2), std::runtime_error);
+    EXPECT_EQ(marks.sliceBudget, 42);
+    EXPECT_EQ(marks.markedRows, (std::vector<std::vector<int>>{{1}, {1, 2}}));
+    EXPECT_THROW(readPictureMarks({"       * *"}, 2), std::runtime_error);
 }
 
 }  // namespace

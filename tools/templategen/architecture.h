@@ -23,7 +23,7 @@ struct PlacementGroups {
 };
 
 struct Architecture {
-    Design design;
+    MultiplierNetlist netlist;
     PlacementGroups groups;
 };
 

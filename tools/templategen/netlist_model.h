@@ -31,7 +31,7 @@ struct Instance {
     std::optional<device::SliceSite> site;  // every cell but GND has one once placed
 };
 
-struct Design {
+struct MultiplierNetlist {
     std::string templateName;
     int operandSize = 0;
     bool pipelined = false;

@@ -74,9 +74,9 @@ constexpr int kStartThreshold = 3;
 
 class Placer {
   public:
-    Placer(Design& design, const PlacementGroups& groups, const Floorplan& floorplan)
-        : design_(design), budget_(floorplan.sliceBudget) {
-        readGrid(floorplan);
+    Placer(MultiplierNetlist& netlist, const PlacementGroups& groups, const PictureMarks& marks)
+        : netlist_(netlist), budget_(marks.sliceBudget) {
+        readGrid(marks);
         readUnits(groups);
         readNets();
     }
@@ -107,10 +107,10 @@ class Placer {
         for (std::size_t unit = 0; unit < units_.size(); ++unit) {
             const device::SliceSite& site = sites_[unitSlot_[unit] / 2].site;
             for (int instance : units_[unit]) {
-                design_.instances.at(instance).site = site;
+                netlist_.instances.at(instance).site = site;
             }
         }
-        for (const Instance& instance : design_.instances) {
+        for (const Instance& instance : netlist_.instances) {
             if (device::primitiveCell(instance.cell).occupiesSite && !instance.site) {
                 throw std::runtime_error("instance without a site: " + instance.name);
             }
@@ -133,18 +133,18 @@ class Placer {
         int weight = 1;
     };
 
-    void readGrid(const Floorplan& floorplan) {
-        for (std::size_t column = 0; column < floorplan.markedRows.size(); ++column) {
-            for (int row : floorplan.markedRows[column]) {
+    void readGrid(const PictureMarks& marks) {
+        for (std::size_t column = 0; column < marks.markedRows.size(); ++column) {
+            for (int row : marks.markedRows[column]) {
                 maxRow_ = std::max(maxRow_, row);
             }
         }
-        columns_ = static_cast<int>(floorplan.markedRows.size());
+        columns_ = static_cast<int>(marks.markedRows.size());
         siteIndex_.assign(static_cast<std::size_t>((maxRow_ + 1) * (columns_ + 1) * 2), -1);
         int clbs = 0;
         for (int row = 1; row <= maxRow_; ++row) {
             for (int column = 1; column <= columns_; ++column) {
-                const auto& rows = floorplan.markedRows[column - 1];
+                const auto& rows = marks.markedRows[column - 1];
                 if (std::find(rows.begin(), rows.end(), row) == rows.end()) {
                     continue;
                 }
@@ -218,15 +218,15 @@ class Placer {
     }
 
     void readNets() {
-        std::vector<int> unitOf(design_.instances.size(), -1);
+        std::vector<int> unitOf(netlist_.instances.size(), -1);
         for (std::size_t unit = 0; unit < units_.size(); ++unit) {
             for (int instance : units_[unit]) {
                 unitOf.at(instance) = static_cast<int>(unit);
             }
         }
-        nets_.assign(design_.netNames.size(), {});
-        for (std::size_t i = 0; i < design_.instances.size(); ++i) {
-            const Instance& instance = design_.instances[i];
+        nets_.assign(netlist_.netNames.size(), {});
+        for (std::size_t i = 0; i < netlist_.instances.size(); ++i) {
+            const Instance& instance = netlist_.instances[i];
             if (unitOf[i] < 0 && device::primitiveCell(instance.cell).occupiesSite) {
                 throw std::logic_error("instance in no placement group: " + instance.name);
             }
@@ -234,8 +234,8 @@ class Placer {
                 nets_[instance.output.net].driver = unitOf[i];
             }
         }
-        for (std::size_t i = 0; i < design_.instances.size(); ++i) {
-            const Instance& instance = design_.instances[i];
+        for (std::size_t i = 0; i < netlist_.instances.size(); ++i) {
+            const Instance& instance = netlist_.instances[i];
             for (const Pin& pin : instance.inputs) {
                 Net& net = nets_[pin.net];
                 if (unitOf[i] < 0 || net.driver < 0 || !isGeneralInput(instance, pin)) {
@@ -693,7 +693,7 @@ class Placer {
         }
     }
 
-    Design& design_;
+    MultiplierNetlist& netlist_;
     int budget_;
     int maxRow_ = 0;
     int columns_ = 0;
@@ -733,48 +733,49 @@ class Placer {
 
 // edncheck reads the pictures with a parser of its own; the two stay apart on purpose, so
 // that a mistake here shows up as a failed check instead of being shared by the checker.
-Floorplan readFloorplan(const std::vector<std::string_view>& pictureRows, int columns) {
-    Floorplan floorplan;
-    floorplan.markedRows.resize(columns);
+PictureMarks readPictureMarks(const std::vector<std::string_view>& pictureRows, int columns) {
+    PictureMarks marks;
+    marks.markedRows.resize(columns);
     for (std::size_t row = 0; row < pictureRows.size(); ++row) {
         std::string_view text = pictureRows[row];
         for (int column = 1; column <= columns; ++column) {
             // Column j's mark stands at 1-based position 6 + 2j.
             std::size_t position = 5 + 2 * column;
             if (position < text.size() && text[position] == '*') {
-                floorplan.markedRows[column - 1].push_back(static_cast<int>(row) + 1);
+                marks.markedRows[column - 1].push_back(static_cast<int>(row) + 1);
             }
         }
         int figure = sliceFigure(text);
         if (figure > 0) {
-            floorplan.sliceBudget = figure;
+            marks.sliceBudget = figure;
         }
     }
-    if (floorplan.sliceBudget == 0) {
+    if (marks.sliceBudget == 0) {
         throw std::runtime_error("the picture names no slice figure");
     }
-    return floorplan;
+    return marks;
 }
 
-void placeGroups(Design& design, const PlacementGroups& groups, const Floorplan& floorplan) {
-    Placer(design, groups, floorplan).run();
+void placeGroups(MultiplierNetlist& netlist, const PlacementGroups& groups,
+                 const PictureMarks& marks) {
+    Placer(netlist, groups, marks).run();
 }
 
-SpanFigures measureSpans(const Design& design) {
-    std::vector<int> driver(design.netNames.size(), -1);
-    for (std::size_t i = 0; i < design.instances.size(); ++i) {
-        if (design.instances[i].site) {
-            driver[design.instances[i].output.net] = static_cast<int>(i);
+SpanFigures placedSpans(const MultiplierNetlist& netlist) {
+    std::vector<int> driver(netlist.netNames.size(), -1);
+    for (std::size_t i = 0; i < netlist.instances.size(); ++i) {
+        if (netlist.instances[i].site) {
+            driver[netlist.instances[i].output.net] = static_cast<int>(i);
         }
     }
-    std::vector<int> span(design.netNames.size(), 0);
-    for (const Instance& instance : design.instances) {
+    std::vector<int> span(netlist.netNames.size(), 0);
+    for (const Instance& instance : netlist.instances) {
         for (const Pin& pin : instance.inputs) {
             const int from = driver[pin.net];
             if (from >= 0 && instance.site && isGeneralInput(instance, pin)) {
                 span[pin.net] =
                     std::max(span[pin.net],
-                             device::clbDistance(*design.instances[from].site, *instance.site));
+                             device::clbDistance(*netlist.instances[from].site, *instance.site));
             }
         }
     }

@@ -9,7 +9,7 @@
 
 namespace coefgen::templategen {
 
-struct Floorplan {
+struct PictureMarks {
     int sliceBudget = 0;
     // Per grid column (index 0 is column 1): its marked rows, from the top.
     std::vector<std::vector<int>> markedRows;
@@ -17,14 +17,15 @@ struct Floorplan {
 
 // Reads the marks and the slice figure of a report picture with `columns` grid columns.
 // Throws std::runtime_error when the picture names no slice figure.
-Floorplan readFloorplan(const std::vector<std::string_view>& pictureRows, int columns);
+PictureMarks readPictureMarks(const std::vector<std::string_view>& pictureRows, int columns);
 
 // Gives every instance in the groups its site: each chain's bits two a slice up adjacent
 // slices of one slice column (same grid column, same slice index), its lowest bit at the
 // bottom; every marked CLB at least one instance, no slice outside the marks, at most the
 // slice figure in use; and among such layouts one with short general routes (a search
 // that is the same on every run). Throws std::runtime_error when the groups do not fit.
-void placeGroups(Design& design, const PlacementGroups& groups, const Floorplan& floorplan);
+void placeGroups(MultiplierNetlist& netlist, const PlacementGroups& groups,
+                 const PictureMarks& marks);
 
 struct SpanFigures {
     int largest = 0;
@@ -34,6 +35,6 @@ struct SpanFigures {
 // The spans of a placed design in CLBs: per net, the largest Manhattan distance from its
 // driver to a load on a general input (not CI, not a DFF's clock); nets that a port or
 // GND drives count for nothing.
-SpanFigures measureSpans(const Design& design);
+SpanFigures placedSpans(const MultiplierNetlist& netlist);
 
 }  // namespace coefgen::templategen

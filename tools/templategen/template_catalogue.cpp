@@ -18,13 +18,13 @@ Architecture buildTemplate(std::string_view templateName) {
     Architecture architecture =
         buildArchitecture(templateName, block->operandSize, block->pipelined);
     std::vector<std::string_view> rows(block->pictureRows.begin(), block->pictureRows.end());
-    Floorplan floorplan = readFloorplan(rows, block->operandSize / kDigitBits);
-    placeGroups(architecture.design, architecture.groups, floorplan);
+    PictureMarks marks = readPictureMarks(rows, block->operandSize / kDigitBits);
+    placeGroups(architecture.netlist, architecture.groups, marks);
     return architecture;
 }
 
 std::string templateText(std::string_view templateName) {
-    return edifText(buildTemplate(templateName).design);
+    return edifText(buildTemplate(templateName).netlist);
 }
 
 }  // namespace coefgen::templategen
