@@ -8,9 +8,9 @@
 #include "check_helpers.h"
 #include "deepest_path.h"
 #include "edncheck_runs.h"
-#include "placement.h"
 #include "spans.h"
-#include "template_catalogue.h"
+#include "templategen/placement.h"
+#include "templategen/template_catalogue.h"
 
 namespace coefgen::edncheck::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "architecture.h"
+#include "templategen/architecture.h"
 
 #include <algorithm>
 #include <cstdint>

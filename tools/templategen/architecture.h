@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "netlist_model.h"
+#include "templategen/netlist_model.h"
 
 namespace coefgen::templategen {
 

@@ -1,4 +1,4 @@
-#include "edif_writer.h"
+#include "templategen/edif_writer.h"
 
 #include "device/site.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "netlist_model.h"
+#include "templategen/netlist_model.h"
 
 namespace coefgen::templategen {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "device/catalogue.h"
-#include "template_catalogue.h"
+#include "templategen/template_catalogue.h"
 
 namespace {
 

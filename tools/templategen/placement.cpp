@@ -1,4 +1,4 @@
-#include "placement.h"
+#include "templategen/placement.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "architecture.h"
+#include "templategen/architecture.h"
 
 namespace coefgen::templategen {
 

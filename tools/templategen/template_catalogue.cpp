@@ -1,12 +1,12 @@
-#include "template_catalogue.h"
+#include "templategen/template_catalogue.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "edif_writer.h"
-#include "placement.h"
 #include "report/report.h"
+#include "templategen/edif_writer.h"
+#include "templategen/placement.h"
 
 namespace coefgen::templategen {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "architecture.h"
+#include "templategen/architecture.h"
 
 namespace coefgen::templategen {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "report/report.h"
-#include "template_catalogue.h"
+#include "templategen/template_catalogue.h"
 
 namespace coefgen::templategen {
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "placement.h"
+#include "templategen/placement.h"
 
 namespace coefgen::templategen {
 namespace {
