@@ -9,7 +9,7 @@
 #include "deepest_path.h"
 #include "edncheck_runs.h"
 #include "spans.h"
-#include "templategen/placement.h"
+#include "templategen/route_spans.h"
 #include "templategen/template_catalogue.h"
 
 namespace coefgen::edncheck::test {

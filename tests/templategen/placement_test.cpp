@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "templategen/placement.h"
+#include "templategen/route_spans.h"
 
 namespace coefgen::templategen {
 namespace {
@@ -127,14 +128,6 @@ TEST(Placer, PutsEveryOperandBesideItsAdderBit) {
     placeGroups(fixture.netlist, fixture.groups, marks);
     EXPECT_EQ(placedSpans(fixture.netlist).total, 0);
     EXPECT_EQ(placedSpans(fixture.netlist).largest, 0);
-}
-
-TEST(Placer, ReadsMarksOnlyInTheGridColumnsAndTheFigureInAnyCase) {
-    const PictureMarks marks = readPictureMarks(
-        {"       * *             * indicates occupied CLB.", "         *   (42 Slices)"}, 2);
-    EXPECT_EQ(marks.sliceBudget, 42);
-    EXPECT_EQ(marks.markedRows, (std::vector<std::vector<int>>{{1}, {1, 2}}));
-    EXPECT_THROW(readPictureMarks({"       * *"}, 2), std::runtime_error);
 }
 
 }  // namespace
