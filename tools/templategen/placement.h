@@ -1,9 +1,13 @@
 // Placing a template's cells on the CLBs that its report picture marks: every carry chain
-// climbing one slice column, the rest placed to keep the general routes short.
+// climbing one slice column, the rest placed to keep the general routes short. The units
+// behind it: slice_grid (the sites), placement_units (what moves), layout_cost (a layout
+// and its cost, move by move), placement_search (the search), placer_settings (its
+// numbers).
 #pragma once
 
 #include "templategen/architecture.h"
 #include "templategen/picture_marks.h"
+#include "templategen/placer_settings.h"
 
 namespace coefgen::templategen {
 
@@ -11,8 +15,9 @@ namespace coefgen::templategen {
 // slices of one slice column (same grid column, same slice index), its lowest bit at the
 // bottom; every marked CLB at least one instance, no slice outside the marks, at most the
 // slice figure in use; and among such layouts one with short general routes (a search
-// that is the same on every run). Throws std::runtime_error when the groups do not fit.
+// that is the same on every run for the same settings). Throws std::runtime_error when
+// the groups do not fit.
 void placeGroups(MultiplierNetlist& netlist, const PlacementGroups& groups,
-                 const PictureMarks& marks);
+                 const PictureMarks& marks, const PlacerSettings& settings = {});
 
 }  // namespace coefgen::templategen
