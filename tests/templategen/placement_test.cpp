@@ -1,6 +1,7 @@
 // The placer on small pictures: every marked CLB gets an instance, nothing lands outside
 // the marks, chains climb one slice column, a layout that cannot meet the picture is
-// refused, and operands end up beside the adder bits they feed.
+// refused, operands end up beside the adder bits they feed, and the settings change the
+// layout but never its rules.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,45 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "lut_netlist.h"
 #include "templategen/placement.h"
 #include "templategen/route_spans.h"
 
 namespace coefgen::templategen {
 namespace {
 
-// One LUT4 per half slice, so each group is one instance.
-struct Fixture {
-    MultiplierNetlist netlist;
-    PlacementGroups groups;
-
-    int addLut(const std::string& name, bool halfSum) {
-        Instance lut;
-        lut.name = name;
-        lut.cell = CellKind::kLut4;
-        lut.initIsPlaceholder = !halfSum;
-        lut.output = {"O", static_cast<int>(netlist.netNames.size())};
-        netlist.netNames.push_back(name + "_o");
-        netlist.instances.push_back(lut);
-        return static_cast<int>(netlist.instances.size()) - 1;
-    }
-};
-
-Fixture groupsFor(const std::vector<int>& chainBits, int looseHalves) {
-    Fixture fixture;
-    for (int bits : chainBits) {
-        std::vector<SliceHalf> chain;
-        for (int bit = 0; bit < bits; ++bit) {
-            chain.push_back(
-                {fixture.addLut("h" + std::to_string(fixture.netlist.instances.size()), true)});
-        }
-        fixture.groups.chains.push_back(chain);
-    }
-    for (int i = 0; i < looseHalves; ++i) {
-        fixture.groups.loose.push_back(
-            {fixture.addLut("l" + std::to_string(fixture.netlist.instances.size()), false)});
-    }
-    return fixture;
-}
+using test::lutNetlist;
+using test::LutNetlist;
 
 struct PackingCase {
     std::string title;
@@ -58,6 +29,38 @@ struct PackingCase {
     int looseHalves;
     bool fits;
 };
+
+// Every instance placed, exactly the marked CLBs occupied, no slice overfull, at most
+// the slice figure in use, and every chain up one slice column, here as tall as the chain.
+void expectKeepsThePicture(const LutNetlist& luts, const PictureMarks& marks,
+                           const std::string& title) {
+    std::set<std::pair<int, int>> markedClbs;
+    for (std::size_t column = 0; column < marks.markedRows.size(); ++column) {
+        for (int row : marks.markedRows[column]) {
+            markedClbs.insert({row, static_cast<int>(column) + 1});
+        }
+    }
+    std::set<std::pair<int, int>> occupied;
+    std::map<device::SliceSite, int> lutsPerSlice;
+    for (const Instance& instance : luts.netlist.instances) {
+        ASSERT_TRUE(instance.site) << title;
+        occupied.insert({instance.site->row, instance.site->column});
+        EXPECT_LE(++lutsPerSlice[*instance.site], 2) << title << ": slice overfull";
+    }
+    EXPECT_EQ(occupied, markedClbs) << title;
+    EXPECT_LE(static_cast<int>(lutsPerSlice.size()), marks.sliceBudget) << title;
+    for (const auto& chain : luts.groups.chains) {
+        const device::SliceSite bottom = *luts.netlist.instances[chain.front().front()].site;
+        for (std::size_t bit = 0; bit < chain.size(); ++bit) {
+            const device::SliceSite& site = *luts.netlist.instances[chain[bit].front()].site;
+            EXPECT_EQ(site, (device::SliceSite{bottom.row - static_cast<int>(bit) / 2,
+                                               bottom.column, bottom.slice}))
+                << title << ": bit " << bit << " off its slice column";
+        }
+        const auto& rows = marks.markedRows[bottom.column - 1];
+        EXPECT_EQ(bottom.row, rows.back()) << title << ": chain not from the bottom";
+    }
+}
 
 TEST(Placer, FillsEveryMarkOrRefuses) {
     const std::vector<PackingCase> cases = {
@@ -75,40 +78,15 @@ TEST(Placer, FillsEveryMarkOrRefuses) {
         {"chain taller than a column", {"       * *   (8 slices)", "       * *"}, {6}, 4, false},
     };
     for (const PackingCase& c : cases) {
-        Fixture fixture = groupsFor(c.chainBits, c.looseHalves);
+        LutNetlist luts = lutNetlist(c.chainBits, c.looseHalves);
         const PictureMarks marks = readPictureMarks(c.picture, 2);
         if (!c.fits) {
-            EXPECT_THROW(placeGroups(fixture.netlist, fixture.groups, marks), std::runtime_error)
+            EXPECT_THROW(placeGroups(luts.netlist, luts.groups, marks), std::runtime_error)
                 << c.title;
             continue;
         }
-        ASSERT_NO_THROW(placeGroups(fixture.netlist, fixture.groups, marks)) << c.title;
-        std::set<std::pair<int, int>> markedClbs;
-        for (std::size_t column = 0; column < marks.markedRows.size(); ++column) {
-            for (int row : marks.markedRows[column]) {
-                markedClbs.insert({row, static_cast<int>(column) + 1});
-            }
-        }
-        std::set<std::pair<int, int>> occupied;
-        std::map<device::SliceSite, int> lutsPerSlice;
-        for (const Instance& instance : fixture.netlist.instances) {
-            ASSERT_TRUE(instance.site) << c.title;
-            occupied.insert({instance.site->row, instance.site->column});
-            EXPECT_LE(++lutsPerSlice[*instance.site], 2) << c.title << ": slice overfull";
-        }
-        EXPECT_EQ(occupied, markedClbs) << c.title;
-        EXPECT_LE(static_cast<int>(lutsPerSlice.size()), marks.sliceBudget) << c.title;
-        for (const auto& chain : fixture.groups.chains) {
-            const device::SliceSite bottom = *fixture.netlist.instances[chain.front().front()].site;
-            for (std::size_t bit = 0; bit < chain.size(); ++bit) {
-                const device::SliceSite& site = *fixture.netlist.instances[chain[bit].front()].site;
-                EXPECT_EQ(site, (device::SliceSite{bottom.row - static_cast<int>(bit) / 2,
-                                                   bottom.column, bottom.slice}))
-                    << c.title << ": bit " << bit << " off its slice column";
-            }
-            const auto& rows = marks.markedRows[bottom.column - 1];
-            EXPECT_EQ(bottom.row, rows.back()) << c.title << ": chain not from the bottom";
-        }
+        ASSERT_NO_THROW(placeGroups(luts.netlist, luts.groups, marks)) << c.title;
+        expectKeepsThePicture(luts, marks, c.title);
     }
 }
 
@@ -116,18 +94,58 @@ TEST(Placer, FillsEveryMarkOrRefuses) {
 // operands belong in the other slice column of the chain's CLBs, the rest in the other
 // grid column, so that no route leaves its CLB.
 TEST(Placer, PutsEveryOperandBesideItsAdderBit) {
-    Fixture fixture = groupsFor({8}, 8);
+    LutNetlist luts = lutNetlist({8}, 8);
     for (int bit = 0; bit < 8; ++bit) {
-        const int feeder = fixture.addLut("f" + std::to_string(bit), false);
-        fixture.netlist.instances[bit].inputs = {
-            {"I0", fixture.netlist.instances[feeder].output.net}};
-        fixture.groups.loose.push_back({feeder});
+        const int feeder = luts.addLut("f" + std::to_string(bit), false);
+        luts.feed(bit, {feeder});
+        luts.groups.loose.push_back({feeder});
     }
     const PictureMarks marks =
         readPictureMarks({"       * *   (12 slices)", "       * *", "       * *", "       * *"}, 2);
-    placeGroups(fixture.netlist, fixture.groups, marks);
-    EXPECT_EQ(placedSpans(fixture.netlist).total, 0);
-    EXPECT_EQ(placedSpans(fixture.netlist).largest, 0);
+    placeGroups(luts.netlist, luts.groups, marks);
+    EXPECT_EQ(placedSpans(luts.netlist).total, 0);
+    EXPECT_EQ(placedSpans(luts.netlist).largest, 0);
+}
+
+// The settings steer the search, never the rules: another seed, a short run, one start or
+// no moves at all still give a layout that keeps the picture, and the same settings give
+// the same layout again.
+TEST(Placer, KeepsThePictureUnderAnySettingsAndRepeatsItself) {
+    PlacerSettings otherSeed;
+    otherSeed.seed = 7;
+    PlacerSettings shortRun;
+    shortRun.starts = 1;
+    shortRun.movesPerUnit = 20;
+    PlacerSettings noMoves;
+    noMoves.movesPerUnit = 0;
+    PlacerSettings chainsOften;
+    chainsOften.chainMoveOneIn = 2;
+    chainsOften.wholeSliceOneIn = 1;
+    const std::vector<std::pair<std::string, PlacerSettings>> cases = {
+        {"defaults", {}},
+        {"other seed", otherSeed},
+        {"short run", shortRun},
+        {"no moves", noMoves},
+        {"chains and whole slices often", chainsOften},
+    };
+    const PictureMarks marks = readPictureMarks({"       * * *   (10 slices)", "       * * *"}, 3);
+    for (const auto& [title, settings] : cases) {
+        std::vector<std::vector<device::SliceSite>> runs;
+        for (int run = 0; run < 2; ++run) {
+            LutNetlist luts = lutNetlist({4, 3}, 10);
+            for (int bit = 0; bit < 7; ++bit) {
+                luts.feed(bit, {7 + bit, 7 + (bit + 3) % 10});
+            }
+            luts.feed(16, {0, 6});
+            placeGroups(luts.netlist, luts.groups, marks, settings);
+            expectKeepsThePicture(luts, marks, title);
+            runs.emplace_back();
+            for (const Instance& instance : luts.netlist.instances) {
+                runs.back().push_back(instance.site.value_or(device::SliceSite{}));
+            }
+        }
+        EXPECT_EQ(runs[0], runs[1]) << title;
+    }
 }
 
 }  // namespace
