@@ -1,4 +1,4 @@
-// The EDIF text of a placed template design.
+// The EDIF text of a placed template netlist.
 #pragma once
 
 #include <string>

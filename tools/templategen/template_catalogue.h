@@ -1,4 +1,4 @@
-// The seven templates (device::kTemplateNames): each one's placed design and file text.
+// The seven templates (device::kTemplateNames): each one's placed netlist and file text.
 #pragma once
 
 #include <string>
