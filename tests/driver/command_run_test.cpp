@@ -369,6 +369,31 @@ TEST(FailureWhileGenerating, OutputRefusedOrFull) {
     EXPECT_EQ(full.out, "");
 }
 
+// The failure names the path that was opened: "\\" separates folders as "/" does, and
+// the folder of -C stands before the name.
+TEST(FailureWhileGenerating, NamesThePathThatWasOpened) {
+    TempDir folder;
+    writeFile(folder / "KCM8C.KCM", kSmallTemplate);
+    fs::create_directory(folder / "d");
+    const struct {
+        std::vector<std::string> folderFlags;
+        const char* error;
+    } cases[] = {
+        {{}, "coefgen: cannot create sub/X.EDN: Path not found (error 76)\n"},
+        {{"-C", "d"}, "coefgen: cannot create d/sub/X.EDN: Path not found (error 76)\n"},
+        {{"-C", "d/"}, "coefgen: cannot create d/sub/X.EDN: Path not found (error 76)\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--size",        "8",     "--style", "c",
+                                              "--coefficient", "1",     "--input", "s",
+                                              "--output",      "sub\\x"};
+        arguments.insert(arguments.end(), c.folderFlags.begin(), c.folderFlags.end());
+        const CliRun run = runCli(folder.path(), arguments);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.err, c.error);
+    }
+}
+
 // A disk that fills midway: the flags leave exactly the file the dialogue leaves, every
 // byte the disk took, and say so in one line.
 TEST(FailureWhileGenerating, FullDiskLeavesWhatTheDialogueLeaves) {
