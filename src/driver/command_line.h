@@ -45,8 +45,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(std::span<const std::stri
 std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view text,
                                                                std::string_view fileName);
 
-// The text of --help and the line of --version, each ended by LF.
+// The text of --help, ended by LF.
 std::string_view helpText();
-std::string_view versionText();
 
 }  // namespace coefgen

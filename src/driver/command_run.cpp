@@ -13,9 +13,10 @@
 #include "console/terminal.h"
 #include "driver/command_line.h"
 #include "driver/error_trap.h"
-#include "driver/exit_status.h"
 #include "driver/names.h"
 #include "netlist/netlist.h"
+#include "options/exit_status.h"
+#include "options/option_parser.h"
 #include "report/report.h"
 #include "runtime/file_layer.h"
 #include "runtime/interrupt.h"
@@ -25,9 +26,8 @@ namespace coefgen {
 
 namespace {
 
-// "coefgen: " and the line on standard error; nothing more can be done if it fails.
-void complain(std::string_view line) {
-    std::string text = "coefgen: " + std::string(line) + "\n";
+// The text on standard error; nothing more can be done if it fails.
+void writeError(std::string_view text) {
     std::string_view rest = text;
     while (!rest.empty()) {
         const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
@@ -41,19 +41,29 @@ void complain(std::string_view line) {
     }
 }
 
+// "coefgen: " and the line on standard error.
+void complain(std::string_view line) {
+    writeError("coefgen: " + std::string(line) + "\n");
+}
+
 [[noreturn]] void endWith(int status) {
     restoreTerminal();
     std::exit(status);
 }
 
+// A command line that asks for something wrong: its line, with the hint to --help.
 [[noreturn]] void usageError(std::string_view reason) {
+    writeError(options::usageLine("coefgen", reason));
+    endWith(kExitUsage);
+}
+
+// A batch file with a bad line: a usage error too, which points into the file.
+[[noreturn]] void batchError(std::string_view reason) {
     complain(reason);
     endWith(kExitUsage);
 }
 
-std::string quoted(std::string_view value) {
-    return "'" + std::string(value) + "'";
-}
+using options::quoted;
 
 void checkFolder(std::string_view folder) {
     struct stat status {};
@@ -203,8 +213,9 @@ void runCommandLine(std::span<const std::string_view> arguments) {
     switch (line.action) {
         case CommandLine::Action::kHelp:
         case CommandLine::Action::kVersion:
-            endWith(terminal::writeOut(line.action == CommandLine::Action::kHelp ? helpText()
-                                                                                 : versionText())
+            endWith(terminal::writeOut(line.action == CommandLine::Action::kHelp
+                                           ? helpText()
+                                           : options::versionLine("coefgen"))
                         ? kExitNormal
                         : kExitFailure);
         case CommandLine::Action::kDialogue:
@@ -219,7 +230,7 @@ void runCommandLine(std::span<const std::string_view> arguments) {
     }
     auto batch = parseBatch(readBatchFile(line.batchFile), line.batchFile);
     if (const auto* error = std::get_if<UsageError>(&batch)) {
-        usageError(error->reason);
+        batchError(error->reason);
     }
     generateAll(std::get<std::vector<NetlistOrder>>(batch), line);
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "driver/error_trap.h"
-#include "driver/exit_status.h"
+#include "options/exit_status.h"
 
 #include "console/console.h"
 #include "console/terminal.h"

@@ -162,6 +162,8 @@ struct UsageCase {
     const char* name;
     std::vector<std::string> arguments;
     std::vector<std::string> words;
+    // A bad batch line names its file and line, and no option: no hint to --help.
+    bool inTheBatchFile = false;
 };
 
 class UsageErrorRun : public ::testing::TestWithParam<UsageCase> {};
@@ -188,6 +190,7 @@ TEST_P(UsageErrorRun, OneLineStatusTwoNothingWritten) {
     for (const std::string& word : c.words) {
         EXPECT_NE(run.err.find(word), std::string::npos) << run.err << "lacks: " << word;
     }
+    EXPECT_EQ(run.err.ends_with("; try 'coefgen --help'\n"), !c.inTheBatchFile) << run.err;
     EXPECT_EQ(folderSnapshot(folder.path()), before);
 }
 
@@ -232,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoBatchFile", {"--batch", "none.txt"}, {"--batch 'none.txt'", "No such file"}},
         UsageCase{"BadBatchLine",
                   {"--batch", "taps.txt", "-C", "out"},
-                  {"taps.txt:2: coefficient '1.5'"}},
+                  {"taps.txt:2: coefficient '1.5'"},
+                  true},
         UsageCase{"BatchIsAFolder", {"--batch", "out"}, {"--batch 'out'"}},
         // Read to its end it would eat every byte of memory: no batch file is that long.
         UsageCase{"BatchWithoutEnd", {"--batch", "/dev/zero"}, {"--batch '/dev/zero'", "KiB"}}),
@@ -278,7 +282,7 @@ TEST(HelpAndVersion, ManualAndReadmeNameTheSameOptions) {
     const std::set<std::string> help = optionsIn(runCli(folder.path(), {"--help"}).out);
     EXPECT_EQ(help, (std::set<std::string>{"--size", "--style", "--coefficient", "--input",
                                            "--output", "--directory", "-C", "--batch", "--quiet",
-                                           "--help", "-h", "--version", "-V"}));
+                                           "-q", "--help", "-h", "--version", "-V"}));
 
     const fs::path source = std::getenv("COEFGEN_SOURCE_DIR");
     std::string manual = readFile(source / "docs" / "coefgen.1");
