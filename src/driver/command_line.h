@@ -9,16 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "tables/tables.h"
+#include "driver/netlist_order.h"
 
 namespace coefgen {
-
-// One netlist to write: the request and its output file name, formed as the dialogue
-// forms it (own name upper-cased, ".EDN" appended).
-struct NetlistOrder {
-    MultiplierRequest request;
-    std::string outputFileName;
-};
 
 struct CommandLine {
     enum class Action { kDialogue, kHelp, kVersion, kGenerate };

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,11 +12,9 @@
 #include "console/terminal.h"
 #include "driver/command_line.h"
 #include "driver/error_trap.h"
-#include "driver/names.h"
-#include "netlist/netlist.h"
+#include "driver/netlist_order.h"
 #include "options/exit_status.h"
 #include "options/option_parser.h"
-#include "report/report.h"
 #include "runtime/file_layer.h"
 #include "runtime/interrupt.h"
 #include "runtime/messages.h"
@@ -46,21 +43,16 @@ void complain(std::string_view line) {
     writeError("coefgen: " + std::string(line) + "\n");
 }
 
-[[noreturn]] void endWith(int status) {
-    restoreTerminal();
-    std::exit(status);
-}
-
 // A command line that asks for something wrong: its line, with the hint to --help.
 [[noreturn]] void usageError(std::string_view reason) {
     writeError(options::usageLine("coefgen", reason));
-    endWith(kExitUsage);
+    endProcess(kExitUsage);
 }
 
 // A batch file with a bad line: a usage error too, which points into the file.
 [[noreturn]] void batchError(std::string_view reason) {
     complain(reason);
-    endWith(kExitUsage);
+    endProcess(kExitUsage);
 }
 
 using options::quoted;
@@ -111,55 +103,52 @@ std::string readBatchFile(const std::string& path) {
 }
 
 // What failed, the file, the standard message and the number, as one line.
-std::string failureLine(const RunError& failure, std::string_view templateFileName,
-                        std::string_view outputPath) {
+std::string failureLine(const RunError& failure, const OrderNames& names) {
+    const std::string& templateFileName = names.templateFileName;
+    const std::string& outputPath = names.outputPath;
     std::string what;
     if (const auto* file = dynamic_cast<const files::FileFailure*>(&failure)) {
         switch (file->operation()) {
             case files::FileOperation::kOpenTemplate:
-                what = "cannot open the template " + std::string(templateFileName);
+                what = "cannot open the template " + templateFileName;
                 break;
             case files::FileOperation::kRead:
-                what = "cannot read the template " + std::string(templateFileName);
+                what = "cannot read the template " + templateFileName;
                 break;
             case files::FileOperation::kCreateOutput:
-                what = "cannot create " + std::string(outputPath);
+                what = "cannot create " + outputPath;
                 break;
             case files::FileOperation::kWrite:
-                what = "cannot write " + std::string(outputPath);
+                what = "cannot write " + outputPath;
                 break;
         }
     } else if (failure.number() == err::kInputPastEnd ||
                failure.number() == err::kIllegalFunctionCall) {
-        what = "bad template " + std::string(templateFileName);  // raised by its contents
+        what = "bad template " + templateFileName;  // raised by its contents
     } else {
-        what = "cannot generate " + std::string(outputPath);
+        what = "cannot generate " + outputPath;
     }
     return what + ": " + std::string(standardMessage(failure.number())) + " (error " +
            std::to_string(failure.number()) + ")";
 }
 
 // The report as the dialogue prints it after "File complete", with LF line ends.
-std::string reportText(std::string_view templateName, std::string_view baseName) {
-    std::string text = "\n\n";
-    if (const ReportBlock* block = findReportBlock(templateName)) {
-        for (const std::string& line : reportLines(*block, baseName)) {
-            text += line + "\n";
-        }
+std::string reportText(const OrderNames& names) {
+    std::string text;
+    for (const std::string& line : linesAfterFileComplete(names)) {
+        text += line + "\n";
     }
-    return text + "\n";
+    return text;
 }
 
 // Writes every netlist in turn; the first failure stops the run.
 [[noreturn]] void generateAll(const std::vector<NetlistOrder>& orders, const CommandLine& line) {
     std::vector<std::string> written;
-    std::string templateFileName;
-    std::string outputPath;
+    OrderNames names;  // of the netlist on the way, for the failure line
     const auto stop = [&](int status, std::string_view what) {
         // As the dialogue's end of the run does; a failure on the way is one more line.
-        closeRemainingFiles([&](const RunError& failure) {
-            complain(failureLine(failure, templateFileName, outputPath));
-        });
+        closeRemainingFiles(
+            [&](const RunError& failure) { complain(failureLine(failure, names)); });
         if (!line.batchFile.empty()) {  // a batch also says what it had written
             std::string list;
             for (const std::string& path : written) {
@@ -168,20 +157,15 @@ std::string reportText(std::string_view templateName, std::string_view baseName)
             complain(list.empty() ? "no netlist was written before the " + std::string(what)
                                   : "written before the " + std::string(what) + ": " + list);
         }
-        endWith(status);
+        endProcess(status);
     };
     installConsoleSignalHandlers();
     try {
         for (const NetlistOrder& order : orders) {
-            const std::string templateName = templateNameFor(order.request);
-            templateFileName = templateName + ".KCM";
-            outputPath = files::pathInFolder(line.directory, order.outputFileName);
-            const std::string baseName = baseNameOf(order.outputFileName);
-            const ProductTables tables = buildProductTables(order.request);
-            generateNetlist(templateName, templateFileName, order.outputFileName, baseName, tables,
-                            line.directory);
-            written.push_back(outputPath);
-            if (!line.quiet && !terminal::writeOut(reportText(templateName, baseName))) {
+            names = namesOf(order, line.directory);
+            writeNetlist(order, buildProductTables(order.request), line.directory);
+            written.push_back(names.outputPath);
+            if (!line.quiet && !terminal::writeOut(reportText(names))) {
                 complain("cannot write the report to standard output: " +
                          std::string(std::strerror(errno)));
                 stop(kExitFailure, "failure");
@@ -189,17 +173,17 @@ std::string reportText(std::string_view templateName, std::string_view baseName)
             throwIfBreakRequested();
         }
     } catch (const RunError& failure) {
-        complain(failureLine(failure, templateFileName, outputPath));
+        complain(failureLine(failure, names));
         stop(kExitFailure, "failure");
     } catch (const BreakRequest&) {
         complain("interrupted");
         stop(kExitBreak, "interruption");
     } catch (const std::exception& failure) {
         // Out of memory, and any other library failure, as the dialogue numbers them.
-        complain(failureLine(RunError(errorNumberOf(failure)), templateFileName, outputPath));
+        complain(failureLine(RunError(errorNumberOf(failure)), names));
         stop(kExitFailure, "failure");
     }
-    endWith(kExitNormal);
+    endProcess(kExitNormal);
 }
 
 }  // namespace
@@ -212,12 +196,10 @@ void runCommandLine(std::span<const std::string_view> arguments) {
     const CommandLine& line = std::get<CommandLine>(parsed);
     switch (line.action) {
         case CommandLine::Action::kHelp:
+            endProcess(terminal::writeOut(helpText()) ? kExitNormal : kExitFailure);
         case CommandLine::Action::kVersion:
-            endWith(terminal::writeOut(line.action == CommandLine::Action::kHelp
-                                           ? helpText()
-                                           : options::versionLine("coefgen"))
-                        ? kExitNormal
-                        : kExitFailure);
+            endProcess(terminal::writeOut(options::versionLine("coefgen")) ? kExitNormal
+                                                                           : kExitFailure);
         case CommandLine::Action::kDialogue:
         case CommandLine::Action::kGenerate:
             break;
