@@ -276,7 +276,8 @@ std::variant<CommandLine, UsageError> parseCommandLine(
 }
 
 std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view text,
-                                                               std::string_view fileName) {
+                                                               std::string_view fileName,
+                                                               const OrderCheck& check) {
     std::vector<NetlistOrder> orders;
     std::vector<std::pair<std::string, int>> designs;  // base name, line number
     int lineNumber = 0;
@@ -324,6 +325,9 @@ std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view 
                 return lineError("name " + quoted(fields.name) + ": the design " + design +
                                  " is already made on line " + std::to_string(earlierLine));
             }
+        }
+        if (const auto refusal = check ? check(accepted) : std::nullopt) {
+            return lineError("name " + quoted(fields.name) + ": " + *refusal);
         }
         designs.emplace_back(design, lineNumber);
         orders.push_back(std::move(accepted));

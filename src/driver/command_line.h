@@ -3,6 +3,8 @@
 // and writes the netlists.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,11 +34,16 @@ struct UsageError {
 // ask for again or the file name rules refuse. Does not look at the file system.
 std::variant<CommandLine, UsageError> parseCommandLine(std::span<const std::string_view> arguments);
 
+// What the file system says against an order that the text allows: the reason, or none.
+using OrderCheck = std::function<std::optional<std::string>(const NetlistOrder&)>;
+
 // The orders of a batch file's text, one per line "NAME SIZE STYLE K INPUT"; "#" starts
 // a comment, blank lines are skipped. Fails with "FILE:LINE: reason" for the first bad
-// line, for a design name given twice, and for a batch without any order.
+// line: a bad value, a design name given twice, an order that `check` refuses. Fails
+// with "FILE: reason" for a batch without any order.
 std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view text,
-                                                               std::string_view fileName);
+                                                               std::string_view fileName,
+                                                               const OrderCheck& check = {});
 
 // The text of --help, ended by LF.
 std::string_view helpText();

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,19 @@ void checkFolder(std::string_view folder) {
 // Far more lines than any filter has taps; a larger file (/dev/zero, say) is no batch.
 constexpr std::size_t kLargestBatchFile = 1024 * 1024;
 
-std::string readBatchFile(const std::string& path) {
+// Which file a path is: its device and inode.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct BatchFile {
+    std::string text;
+    FileIdentity identity;
+};
+
+BatchFile readBatchFile(const std::string& path) {
     const auto refuse = [&](int error) {
         usageError("--batch " + quoted(path) + ": " + std::strerror(error));
     };
@@ -79,7 +92,12 @@ std::string readBatchFile(const std::string& path) {
     if (fd < 0) {
         refuse(errno);
     }
-    std::string text;
+    BatchFile batch;
+    std::string& text = batch.text;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) {
+        batch.identity = {status.st_dev, status.st_ino};
+    }
     char buffer[4096];
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
@@ -99,7 +117,40 @@ std::string readBatchFile(const std::string& path) {
         }
     }
     ::close(fd);
-    return text;
+    return batch;
+}
+
+// The reason a line of the batch is refused when its netlist would be written over the
+// batch file itself, under its own name or any other path or link.
+std::optional<std::string> overwritesBatch(const NetlistOrder& order, const CommandLine& line,
+                                           const FileIdentity& batchFile) {
+    const std::string path = namesOf(order, line.directory).outputPath;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 ||
+        FileIdentity{status.st_dev, status.st_ino} != batchFile) {
+        return std::nullopt;
+    }
+    return "the netlist " + path + " would be written over this batch file";
+}
+
+// Raises as creating the netlist would when its folder is missing or no folder, before
+// anything is written.
+void checkFolderOf(const OrderNames& names) {
+    const std::size_t slash = names.outputPath.find_last_of('/');
+    if (slash == std::string::npos) {
+        return;  // the current folder, or the folder of -C, which is checked already
+    }
+    const std::string folder = slash == 0 ? "/" : names.outputPath.substr(0, slash);
+    struct stat status {};
+    const int error = ::stat(folder.c_str(), &status) != 0 ? errno
+                      : S_ISDIR(status.st_mode)            ? 0
+                                                           : ENOTDIR;
+    if (error != 0) {
+        throw files::FileFailure(
+            files::FileOperation::kCreateOutput,
+            files::hostFailureNumber(files::FileOperation::kCreateOutput, error),
+            SourceLocation::current());
+    }
 }
 
 // What failed, the file, the standard message and the number, as one line.
@@ -163,6 +214,10 @@ std::string reportText(const OrderNames& names) {
     try {
         for (const NetlistOrder& order : orders) {
             names = namesOf(order, line.directory);
+            checkFolderOf(names);
+        }
+        for (const NetlistOrder& order : orders) {
+            names = namesOf(order, line.directory);
             writeNetlist(order, buildProductTables(order.request), line.directory);
             written.push_back(names.outputPath);
             if (!line.quiet && !terminal::writeOut(reportText(names))) {
@@ -210,7 +265,10 @@ void runCommandLine(std::span<const std::string_view> arguments) {
     if (line.batchFile.empty()) {
         generateAll(line.orders, line);
     }
-    auto batch = parseBatch(readBatchFile(line.batchFile), line.batchFile);
+    const BatchFile batchFile = readBatchFile(line.batchFile);
+    auto batch = parseBatch(batchFile.text, line.batchFile, [&](const NetlistOrder& order) {
+        return overwritesBatch(order, line, batchFile.identity);
+    });
     if (const auto* error = std::get_if<UsageError>(&batch)) {
         batchError(error->reason);
     }

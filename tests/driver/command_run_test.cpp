@@ -493,6 +493,92 @@ TEST(Batch, BadLineWritesNothing) {
     EXPECT_EQ(folderSnapshot(folder.path()), before);
 }
 
+// A batch file that one of its own lines would write over, by its name, a hard link, a
+// symbolic link or through -C: that line is refused, nothing is written.
+TEST(Batch, NeverWritesOverItself) {
+    using Prepare = void (*)(const fs::path& folder);
+    struct SelfCase {
+        const char* name;
+        std::string batchFile;
+        std::string text;
+        Prepare prepare;  // links to the batch file
+        std::vector<std::string> more;
+        std::string error;
+    };
+    const SelfCase cases[] = {
+        {"ItsOwnName",
+         "TAP0.EDN",
+         "tap0 8 c 1 s\n",
+         [](const fs::path&) {},
+         {},
+         "coefgen: TAP0.EDN:1: name 'tap0': the netlist TAP0.EDN would be written over this "
+         "batch file\n"},
+        {"HardLink",
+         "taps.txt",
+         "ok 8 c 1 s\nsub/hard 8 c 1 s\n",
+         [](const fs::path& folder) {
+             fs::create_hard_link(folder / "taps.txt", folder / "sub" / "HARD.EDN");
+         },
+         {},
+         "coefgen: taps.txt:2: name 'sub/hard': the netlist sub/HARD.EDN would be written over "
+         "this batch file\n"},
+        {"SymbolicLink",
+         "taps.txt",
+         "link 8 c 1 s\n",
+         [](const fs::path& folder) { fs::create_symlink("taps.txt", folder / "LINK.EDN"); },
+         {},
+         "coefgen: taps.txt:1: name 'link': the netlist LINK.EDN would be written over this "
+         "batch file\n"},
+        {"InTheFolder",
+         "sub/M.EDN",
+         "m 8 c 1 s\n",
+         [](const fs::path&) {},
+         {"-C", "sub"},
+         "coefgen: sub/M.EDN:1: name 'm': the netlist sub/M.EDN would be written over this "
+         "batch file\n"},
+    };
+    for (const SelfCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        writeFile(folder / "KCM8C.KCM", kSmallTemplate);
+        fs::create_directory(folder / "sub");
+        writeFile(folder / c.batchFile, c.text);
+        c.prepare(folder.path());
+        const auto before = folderSnapshot(folder.path());
+        std::vector<std::string> arguments = {"--batch", c.batchFile};
+        arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+
+        const CliRun run = runCli(folder.path(), arguments);
+
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.err, c.error);
+        EXPECT_EQ(folderSnapshot(folder.path()), before);
+    }
+}
+
+// Every netlist's folder is there before the first netlist is written: a missing one
+// fails as it fails from flags, and nothing is written.
+TEST(Batch, EveryFolderIsCheckedFirst) {
+    TempDir folder;
+    writeFile(folder / "KCM8R.KCM", kSmallTemplate);
+    writeFile(folder / "afile", "");
+    writeFile(folder / "nosub.txt", "a 8 r 1 s\nsub/b 8 r 1 s\n");
+    writeFile(folder / "file.txt", "a 8 r 1 s\nafile/b 8 r 1 s\n");
+    const auto before = folderSnapshot(folder.path());
+
+    const CliRun missing = runCli(folder.path(), {"--batch", "nosub.txt"});
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_EQ(missing.err,
+              "coefgen: cannot create sub/B.EDN: Path not found (error 76)\n"
+              "coefgen: no netlist was written before the failure\n");
+    const CliRun notAFolder = runCli(folder.path(), {"--batch", "file.txt"});
+    EXPECT_EQ(notAFolder.exitStatus, 1);
+    EXPECT_EQ(notAFolder.err,
+              "coefgen: cannot create afile/B.EDN: Path not found (error 76)\n"
+              "coefgen: no netlist was written before the failure\n");
+    EXPECT_EQ(folderSnapshot(folder.path()), before);
+}
+
 // The second netlist's folder may not be written: the first stays written, the third is
 // never made, and the error says which netlists were written.
 TEST(Batch, FailureMidwayStopsAndSaysWhatWasWritten) {
@@ -554,18 +640,21 @@ TEST(ReadmeExamples, MakefileAndBatchMakeTheSameTaps) {
     EXPECT_EQ(again.exitStatus, 0);
     EXPECT_NE(again.output.find("Nothing to be done for 'all'"), std::string::npos) << again.output;
 
-    // "$ cat taps.txt", the file's lines, then the command after "$ ".
+    // "$ cat taps.txt", the file's lines, then every command after "$ ", run in a folder
+    // that holds nothing but the file.
     const std::string session = readmeBlock(readme, "$ cat taps.txt\n");
-    const std::size_t command = session.find("$ coefgen ");
-    ASSERT_NE(command, std::string::npos) << session;
+    const std::size_t commands = session.find("$ ");
+    ASSERT_NE(session.find("$ coefgen ", commands), std::string::npos) << session;
     TempDir batchFolder;
-    writeFile(batchFolder / "taps.txt", session.substr(0, command));
-    fs::create_directory(batchFolder / "netlists");
+    writeFile(batchFolder / "taps.txt", session.substr(0, commands));
+    std::string script = "set -e\nPATH=\"$COEFGEN_BIN_DIR:$PATH\"\n";
+    for (std::size_t at = commands; at < session.size(); at = session.find('\n', at) + 1) {
+        ASSERT_EQ(session.compare(at, 2, "$ "), 0) << session.substr(at);
+        script += session.substr(at + 2, session.find('\n', at) - at - 1);
+    }
     RunOptions inBatchFolder;
     inBatchFolder.workDir = batchFolder.path();
-    const RunResult batch = runPiped(
-        {"/bin/sh", "-c", "PATH=\"$COEFGEN_BIN_DIR:$PATH\" " + session.substr(command + 2)}, "",
-        inBatchFolder);
+    const RunResult batch = runPiped({"/bin/sh", "-c", script}, "", inBatchFolder);
     ASSERT_EQ(batch.exitStatus, 0) << batch.output;
     EXPECT_EQ(batch.output, "");
     for (const char* tap : {"TAP0", "TAP1", "TAP2", "TAP3"}) {
