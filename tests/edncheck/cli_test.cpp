@@ -180,6 +180,22 @@ TEST_F(EdncheckCommand, WritesModelsToStandardOutputOrAFile) {
     EXPECT_EQ(refused.output.find("module"), std::string::npos);
 }
 
+// Verilog knows one module of a name: a design cell named like a cell's module gets no
+// Verilog model (its VHDL entity lives apart from library corvana and is written).
+TEST_F(EdncheckCommand, NoVerilogModelTakesTheNameOfACellsModule) {
+    FixtureNetlist netlist = kcmFixture({8, false, 7, true, picturedClbs("KCM8C")});
+    netlist.designName = "CORVANA_DFF";
+    const std::string file = write("CORVANA_DFF.EDN", netlist);
+    RunResult refused = runEdncheck({file, "--verilog", "-q"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.output,
+              "edncheck: the design cell CORVANA_DFF has the name of a primitive cell's module; "
+              "no Verilog model is written\n");
+    RunResult vhdl = runEdncheck({file, "--vhdl", "-q"}, {}, false);
+    EXPECT_EQ(vhdl.exitStatus, 0) << vhdl.output;
+    EXPECT_NE(vhdl.output.find("entity CORVANA_DFF is\n"), std::string::npos);
+}
+
 TEST_F(EdncheckCommand, RunsAtATerminal) {
     std::string file = write("TEST.EDN", kcmFixture({8, false, 5, false, picturedClbs("KCM8C")}));
     coefgen::test::PtySession session(

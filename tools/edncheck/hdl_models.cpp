@@ -92,11 +92,20 @@ struct Naming {
     std::vector<std::string> instanceLabel;
 };
 
+// Verilog keeps its modules in one name space with every other vendor's, so the module
+// of a cell carries the name of the EDIF library that declares it (corvana_primitives.v).
+std::string verilogModuleOf(const PrimitiveCell& cell) {
+    return "CORVANA_" + std::string(cell.name);
+}
+
 Naming nameEverything(const Design& design, const CheckResult& checked, Language language) {
     NameTable table;
-    for (const char* word :
-         {"x", "y", "clk", "LUT4", "CARRY_MUX", "CARRY_XOR", "DFF", "GND", "VCC"}) {
+    for (const char* word : {"x", "y", "clk"}) {
         table.reserve(word);
+    }
+    for (const PrimitiveCell& cell : primitiveCells()) {
+        table.reserve(std::string(cell.name));
+        table.reserve(verilogModuleOf(cell));
     }
     table.reserve(design.cellName);
     Naming naming;
@@ -176,9 +185,10 @@ std::string verilogModel(const Design& design, const CheckResult& checked,
                          const std::string& sourceName, VerilogCells cells) {
     checkModelable(checked);
     for (const PrimitiveCell& primitive : primitiveCells()) {
-        if (design.cellName == primitive.name) {
+        if (design.cellName == verilogModuleOf(primitive)) {
             throw ModelError("the design cell " + design.cellName +
-                             " has the name of a primitive cell; no Verilog model is written");
+                             " has the name of a primitive cell's module; no Verilog model is "
+                             "written");
         }
     }
     const Identity& identity = *checked.identity;
@@ -206,7 +216,7 @@ std::string verilogModel(const Design& design, const CheckResult& checked,
     for (std::size_t i = 0; i < design.instances.size(); ++i) {
         const Instance& instance = design.instances[i];
         const PrimitiveCell& primitive = primitiveOf(instance.kind);
-        out << "    " << primitive.name;
+        out << "    " << verilogModuleOf(primitive);
         if (instance.kind == CellKind::kLut4) {
             out << " #(.INIT(16'h" << instance.property("INIT")->value << "))";
         }

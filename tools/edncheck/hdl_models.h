@@ -28,7 +28,10 @@ std::string modelName(const std::string& designCell, HdlLanguage language);
 // with the model (so that two models compose), or the model's own file after its module.
 enum class VerilogCells { kInFileOfTheirOwn, kIncluded };
 
-// A module named after the design cell, instantiating the primitive modules.
+// A module named after the design cell, instantiating the cells' modules, each named
+// after its library and cell (CORVANA_LUT4) so that no other cell library meets them.
+// Fails with ModelError when the netlist's wiring or INIT checks failed, or when the
+// design cell bears the name of one of those modules.
 std::string verilogModel(const Design& design, const CheckResult& checked,
                          const std::string& sourceName, VerilogCells cells);
 
