@@ -16,7 +16,6 @@ namespace coefgen {
 
 namespace {
 
-using options::quoted;
 using options::valueError;
 
 constexpr std::string_view kHelpText =
@@ -207,7 +206,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     }
     const options::Arguments& given = std::get<options::Arguments>(read);
     if (!given.operands.empty()) {
-        return UsageError{"unexpected argument " + quoted(given.operands.front())};
+        return UsageError{"unexpected argument " + options::quoted(given.operands.front())};
     }
     if (given.find(kHelp) != nullptr) {
         line.action = CommandLine::Action::kHelp;
@@ -322,12 +321,12 @@ std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view 
         const std::string design = baseNameOf(accepted.outputFileName);
         for (const auto& [earlier, earlierLine] : designs) {
             if (earlier == design) {
-                return lineError("name " + quoted(fields.name) + ": the design " + design +
+                return lineError("name " + options::quoted(fields.name) + ": the design " + design +
                                  " is already made on line " + std::to_string(earlierLine));
             }
         }
         if (const auto refusal = check ? check(accepted) : std::nullopt) {
-            return lineError("name " + quoted(fields.name) + ": " + *refusal);
+            return lineError("name " + options::quoted(fields.name) + ": " + *refusal);
         }
         designs.emplace_back(design, lineNumber);
         orders.push_back(std::move(accepted));

@@ -1,6 +1,5 @@
 #include "driver/command_run.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "driver/error_trap.h"
 #include "driver/netlist_order.h"
 #include "options/exit_status.h"
+#include "options/named_file.h"
 #include "options/option_parser.h"
 #include "runtime/file_layer.h"
 #include "runtime/interrupt.h"
@@ -56,78 +56,41 @@ void complain(std::string_view line) {
     endProcess(kExitUsage);
 }
 
-using options::quoted;
-
 void checkFolder(std::string_view folder) {
     struct stat status {};
     if (::stat(std::string(folder).c_str(), &status) != 0) {
-        usageError("--directory " + quoted(folder) + ": " +
+        usageError("--directory " + options::quoted(folder) + ": " +
                    (errno == ENOENT ? std::string("no such folder") : std::strerror(errno)));
     }
     if (!S_ISDIR(status.st_mode)) {
-        usageError("--directory " + quoted(folder) + ": not a folder");
+        usageError("--directory " + options::quoted(folder) + ": not a folder");
     }
 }
 
 // Far more lines than any filter has taps; a larger file (/dev/zero, say) is no batch.
 constexpr std::size_t kLargestBatchFile = 1024 * 1024;
 
-// Which file a path is: its device and inode.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-struct BatchFile {
-    std::string text;
-    FileIdentity identity;
-};
-
-BatchFile readBatchFile(const std::string& path) {
-    const auto refuse = [&](int error) {
-        usageError("--batch " + quoted(path) + ": " + std::strerror(error));
-    };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        refuse(errno);
+// The batch file's text; refused as a usage error when it cannot be read whole.
+options::NamedFile readBatchFile(const std::string& path) {
+    options::NamedFile batch = options::readNamedFile(path, kLargestBatchFile);
+    if (batch.tooLong) {
+        usageError("--batch " + options::quoted(path) + ": longer than " +
+                   std::to_string(kLargestBatchFile / 1024) + " KiB, no batch file");
     }
-    BatchFile batch;
-    std::string& text = batch.text;
-    struct stat status {};
-    if (::fstat(fd, &status) == 0) {
-        batch.identity = {status.st_dev, status.st_ino};
+    if (batch.error != 0) {
+        usageError("--batch " + options::quoted(path) + ": " + std::strerror(batch.error));
     }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count > 0 && text.size() + static_cast<std::size_t>(count) > kLargestBatchFile) {
-            ::close(fd);
-            usageError("--batch " + quoted(path) + ": longer than " +
-                       std::to_string(kLargestBatchFile / 1024) + " KiB, no batch file");
-        }
-        if (count > 0) {
-            text.append(buffer, static_cast<std::size_t>(count));
-        } else if (count == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const int error = errno;
-            ::close(fd);
-            refuse(error);
-        }
-    }
-    ::close(fd);
     return batch;
 }
 
 // The reason a line of the batch is refused when its netlist would be written over the
 // batch file itself, under its own name or any other path or link.
 std::optional<std::string> overwritesBatch(const NetlistOrder& order, const CommandLine& line,
-                                           const FileIdentity& batchFile) {
+                                           const options::NamedFile& batchFile) {
     const std::string path = namesOf(order, line.directory).outputPath;
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 ||
-        FileIdentity{status.st_dev, status.st_ino} != batchFile) {
+    if (::stat(path.c_str(), &status) != 0 || status.st_dev != batchFile.device ||
+        status.st_ino != batchFile.inode) {
         return std::nullopt;
     }
     return "the netlist " + path + " would be written over this batch file";
@@ -265,9 +228,9 @@ void runCommandLine(std::span<const std::string_view> arguments) {
     if (line.batchFile.empty()) {
         generateAll(line.orders, line);
     }
-    const BatchFile batchFile = readBatchFile(line.batchFile);
+    const options::NamedFile batchFile = readBatchFile(line.batchFile);
     auto batch = parseBatch(batchFile.text, line.batchFile, [&](const NetlistOrder& order) {
-        return overwritesBatch(order, line, batchFile.identity);
+        return overwritesBatch(order, line, batchFile);
     });
     if (const auto* error = std::get_if<UsageError>(&batch)) {
         batchError(error->reason);
