@@ -1,6 +1,6 @@
 // edncheck's command line without the process: what each option sets, under either
 // spelling and wherever the netlist stands, and that help and version end the reading.
-#include "command_line.h"
+#include "edncheck/command_line.h"
 
 #include <gtest/gtest.h>
 

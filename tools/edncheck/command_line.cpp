@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "edncheck/command_line.h"
 
 #include <sys/stat.h>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "hdl_models.h"
+#include "edncheck/hdl_models.h"
 
 namespace coefgen::edncheck {
 
