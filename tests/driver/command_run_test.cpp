@@ -8,13 +8,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "e2e/e2e_support.h"
 #include "support/dialogue.h"
+#include "support/manual_text.h"
 #include "support/process.h"
 
 namespace coefgen::test {
@@ -265,17 +265,6 @@ TEST(HelpAndVersion, GoToStandardOutput) {
     EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
-// Every option spelled in one text: "--name" and "-X" words.
-std::set<std::string> optionsIn(const std::string& text) {
-    std::set<std::string> options;
-    static const std::regex option(R"((^|[^A-Za-z0-9-])(--[a-z]+|-[A-Za-z])\b)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
-         it != std::sregex_iterator(); ++it) {
-        options.insert((*it)[2]);
-    }
-    return options;
-}
-
 // --help, the manual page and the README's command line section name the same options.
 TEST(HelpAndVersion, ManualAndReadmeNameTheSameOptions) {
     TempDir folder;
@@ -284,15 +273,11 @@ TEST(HelpAndVersion, ManualAndReadmeNameTheSameOptions) {
                                            "--output", "--directory", "-C", "--batch", "--quiet",
                                            "-q", "--help", "-h", "--version", "-V"}));
 
-    const fs::path source = std::getenv("COEFGEN_SOURCE_DIR");
-    std::string manual = readFile(source / "docs" / "coefgen.1");
-    manual = std::regex_replace(manual, std::regex(R"(\\-)"), "-");
-    manual = std::regex_replace(manual, std::regex(R"(\\f[BIRP])"), "");
-    const std::size_t options = manual.find(".SH OPTIONS");
-    ASSERT_NE(options, std::string::npos);
-    const std::string optionsSection =
-        manual.substr(options, manual.find(".SH ", options + 1) - options);
+    const std::string optionsSection = manualSection("coefgen.1", "OPTIONS");
+    ASSERT_FALSE(optionsSection.empty());
     EXPECT_EQ(optionsIn(optionsSection), help) << optionsSection;
+
+    const fs::path source = std::getenv("COEFGEN_SOURCE_DIR");
 
     const std::string readme = readFile(source / "README.md");
     const std::size_t section = readme.find("## Command line");

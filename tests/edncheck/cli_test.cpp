@@ -2,15 +2,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <set>
 #include <string>
 
 #include "edncheck/check_helpers.h"
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/fixture_netlist.h"
+#include "support/manual_text.h"
 
 namespace coefgen::edncheck::test {
 namespace {
 
+using coefgen::test::manualSection;
+using coefgen::test::optionsIn;
 using coefgen::test::readFile;
 using coefgen::test::writeFile;
 
@@ -165,6 +169,20 @@ TEST_F(EdncheckCommand, RefusesBadCommandLines) {
         RunResult version = runEdncheck({flag});
         EXPECT_EQ(version.exitStatus, 0);
         EXPECT_EQ(version.output, "edncheck 1.30\n");
+    }
+}
+
+// --help and the manual page name the same options, and the options that coefgen has
+// too are spelled as coefgen spells them.
+TEST(EdncheckHelp, NamesTheManualsOptionsInCoefgensWords) {
+    const std::set<std::string> help = optionsIn(runEdncheck({"--help"}).output);
+    EXPECT_EQ(optionsIn(manualSection("edncheck.1", "OPTIONS")), help);
+    const std::set<std::string> coefgen =
+        optionsIn(coefgen::test::runPiped({binaryPath("coefgen").string(), "--help"}, "").output);
+    for (const char* shared : {"--coefficient", "--input", "--output", "-q", "--quiet", "-h",
+                               "--help", "-V", "--version"}) {
+        EXPECT_TRUE(help.contains(shared)) << shared;
+        EXPECT_TRUE(coefgen.contains(shared)) << shared;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/manual_text.h"
 #include "support/process.h"
 
 namespace coefgen::test {
@@ -61,12 +62,7 @@ namespace fs = std::filesystem;
 
 // The statuses that the page's EXIT STATUS section lists, each as ".TP" and ".B N".
 std::set<int> listedExitStatuses(const std::string& file) {
-    const std::string page = readFile(std::string(COEFGEN_DOCS_DIR) + "/" + file);
-    const std::size_t begin = page.find(".SH EXIT STATUS\n");
-    if (begin == std::string::npos) {
-        return {};
-    }
-    const std::string section = page.substr(begin, page.find("\n.SH ", begin) - begin);
+    const std::string section = manualSection(file, "EXIT STATUS");
     std::set<int> statuses;
     static const std::regex item(R"(\.TP\n\.B (\d+)\n)");
     for (auto it = std::sregex_iterator(section.begin(), section.end(), item);
