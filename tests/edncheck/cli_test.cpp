@@ -164,6 +164,10 @@ TEST_F(EdncheckCommand, RefusesBadCommandLines) {
         RunResult help = runEdncheck({flag, "--frobnicate"});
         EXPECT_EQ(help.exitStatus, 0);
         EXPECT_EQ(help.output.rfind("Usage: edncheck [options] FILE.EDN\n", 0), 0u);
+        for (std::size_t at = 0, end; (end = help.output.find('\n', at)) != std::string::npos;
+             at = end + 1) {
+            EXPECT_LT(end - at, 80u) << help.output.substr(at, end - at);
+        }
     }
     for (const char* flag : {"--version", "-V"}) {
         RunResult version = runEdncheck({flag});
