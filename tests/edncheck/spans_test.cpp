@@ -9,8 +9,8 @@
 #include "edncheck/deepest_path.h"
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/spans.h"
-#include "placement.h"
-#include "template_catalogue.h"
+#include "templategen/route_spans.h"
+#include "templategen/template_catalogue.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -53,7 +53,7 @@ TEST(ShippedTemplateRoutes, AreTheDocumentedFigures) {
         EXPECT_EQ(path->span, f.pathSpan) << f.templateName;
 
         const auto generator =
-            templategen::measureSpans(templategen::buildTemplate(f.templateName).design);
+            templategen::placedSpans(templategen::buildTemplate(f.templateName).netlist);
         EXPECT_EQ(generator.largest, spans.largest) << f.templateName;
         EXPECT_EQ(generator.total, spans.total) << f.templateName;
     }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <utility>
 
@@ -44,6 +45,16 @@ constexpr std::string_view kHelpText =
     "  --floorplan FILE.svg draw the placed macro: each used slice with its\n"
     "                       cells, the carry chains as arrows, the longest\n"
     "                       routes labelled with their span\n"
+    "  --timing             print the critical path under the device model,\n"
+    "                       every cell and route with its delay and the\n"
+    "                       running total, and the next worst endpoints\n"
+    "  --period NS          style R: a clock period longer than NS ns is a\n"
+    "                       failure\n"
+    "  --max-delay NS       style C: a delay from x to y longer than NS ns is a\n"
+    "                       failure\n"
+    "  --nextpnr-json FILE  write the placed netlist for nextpnr-generic, every\n"
+    "                       cell bound to its site and the ports as cells at\n"
+    "                       the macro's edges\n"
     "  -h, --help           print this text and exit\n"
     "  -V, --version        print the program's name and version and exit\n"
     "\n"
@@ -66,6 +77,10 @@ enum Option : int {
     kTestbench,
     kOutput,
     kFloorplan,
+    kTiming,
+    kPeriod,
+    kMaxDelay,
+    kNextpnrJson,
     kHelp,
     kVersion
 };
@@ -82,6 +97,10 @@ constexpr options::Option kOptions[] = {
     {kTestbench, "--testbench", 0, true},
     {kOutput, "--output", 'o', true},
     {kFloorplan, "--floorplan", 0, true},
+    {kTiming, "--timing"},
+    {kPeriod, "--period", 0, true},
+    {kMaxDelay, "--max-delay", 0, true},
+    {kNextpnrJson, "--nextpnr-json", 0, true},
     {kHelp, "--help", 'h', false, true},
     {kVersion, "--version", 'V', false, true},
 };
@@ -95,6 +114,15 @@ std::optional<Number> readNumber(std::string_view text) {
         return std::nullopt;
     }
     return value;
+}
+
+// A time in ns ("7.5"), above 0 and at most a microsecond, in ps; or nothing.
+std::optional<int> readNanoseconds(std::string_view text) {
+    const auto value = readNumber<double>(text);
+    if (!value || !(*value > 0 && *value <= 1000)) {
+        return std::nullopt;
+    }
+    return static_cast<int>(std::lround(*value * 1000));
 }
 
 // The same file: one device and inode where both exist, else the same path once
@@ -193,6 +221,22 @@ std::variant<Options, std::string> parseOptions(std::span<const std::string_view
             case kFloorplan:
                 options.floorplanFile = value;
                 break;
+            case kTiming:
+                options.timingReport = true;
+                break;
+            case kPeriod:
+            case kMaxDelay: {
+                const auto time = readNanoseconds(value);
+                if (!time) {
+                    return valueError(option.spelling, value,
+                                      "not a time in ns above 0 and at most 1000");
+                }
+                (option.id == kPeriod ? options.period : options.maxDelay) = time;
+                break;
+            }
+            case kNextpnrJson:
+                options.nextpnrFile = value;
+                break;
             case kHelp:
             case kVersion:
                 break;
@@ -218,12 +262,17 @@ std::variant<Options, std::string> parseOptions(std::span<const std::string_view
     if (options.withPrimitives && !options.verilog) {
         return std::string("--with-primitives goes with --verilog");
     }
+    if (options.period && options.maxDelay) {
+        return std::string("--period (style R) and --max-delay (style C) exclude each other");
+    }
     return options;
 }
 
 std::optional<std::string> outputClash(const Options& options) {
     const std::pair<std::string_view, const std::string&> written[] = {
-        {"-o", options.outputFile}, {"--floorplan", options.floorplanFile}};
+        {"-o", options.outputFile},
+        {"--floorplan", options.floorplanFile},
+        {"--nextpnr-json", options.nextpnrFile}};
     for (std::size_t k = 0; k < std::size(written); ++k) {
         const auto& [option, target] = written[k];
         if (target.empty()) {

@@ -28,6 +28,10 @@ struct Options {
     std::optional<HdlLanguage> testbench;
     std::string outputFile;  // -o; empty: standard output
     std::string floorplanFile;
+    bool timingReport = false;
+    std::optional<int> period;    // ps
+    std::optional<int> maxDelay;  // ps
+    std::string nextpnrFile;
 
     // A model or bench goes to -o or to standard output.
     bool writesText() const { return verilog || vhdl || testbench; }
@@ -38,9 +42,9 @@ struct Options {
 // do not go together, and a netlist file missing or given twice. Looks at no file.
 std::variant<Options, std::string> parseOptions(std::span<const std::string_view> arguments);
 
-// The reason of a usage error when a file to be written (-o, --floorplan) is the netlist
-// itself, or two of them are one file: the same device and inode where both exist, else
-// the same path once resolved. None when they are apart. Reads no file.
+// The reason of a usage error when a file to be written (-o, --floorplan, --nextpnr-json)
+// is the netlist itself, or two of them are one file: the same device and inode where
+// both exist, else the same path once resolved. None when they are apart. Reads no file.
 std::optional<std::string> outputClash(const Options& options);
 
 // The text of --help, ended by LF.

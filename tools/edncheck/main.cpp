@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -19,8 +20,10 @@
 #include "edncheck/hdl_models.h"
 #include "edncheck/infer.h"
 #include "edncheck/netlist.h"
+#include "edncheck/nextpnr_export.h"
 #include "edncheck/spans.h"
 #include "edncheck/testbench.h"
+#include "edncheck/timing.h"
 #include "options/exit_status.h"
 #include "options/named_file.h"
 #include "options/option_parser.h"
@@ -49,6 +52,7 @@ class Run {
             return kExitFailure;
         }
         failures_ = loaded.failures;
+        failConstraintOfTheOtherStyle(loaded.identity);
         CheckResult checked;
         if (loaded.netlist) {
             checked = checkNetlist(*loaded.netlist);
@@ -144,6 +148,7 @@ class Run {
         if (auto path = deepestPath(netlist)) {
             info("deepest path: " + describe(*path));
         }
+        reportTiming(netlist, figures);
         std::optional<Multiplication> expected;
         if (options_.coefficient) {
             expected = Multiplication{*options_.coefficient, *options_.signedInput};
@@ -178,6 +183,56 @@ class Run {
         }
         if (!options_.floorplanFile.empty()) {
             failures_.push_back("no floorplan is drawn" + because);
+        }
+        if (!options_.nextpnrFile.empty()) {
+            failures_.push_back("no nextpnr netlist is written" + because);
+        }
+    }
+
+    // A period bounds a pipelined design, a delay a combinatorial one.
+    void failConstraintOfTheOtherStyle(const std::optional<Identity>& identity) {
+        if (identity && options_.period && !identity->pipelined) {
+            failures_.push_back("--period constrains a pipelined design; " +
+                                identity->templateName() + " is combinatorial: --max-delay");
+        }
+        if (identity && options_.maxDelay && identity->pipelined) {
+            failures_.push_back("--max-delay constrains a combinatorial design; " +
+                                identity->templateName() + " is pipelined: --period");
+        }
+    }
+
+    // The timing line, the critical path with --timing, the designer's constraint, and
+    // the netlist for nextpnr.
+    void reportTiming(const Netlist& netlist, const std::optional<ReportFigures>& figures) {
+        int pictureWidth = 0;
+        for (const ClbSite& mark : figures ? figures->marks : std::set<ClbSite>{}) {
+            pictureWidth = std::max(pictureWidth, mark.second);
+        }
+        const std::optional<TimingView> view = timingView(netlist, pictureWidth);
+        if (!view) {
+            if (!options_.nextpnrFile.empty()) {
+                failures_.push_back(
+                    "no nextpnr netlist is written of a netlist with a cell of no readable "
+                    "PLACE");
+            }
+            return;
+        }
+        const TimingAnalysis analysis = analyseTiming(*view);
+        const std::optional<int> constraint = options_.period ? options_.period : options_.maxDelay;
+        info(timingSummary(analysis, figures ? figures->promised : std::nullopt, constraint));
+        if (options_.timingReport) {
+            for (const std::string& line : timingReport(analysis)) {
+                info(line);
+            }
+        }
+        if (constraint) {
+            if (auto failure = constraintFailure(analysis, *constraint)) {
+                failures_.push_back(*failure);
+            }
+        }
+        if (!options_.nextpnrFile.empty()) {
+            writeText(options_.nextpnrFile, nextpnrJson(*view, netlist.design.cellName),
+                      "nextpnr netlist");
         }
     }
 

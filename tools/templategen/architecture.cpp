@@ -1,4 +1,4 @@
-#include "architecture.h"
+#include "templategen/architecture.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,11 +7,12 @@
 #include <string>
 #include <utility>
 
+#include "device/catalogue.h"
+
 namespace coefgen::templategen {
 
 namespace {
 
-constexpr int kDigitBits = 4;
 // Content of an adder bit's half-sum LUT: I0 xor I1 (I2 and I3 are tied low).
 constexpr std::string_view kHalfSumInit = "6666";
 
@@ -57,28 +58,32 @@ int treeHeight(int first, int last) {
 class Builder {
   public:
     Builder(std::string_view templateName, int operandSize, bool pipelined) {
-        Design& design = result_.design;
-        design.templateName = templateName;
-        design.operandSize = operandSize;
-        design.pipelined = pipelined;
+        MultiplierNetlist& netlist = result_.netlist;
+        netlist.templateName = templateName;
+        netlist.operandSize = operandSize;
+        netlist.pipelined = pipelined;
         digits_ = operandSize / kDigitBits;
         outputBits_ = 2 * operandSize;
         for (int bit = 0; bit < operandSize; ++bit) {
-            design.xNets.push_back(newNet("x_" + std::to_string(bit)));
+            netlist.xNets.push_back(newNet("x_" + std::to_string(bit)));
         }
         if (pipelined) {
-            design.clockNet = newNet("clk");
-            design.stages = treeHeight(0, digits_ - 1) + 1;
+            netlist.clockNet = newNet("clk");
+            // One register stage after the tables and after every level of the tree.
+            netlist.stages = device::stageCount(operandSize);
+            if (netlist.stages != treeHeight(0, digits_ - 1) + 1) {
+                throw std::logic_error("the adder tree does not have the catalogue's depth");
+            }
         }
         ground_ = addInstance(newInstance("gnd", CellKind::kGnd));
     }
 
     Architecture build() {
-        Bus product = buildNode(0, digits_ - 1, result_.design.stages);
+        Bus product = buildNode(0, digits_ - 1, result_.netlist.stages);
         if (product.lsb != 0 || product.top() != outputBits_ - 1) {
             throw std::logic_error("the adder tree does not deliver every product bit");
         }
-        result_.design.yNets = product.nets;
+        result_.netlist.yNets = product.nets;
         return std::move(result_);
     }
 
@@ -87,8 +92,8 @@ class Builder {
         if (!netNames_.insert(name).second) {
             throw std::logic_error("net name used twice: " + name);
         }
-        result_.design.netNames.push_back(std::move(name));
-        return static_cast<int>(result_.design.netNames.size()) - 1;
+        result_.netlist.netNames.push_back(std::move(name));
+        return static_cast<int>(result_.netlist.netNames.size()) - 1;
     }
 
     // Adds the instance with its output on a new net named after it; returns the net.
@@ -96,11 +101,11 @@ class Builder {
         std::string_view outputPin = device::primitiveCell(instance.cell).output;
         instance.output = {outputPin, newNet(instance.name + "_" + lowerCase(outputPin))};
         int net = instance.output.net;
-        result_.design.instances.push_back(std::move(instance));
+        result_.netlist.instances.push_back(std::move(instance));
         return net;
     }
 
-    int lastInstance() const { return static_cast<int>(result_.design.instances.size()) - 1; }
+    int lastInstance() const { return static_cast<int>(result_.netlist.instances.size()) - 1; }
 
     static std::string lowerCase(std::string_view text) {
         std::string lower(text);
@@ -114,7 +119,7 @@ class Builder {
 
     int addRegister(std::string name, int data) {
         Instance dff = newInstance(std::move(name), CellKind::kDff);
-        dff.inputs = inputPins(CellKind::kDff, {data, result_.design.clockNet});
+        dff.inputs = inputPins(CellKind::kDff, {data, result_.netlist.clockNet});
         return addInstance(std::move(dff));
     }
 
@@ -129,7 +134,7 @@ class Builder {
             digitsLow += (digit == digits_ - 1 ? -8 : 0) * weight;
             digitsHigh += 15 * weight;
         }
-        std::int64_t coefficientLow = -(std::int64_t{1} << (result_.design.operandSize - 1));
+        std::int64_t coefficientLow = -(std::int64_t{1} << (result_.netlist.operandSize - 1));
         std::int64_t coefficientHigh = -coefficientLow - 1;
         std::int64_t products[] = {digitsLow * coefficientLow, digitsLow * coefficientHigh,
                                    digitsHigh * coefficientLow, digitsHigh * coefficientHigh};
@@ -156,8 +161,8 @@ class Builder {
 
     // The digit's four x nets, delayed so that its table starts at `stage`.
     std::vector<int> digitNets(int digit, int stage) {
-        std::vector<int> nets(result_.design.xNets.begin() + kDigitBits * digit,
-                              result_.design.xNets.begin() + kDigitBits * (digit + 1));
+        std::vector<int> nets(result_.netlist.xNets.begin() + kDigitBits * digit,
+                              result_.netlist.xNets.begin() + kDigitBits * (digit + 1));
         for (int delay = 1; delay < stage; ++delay) {
             for (int bit = 0; bit < kDigitBits; ++bit) {
                 int xBit = kDigitBits * digit + bit;
@@ -170,7 +175,7 @@ class Builder {
     }
 
     Bus partialProduct(int digit, int stage) {
-        const bool pipelined = result_.design.pipelined;
+        const bool pipelined = result_.netlist.pipelined;
         std::vector<int> inputs = digitNets(digit, stage);
         int tableNumber = digit + 1;
         std::string table = "t" + std::to_string(tableNumber);
@@ -196,7 +201,7 @@ class Builder {
     // low + high, where high starts above low's least significant bit: low's bits below
     // high pass through, the rest go through one carry chain up to `top`.
     Bus addBuses(const Bus& low, const Bus& high, const std::string& name, int top) {
-        const bool pipelined = result_.design.pipelined;
+        const bool pipelined = result_.netlist.pipelined;
         if (high.lsb <= low.lsb) {
             throw std::logic_error("adder operands are not staggered");
         }
@@ -254,8 +259,9 @@ class Builder {
 }  // namespace
 
 Architecture buildArchitecture(std::string_view templateName, int operandSize, bool pipelined) {
-    if (operandSize < 8 || operandSize % kDigitBits != 0) {
-        throw std::invalid_argument("operand size must be a multiple of 4 from 8 up");
+    if (!device::isOperandSize(operandSize)) {
+        throw std::invalid_argument("no template has an operand size of " +
+                                    std::to_string(operandSize));
     }
     return Builder(templateName, operandSize, pipelined).build();
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "netlist_model.h"
+#include "templategen/netlist_model.h"
 
 namespace coefgen::templategen {
 
@@ -23,11 +23,16 @@ struct PlacementGroups {
 };
 
 struct Architecture {
-    Design design;
+    MultiplierNetlist netlist;
     PlacementGroups groups;
 };
 
-// The unplaced multiplier for an operand size of 8, 12, 16 or 20 bits.
+// x is read in digits of this many bits, each one table; the report picture has one grid
+// column per digit.
+inline constexpr int kDigitBits = 4;
+
+// The unplaced multiplier for one of the catalogue's operand sizes (device::kOperandSizes).
+// Throws std::invalid_argument for any other size.
 Architecture buildArchitecture(std::string_view templateName, int operandSize, bool pipelined);
 
 }  // namespace coefgen::templategen

@@ -1,4 +1,6 @@
-#include "edif_writer.h"
+#include "templategen/edif_writer.h"
+
+#include "device/site.h"
 
 #include <stdexcept>
 #include <string_view>
@@ -20,11 +22,6 @@ class Writer {
   private:
     std::string out_;
 };
-
-std::string siteText(const Site& site) {
-    return "R" + std::to_string(site.row) + "C" + std::to_string(site.column) + ".S" +
-           std::to_string(site.slice);
-}
 
 std::string busPort(std::string_view name, int width, std::string_view direction) {
     return "(port (array (rename " + std::string(name) + " \"" + std::string(name) + "(" +
@@ -65,7 +62,8 @@ void writeInstance(Writer& out, const Instance& instance) {
                              "\"))");
     }
     if (instance.site) {
-        properties.push_back("(property PLACE (string \"" + siteText(*instance.site) + "\"))");
+        properties.push_back("(property PLACE (string \"" + device::placeText(*instance.site) +
+                             "\"))");
     }
     if (properties.empty()) {
         out.line(5, ref + ")");
@@ -77,20 +75,20 @@ void writeInstance(Writer& out, const Instance& instance) {
     }
 }
 
-void writeNets(Writer& out, const Design& design) {
-    const int xWidth = static_cast<int>(design.xNets.size());
-    const int yWidth = static_cast<int>(design.yNets.size());
-    std::vector<std::vector<std::string>> joined(design.netNames.size());
+void writeNets(Writer& out, const MultiplierNetlist& netlist) {
+    const int xWidth = static_cast<int>(netlist.xNets.size());
+    const int yWidth = static_cast<int>(netlist.yNets.size());
+    std::vector<std::vector<std::string>> joined(netlist.netNames.size());
     for (int bit = 0; bit < xWidth; ++bit) {
-        joined.at(design.xNets[bit]).push_back(memberRef("x", xWidth, bit));
+        joined.at(netlist.xNets[bit]).push_back(memberRef("x", xWidth, bit));
     }
-    if (design.clockNet >= 0) {
-        joined.at(design.clockNet).push_back("(portRef clk)");
+    if (netlist.clockNet >= 0) {
+        joined.at(netlist.clockNet).push_back("(portRef clk)");
     }
     for (int bit = 0; bit < yWidth; ++bit) {
-        joined.at(design.yNets[bit]).push_back(memberRef("y", yWidth, bit));
+        joined.at(netlist.yNets[bit]).push_back(memberRef("y", yWidth, bit));
     }
-    for (const Instance& instance : design.instances) {
+    for (const Instance& instance : netlist.instances) {
         const std::string ref = " (instanceRef " + instance.name + "))";
         joined.at(instance.output.net)
             .push_back("(portRef " + std::string(instance.output.name) + ref);
@@ -100,9 +98,9 @@ void writeNets(Writer& out, const Design& design) {
     }
     for (std::size_t net = 0; net < joined.size(); ++net) {
         if (joined[net].size() < 2) {
-            throw std::logic_error("net with nothing to join: " + design.netNames[net]);
+            throw std::logic_error("net with nothing to join: " + netlist.netNames[net]);
         }
-        out.line(5, "(net " + design.netNames[net]);
+        out.line(5, "(net " + netlist.netNames[net]);
         out.line(6, "(joined");
         for (std::size_t i = 0; i < joined[net].size(); ++i) {
             out.line(7, joined[net][i] + (i + 1 == joined[net].size() ? "))" : ""));
@@ -112,8 +110,8 @@ void writeNets(Writer& out, const Design& design) {
 
 }  // namespace
 
-std::string edifText(const Design& design) {
-    const std::string& name = design.templateName;
+std::string edifText(const MultiplierNetlist& netlist) {
+    const std::string& name = netlist.templateName;
     Writer out;
     out.line(0, "(edif " + name);
     out.line(1, "(edifVersion 2 0 0)");
@@ -130,16 +128,16 @@ std::string edifText(const Design& design) {
     out.line(2, "(cell " + name + " (cellType GENERIC)");
     out.line(3, "(view NETLIST (viewType NETLIST)");
     out.line(4, "(interface");
-    out.line(5, busPort("x", static_cast<int>(design.xNets.size()), "INPUT"));
-    if (design.clockNet >= 0) {
+    out.line(5, busPort("x", static_cast<int>(netlist.xNets.size()), "INPUT"));
+    if (netlist.clockNet >= 0) {
         out.line(5, "(port clk (direction INPUT))");
     }
-    out.line(5, busPort("y", static_cast<int>(design.yNets.size()), "OUTPUT") + ")");
+    out.line(5, busPort("y", static_cast<int>(netlist.yNets.size()), "OUTPUT") + ")");
     out.line(4, "(contents");
-    for (const Instance& instance : design.instances) {
+    for (const Instance& instance : netlist.instances) {
         writeInstance(out, instance);
     }
-    writeNets(out, design);
+    writeNets(out, netlist);
     out.line(4, "))))");
     out.line(1, "(design " + name);
     out.line(2, "(cellRef " + name + " (libraryRef DESIGNS))))");

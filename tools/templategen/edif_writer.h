@@ -1,14 +1,14 @@
-// The EDIF text of a placed template design.
+// The EDIF text of a placed template netlist.
 #pragma once
 
 #include <string>
 
-#include "netlist_model.h"
+#include "templategen/netlist_model.h"
 
 namespace coefgen::templategen {
 
 // The whole file, one LF per line. The template name stands only on the lines that
 // name the design cell, and each LUT4's INIT property on a line of its own.
-std::string edifText(const Design& design);
+std::string edifText(const MultiplierNetlist& netlist);
 
 }  // namespace coefgen::templategen

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "template_catalogue.h"
+#include "device/catalogue.h"
+#include "templategen/template_catalogue.h"
 
 namespace {
 
@@ -30,15 +31,15 @@ Arguments parseArguments(int argc, char** argv) {
     }
     Arguments arguments{argv[1], {argv + 2, argv + argc}};
     if (arguments.names.empty()) {
-        arguments.names.assign(coefgen::templategen::kTemplateNames.begin(),
-                               coefgen::templategen::kTemplateNames.end());
+        arguments.names.assign(coefgen::device::kTemplateNames.begin(),
+                               coefgen::device::kTemplateNames.end());
     }
     return arguments;
 }
 
 void writeTemplate(const std::filesystem::path& folder, std::string_view name) {
     const std::string text = coefgen::templategen::templateText(name);
-    const std::filesystem::path path = folder / (std::string(name) + ".KCM");
+    const std::filesystem::path path = folder / coefgen::device::templateFileName(name);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     file.close();

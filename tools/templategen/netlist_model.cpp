@@ -1,4 +1,4 @@
-#include "netlist_model.h"
+#include "templategen/netlist_model.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -8,18 +8,11 @@
 #include <vector>
 
 #include "device/primitive_cells.h"
+#include "device/site.h"
 
 namespace coefgen::templategen {
 
 using device::CellKind;
-
-struct Site {
-    int row = 0;     // from 1 at the top
-    int column = 0;  // grid column, from 1 at the left
-    int slice = 0;   // 0 or 1
-    friend bool operator==(const Site&, const Site&) = default;
-    friend auto operator<=>(const Site&, const Site&) = default;
-};
 
 struct Pin {
     std::string_view name;
@@ -35,10 +28,10 @@ struct Instance {
     bool initIsPlaceholder = false;
     std::vector<Pin> inputs;
     Pin output;
-    std::optional<Site> site;  // every cell but GND has one once placed
+    std::optional<device::SliceSite> site;  // every cell but GND has one once placed
 };
 
-struct Design {
+struct MultiplierNetlist {
     std::string templateName;
     int operandSize = 0;
     bool pipelined = false;

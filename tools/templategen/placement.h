@@ -1,39 +1,23 @@
 // Placing a template's cells on the CLBs that its report picture marks: every carry chain
-// climbing one slice column, the rest placed to keep the general routes short.
+// climbing one slice column, the rest placed to keep the general routes short. The units
+// behind it: slice_grid (the sites), placement_units (what moves), layout_cost (a layout
+// and its cost, move by move), placement_search (the search), placer_settings (its
+// numbers).
 #pragma once
 
-#include <string_view>
-#include <vector>
-
-#include "architecture.h"
+#include "templategen/architecture.h"
+#include "templategen/picture_marks.h"
+#include "templategen/placer_settings.h"
 
 namespace coefgen::templategen {
-
-struct Floorplan {
-    int sliceBudget = 0;
-    // Per grid column (index 0 is column 1): its marked rows, from the top.
-    std::vector<std::vector<int>> markedRows;
-};
-
-// Reads the marks and the slice figure of a report picture with `columns` grid columns.
-// Throws std::runtime_error when the picture names no slice figure.
-Floorplan readFloorplan(const std::vector<std::string_view>& pictureRows, int columns);
 
 // Gives every instance in the groups its site: each chain's bits two a slice up adjacent
 // slices of one slice column (same grid column, same slice index), its lowest bit at the
 // bottom; every marked CLB at least one instance, no slice outside the marks, at most the
 // slice figure in use; and among such layouts one with short general routes (a search
-// that is the same on every run). Throws std::runtime_error when the groups do not fit.
-void placeGroups(Design& design, const PlacementGroups& groups, const Floorplan& floorplan);
-
-struct SpanFigures {
-    int largest = 0;
-    int total = 0;
-};
-
-// The spans of a placed design in CLBs: per net, the largest Manhattan distance from its
-// driver to a load on a general input (not CI, not a DFF's clock); nets that a port or
-// GND drives count for nothing.
-SpanFigures measureSpans(const Design& design);
+// that is the same on every run for the same settings). Throws std::runtime_error when
+// the groups do not fit.
+void placeGroups(MultiplierNetlist& netlist, const PlacementGroups& groups,
+                 const PictureMarks& marks, const PlacerSettings& settings = {});
 
 }  // namespace coefgen::templategen

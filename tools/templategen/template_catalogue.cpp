@@ -1,12 +1,12 @@
-#include "template_catalogue.h"
+#include "templategen/template_catalogue.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "edif_writer.h"
-#include "placement.h"
 #include "report/report.h"
+#include "templategen/edif_writer.h"
+#include "templategen/placement.h"
 
 namespace coefgen::templategen {
 
@@ -18,13 +18,13 @@ Architecture buildTemplate(std::string_view templateName) {
     Architecture architecture =
         buildArchitecture(templateName, block->operandSize, block->pipelined);
     std::vector<std::string_view> rows(block->pictureRows.begin(), block->pictureRows.end());
-    Floorplan floorplan = readFloorplan(rows, block->operandSize / 4);
-    placeGroups(architecture.design, architecture.groups, floorplan);
+    PictureMarks marks = readPictureMarks(rows, block->operandSize / kDigitBits);
+    placeGroups(architecture.netlist, architecture.groups, marks);
     return architecture;
 }
 
 std::string templateText(std::string_view templateName) {
-    return edifText(buildTemplate(templateName).design);
+    return edifText(buildTemplate(templateName).netlist);
 }
 
 }  // namespace coefgen::templategen

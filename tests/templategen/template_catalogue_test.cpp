@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "report/report.h"
-#include "template_catalogue.h"
+#include "templategen/template_catalogue.h"
 
 namespace coefgen::templategen {
 namespace {
@@ -42,23 +42,23 @@ constexpr std::array<TemplateFigures, 7> kFigures = {{
 
 class TemplateDesign : public testing::TestWithParam<TemplateFigures> {
   protected:
-    static const Design& design() {
+    static const MultiplierNetlist& netlist() {
         static std::map<std::string_view, Architecture> built;
         auto name = GetParam().name;
         if (!built.contains(name)) {
             built.emplace(name, buildTemplate(name));
         }
-        return built.at(name).design;
+        return built.at(name).netlist;
     }
 };
 
 // Bit b of the partial product digit x K, for each of the 16 digit values: the word a
 // placeholder of that table and bit receives.
-std::uint16_t tableWord(const Design& design, const std::string& code, std::int64_t coefficient,
-                        bool signedInput) {
+std::uint16_t tableWord(const MultiplierNetlist& netlist, const std::string& code,
+                        std::int64_t coefficient, bool signedInput) {
     const int tableNumber = std::stoi(code.substr(0, 2));
     const int productBit = std::stoi(code.substr(2, 2));
-    const bool topTable = tableNumber == design.operandSize / 4;
+    const bool topTable = tableNumber == netlist.operandSize / 4;
     std::uint16_t word = 0;
     for (int digit = 0; digit < 16; ++digit) {
         std::int64_t value = (topTable && signedInput && digit >= 8) ? digit - 16 : digit;
@@ -71,22 +71,22 @@ std::uint16_t tableWord(const Design& design, const std::string& code, std::int6
 
 // Evaluates the design on 64 inputs at once (lane i of every net is input i), with every
 // DFF passing its D straight on: the settled output for inputs held steady.
-std::vector<std::uint64_t> products(const Design& design, std::int64_t coefficient,
+std::vector<std::uint64_t> products(const MultiplierNetlist& netlist, std::int64_t coefficient,
                                     bool signedInput, const std::vector<std::uint64_t>& inputs) {
-    std::vector<std::uint64_t> lanes(design.netNames.size(), 0);
-    std::vector<bool> known(design.netNames.size(), false);
-    for (std::size_t bit = 0; bit < design.xNets.size(); ++bit) {
+    std::vector<std::uint64_t> lanes(netlist.netNames.size(), 0);
+    std::vector<bool> known(netlist.netNames.size(), false);
+    for (std::size_t bit = 0; bit < netlist.xNets.size(); ++bit) {
         for (std::size_t lane = 0; lane < inputs.size(); ++lane) {
-            lanes[design.xNets[bit]] |= ((inputs[lane] >> bit) & 1) << lane;
+            lanes[netlist.xNets[bit]] |= ((inputs[lane] >> bit) & 1) << lane;
         }
-        known[design.xNets[bit]] = true;
+        known[netlist.xNets[bit]] = true;
     }
     auto in = [&](const Instance& instance, std::size_t pin) {
         const int net = instance.inputs.at(pin).net;
         EXPECT_TRUE(known[net]) << instance.name << " reads a net not yet driven";
         return lanes[net];
     };
-    for (const Instance& instance : design.instances) {
+    for (const Instance& instance : netlist.instances) {
         std::uint64_t out = 0;
         switch (instance.cell) {
             case CellKind::kGnd:
@@ -97,7 +97,7 @@ std::vector<std::uint64_t> products(const Design& design, std::int64_t coefficie
             case CellKind::kLut4: {
                 const std::uint16_t word =
                     instance.initIsPlaceholder
-                        ? tableWord(design, instance.init, coefficient, signedInput)
+                        ? tableWord(netlist, instance.init, coefficient, signedInput)
                         : static_cast<std::uint16_t>(std::stoul(instance.init, nullptr, 16));
                 for (int address = 0; address < 16; ++address) {
                     if ((word >> address) & 1) {
@@ -125,9 +125,9 @@ std::vector<std::uint64_t> products(const Design& design, std::int64_t coefficie
         known[instance.output.net] = true;
     }
     std::vector<std::uint64_t> result(inputs.size(), 0);
-    for (std::size_t bit = 0; bit < design.yNets.size(); ++bit) {
+    for (std::size_t bit = 0; bit < netlist.yNets.size(); ++bit) {
         for (std::size_t lane = 0; lane < inputs.size(); ++lane) {
-            result[lane] |= ((lanes[design.yNets[bit]] >> lane) & 1) << bit;
+            result[lane] |= ((lanes[netlist.yNets[bit]] >> lane) & 1) << bit;
         }
     }
     return result;
@@ -170,7 +170,7 @@ std::vector<std::uint64_t> sampleInputs(int operandSize) {
 }
 
 TEST_P(TemplateDesign, MultipliesForEveryCoefficientKindAndInputMode) {
-    const Design& d = design();
+    const MultiplierNetlist& d = netlist();
     const std::int64_t lowest = -(std::int64_t{1} << (d.operandSize - 1));
     const std::int64_t highest = -lowest - 1;
     const std::vector<std::int64_t> coefficients = {0,   1,  -1, lowest,      highest,   lowest + 1,
@@ -199,7 +199,7 @@ TEST_P(TemplateDesign, MultipliesForEveryCoefficientKindAndInputMode) {
 }
 
 TEST_P(TemplateDesign, EveryPathFromXToYCrossesTheStageCountOfClockedRegisters) {
-    const Design& d = design();
+    const MultiplierNetlist& d = netlist();
     ASSERT_EQ(d.stages, GetParam().stages);
     ASSERT_EQ(d.clockNet >= 0, GetParam().stages > 0) << "clk port only in the pipelined style";
     // Fewest and most DFFs on a path from x to each net; nets x does not reach stay empty.
@@ -235,7 +235,7 @@ TEST_P(TemplateDesign, EveryPathFromXToYCrossesTheStageCountOfClockedRegisters) 
 }
 
 TEST_P(TemplateDesign, OccupiesExactlyThePictureMarksWithinTheSliceFigure) {
-    const Design& d = design();
+    const MultiplierNetlist& d = netlist();
     const ReportBlock* block = findReportBlock(GetParam().name);
     ASSERT_NE(block, nullptr);
     std::set<std::pair<int, int>> marks;
@@ -247,7 +247,7 @@ TEST_P(TemplateDesign, OccupiesExactlyThePictureMarksWithinTheSliceFigure) {
             }
         }
     }
-    std::map<Site, std::map<CellKind, int>> slices;
+    std::map<device::SliceSite, std::map<CellKind, int>> slices;
     std::set<std::pair<int, int>> occupied;
     for (const Instance& instance : d.instances) {
         if (instance.cell == CellKind::kGnd) {
@@ -255,7 +255,7 @@ TEST_P(TemplateDesign, OccupiesExactlyThePictureMarksWithinTheSliceFigure) {
             continue;
         }
         ASSERT_TRUE(instance.site) << instance.name;
-        const Site& site = *instance.site;
+        const device::SliceSite& site = *instance.site;
         EXPECT_TRUE(site.slice == 0 || site.slice == 1) << instance.name;
         ++slices[site][instance.cell];
         occupied.insert({site.row, site.column});
@@ -274,7 +274,7 @@ TEST_P(TemplateDesign, OccupiesExactlyThePictureMarksWithinTheSliceFigure) {
 // the same slice column, and each bit's half-sum LUT drives its CARRY_MUX and CARRY_XOR
 // from their own slice.
 TEST_P(TemplateDesign, CarryChainsClimbOneSliceColumn) {
-    const Design& d = design();
+    const MultiplierNetlist& d = netlist();
     std::map<int, const Instance*> driver;
     for (const Instance& instance : d.instances) {
         driver[instance.output.net] = &instance;
@@ -284,7 +284,7 @@ TEST_P(TemplateDesign, CarryChainsClimbOneSliceColumn) {
         if (instance.cell != CellKind::kCarryMux && instance.cell != CellKind::kCarryXor) {
             continue;
         }
-        const Site& to = *instance.site;
+        const device::SliceSite& to = *instance.site;
         for (const Pin& pin : instance.inputs) {
             const Instance* from = driver.at(pin.net);
             if (pin.name == "S" || pin.name == "LI") {
@@ -296,8 +296,9 @@ TEST_P(TemplateDesign, CarryChainsClimbOneSliceColumn) {
                 continue;
             }
             ++links;
-            const Site& source = *from->site;
-            EXPECT_TRUE(source == to || source == (Site{to.row + 1, to.column, to.slice}))
+            const device::SliceSite& source = *from->site;
+            EXPECT_TRUE(source == to ||
+                        source == (device::SliceSite{to.row + 1, to.column, to.slice}))
                 << instance.name << " takes its carry from " << from->name;
         }
     }

@@ -1,25 +1,23 @@
-// The committed template files: what the generator writes today, byte for byte, and
-// laid out so that the program's line-by-line renaming and filling do the right thing.
+// The writer's text as it ships in the committed template files (main_test holds them
+// equal to its output): laid out so that coefgen's line-by-line renaming and filling do
+// the right thing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <ostream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "device/catalogue.h"
 #include "support/process.h"
 
 namespace coefgen {
 namespace {
 
 namespace fs = std::filesystem;
-using test::binaryPath;
 using test::readFile;
-using test::runPiped;
-using test::TempDir;
 
 struct TemplateCase {
     std::string name;
@@ -36,15 +34,8 @@ const std::vector<TemplateCase> kTemplates = {
     {"KCM16C", 16}, {"KCM16R", 16}, {"KCM20R", 20},
 };
 
-// The generator searches for short routes; a sanitizer build runs it many times slower.
-test::RunResult runTemplategen(const std::vector<std::string>& argv) {
-    test::RunOptions options;
-    options.timeout = std::chrono::milliseconds(300000);
-    return runPiped(argv, "", options);
-}
-
 fs::path committedTemplate(const std::string& name) {
-    return fs::path(COEFGEN_TEMPLATE_SOURCE_DIR) / (name + ".KCM");
+    return fs::path(COEFGEN_TEMPLATE_SOURCE_DIR) / device::templateFileName(name);
 }
 
 std::vector<std::string> lfLines(const std::string& text) {
@@ -59,50 +50,6 @@ std::vector<std::string> lfLines(const std::string& text) {
 std::string trimmed(const std::string& line) {
     const std::size_t first = line.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : line.substr(first);
-}
-
-TEST(TemplateGenerator, RegeneratesTheCommittedAndInstalledFilesByteForByte) {
-    TempDir dir;
-    const test::RunResult run = runTemplategen({binaryPath("templategen").string(), dir.path()});
-    ASSERT_EQ(run.exitStatus, 0) << run.output;
-    for (const TemplateCase& entry : kTemplates) {
-        const std::string generated = readFile(dir / (entry.name + ".KCM"));
-        ASSERT_FALSE(generated.empty()) << entry.name;
-        EXPECT_TRUE(generated == readFile(committedTemplate(entry.name)))
-            << entry.name << ".KCM differs from the generator's output; build regenerate_templates";
-        EXPECT_TRUE(generated == readFile(test::binaryDir() / (entry.name + ".KCM")))
-            << "the copy of " << entry.name << ".KCM beside the program is stale";
-    }
-}
-
-TEST(TemplateGenerator, WritesOnlyTheNamedTemplatesAndRefusesUnknownNames) {
-    struct Case {
-        std::vector<std::string> names;
-        int exitStatus;
-        std::set<std::string> written;
-    };
-    const std::vector<Case> cases = {
-        {{"KCM12R"}, 0, {"KCM12R.KCM"}},
-        {{"KCM8C", "KCM20R"}, 0, {"KCM8C.KCM", "KCM20R.KCM"}},
-        {{"KCM20C"}, 1, {}},
-        {{"kcm8c"}, 1, {}},
-    };
-    for (const Case& c : cases) {
-        TempDir dir;
-        std::vector<std::string> argv = {binaryPath("templategen").string(), dir.path()};
-        argv.insert(argv.end(), c.names.begin(), c.names.end());
-        const test::RunResult run = runTemplategen(argv);
-        EXPECT_EQ(run.exitStatus, c.exitStatus) << c.names.front() << ": " << run.output;
-        if (c.exitStatus != 0) {
-            EXPECT_NE(run.output.find(c.names.front()), std::string::npos) << run.output;
-        }
-        std::set<std::string> written;
-        for (const auto& file : fs::directory_iterator(dir.path())) {
-            written.insert(file.path().filename().string());
-        }
-        EXPECT_EQ(written, c.written) << c.names.front();
-    }
-    EXPECT_EQ(runPiped({binaryPath("templategen").string()}, "").exitStatus, 2);
 }
 
 class CommittedTemplate : public testing::TestWithParam<TemplateCase> {

@@ -1,0 +1,20 @@
+// Where a template may stand: the CLBs that its report picture marks, and the slice
+// figure of its resource line.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace coefgen::templategen {
+
+struct PictureMarks {
+    int sliceBudget = 0;
+    // Per grid column (index 0 is column 1): its marked rows, from the top.
+    std::vector<std::vector<int>> markedRows;
+};
+
+// Reads the marks and the slice figure of a report picture with `columns` grid columns.
+// Throws std::runtime_error when the picture names no slice figure.
+PictureMarks readPictureMarks(const std::vector<std::string_view>& pictureRows, int columns);
+
+}  // namespace coefgen::templategen

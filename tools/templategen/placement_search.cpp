@@ -1,0 +1,307 @@
+#include "templategen/placement_search.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "templategen/layout_cost.h"
+
+namespace coefgen::templategen {
+
+namespace {
+
+// splitmix64: the same sequence on every platform and library, so that the templates
+// come out the same byte for byte wherever they are generated.
+class Random {
+  public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    int below(int bound) { return static_cast<int>(next() % static_cast<std::uint64_t>(bound)); }
+    bool oneIn(int odds) { return below(odds) == 0; }
+
+  private:
+    std::uint64_t state_;
+};
+
+class Search {
+  public:
+    Search(const SliceGrid& grid, const PlacementUnits& units, const PlacerSettings& settings)
+        : grid_(grid), units_(units), settings_(settings), layout_(grid, units, settings) {
+        for (std::size_t chain = 0; chain < units.chains.size(); ++chain) {
+            chainCandidates_.push_back(
+                grid.chainPlaces(units.chainSlices(static_cast<int>(chain))));
+            if (chainCandidates_.back().empty()) {
+                throw std::runtime_error("a carry chain is longer than any slice column");
+            }
+        }
+    }
+
+    std::vector<int> run() {
+        const auto chainLayouts = rankedChainLayouts(settings_.starts);
+        for (std::size_t start = 0; start < chainLayouts.size(); ++start) {
+            Random random(settings_.seed + start);
+            layout_.reset(chainLayouts[start], startingSlots(chainLayouts[start]));
+            keepIfBest();
+            anneal(random);
+        }
+        if (bestSlots_.empty()) {
+            throw std::runtime_error("no layout occupies every marked CLB within " +
+                                     std::to_string(grid_.sliceBudget()) + " slices");
+        }
+        return bestSlots_;
+    }
+
+  private:
+    // The nets between chain bits alone (one adder's sum bits into the next adder) have
+    // spans that only the chains' places decide: the layouts of all chains, the best first
+    // by those spans, at most `count` of them.
+    std::vector<std::vector<ChainPlace>> rankedChainLayouts(std::size_t count) const {
+        std::vector<int> chainOf(units_.units.size(), -1);
+        std::vector<int> bitOf(units_.units.size(), -1);
+        for (std::size_t chain = 0; chain < units_.chains.size(); ++chain) {
+            for (std::size_t bit = 0; bit < units_.chains[chain].size(); ++bit) {
+                chainOf[units_.chains[chain][bit]] = static_cast<int>(chain);
+                bitOf[units_.chains[chain][bit]] = static_cast<int>(bit);
+            }
+        }
+        std::vector<int> between;
+        for (int net : units_.routedNets) {
+            bool chained = chainOf[units_.nets[net].driver] >= 0;
+            for (int load : units_.nets[net].loads) {
+                chained = chained && chainOf[load] >= 0;
+            }
+            if (chained) {
+                between.push_back(net);
+            }
+        }
+        auto siteOf = [&](const std::vector<ChainPlace>& layout, int unit) {
+            const ChainPlace& place = layout[chainOf[unit]];
+            return device::SliceSite{place.bottom - bitOf[unit] / kSlotsPerSite, place.column,
+                                     place.slice};
+        };
+        auto layoutCost = [&](const std::vector<ChainPlace>& layout) {
+            long long total = 0;
+            int largest = 0;
+            for (int net : between) {
+                const UnitNet& routed = units_.nets[net];
+                const device::SliceSite from = siteOf(layout, routed.driver);
+                int span = 0;
+                for (int load : routed.loads) {
+                    span = std::max(span, device::clbDistance(from, siteOf(layout, load)));
+                }
+                total += static_cast<long long>(netWeight(routed, settings_)) * span;
+                largest = std::max(largest, span);
+            }
+            return routeCost(total, largest, settings_);
+        };
+        std::vector<int> order(units_.chains.size());
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            order[k] = static_cast<int>(k);
+        }
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return units_.chainSlices(a) > units_.chainSlices(b);
+        });
+        std::vector<std::pair<long long, std::vector<ChainPlace>>> best;
+        std::vector<ChainPlace> layout(units_.chains.size());
+        ChainOwners owners(grid_);
+        auto search = [&](auto& self, std::size_t depth) -> void {
+            if (depth == order.size()) {
+                const long long value = layoutCost(layout);
+                auto at = std::upper_bound(
+                    best.begin(), best.end(), value,
+                    [](long long v, const auto& entry) { return v < entry.first; });
+                if (static_cast<std::size_t>(at - best.begin()) < count) {
+                    best.insert(at, {value, layout});
+                    if (best.size() > count) {
+                        best.pop_back();
+                    }
+                }
+                return;
+            }
+            const int chain = order[depth];
+            const int slices = units_.chainSlices(chain);
+            for (const ChainPlace& place : chainCandidates_[chain]) {
+                if (!owners.fits(chain, place, slices)) {
+                    continue;
+                }
+                layout[chain] = place;
+                owners.assign(chain, place, slices);
+                self(self, depth + 1);
+                owners.assign(-1, place, slices);
+            }
+        };
+        search(search, 0);
+        if (best.empty()) {
+            throw std::runtime_error("the carry chains do not fit the picture's columns");
+        }
+        std::vector<std::vector<ChainPlace>> layouts;
+        for (auto& entry : best) {
+            layouts.push_back(std::move(entry.second));
+        }
+        return layouts;
+    }
+
+    // A first layout that keeps every rule: the chains where `chainLayout` puts them, one
+    // loose unit in every CLB that no chain reached, then the loose units in pairs. The
+    // slots by unit; the chain bits' are left to LayoutCost::reset.
+    std::vector<int> startingSlots(const std::vector<ChainPlace>& chainLayout) const {
+        ChainOwners owners(grid_);
+        for (std::size_t chain = 0; chain < chainLayout.size(); ++chain) {
+            owners.assign(static_cast<int>(chain), chainLayout[chain],
+                          units_.chainSlices(static_cast<int>(chain)));
+        }
+        std::vector<int> unitSlot(units_.units.size(), -1);
+        std::vector<bool> taken(grid_.slotCount(), false);
+        std::vector<bool> clbTaken(grid_.clbCount(), false);
+        for (int site = 0; site < grid_.siteCount(); ++site) {
+            if (owners.at(site) >= 0) {
+                clbTaken[grid_.clbOf(site)] = true;
+            }
+        }
+        std::size_t next = 0;
+        auto putLoose = [&](int slot) {
+            if (next >= units_.loose.size()) {
+                return false;
+            }
+            unitSlot[units_.loose[next++]] = slot;
+            taken[slot] = true;
+            return true;
+        };
+        for (int site = 0; site < grid_.siteCount(); ++site) {
+            if (owners.at(site) < 0 && !clbTaken[grid_.clbOf(site)]) {
+                if (!putLoose(slotOf(site, 0))) {
+                    throw std::runtime_error("too few slices to occupy every marked CLB");
+                }
+                clbTaken[grid_.clbOf(site)] = true;
+            }
+        }
+        for (int site = 0; site < grid_.siteCount(); ++site) {
+            if (taken[slotOf(site, 0)] && !taken[slotOf(site, 1)] && owners.at(site) < 0) {
+                putLoose(slotOf(site, 1));
+            }
+        }
+        for (int site = 0; site < grid_.siteCount(); ++site) {
+            if (!taken[slotOf(site, 0)] && owners.at(site) < 0) {
+                putLoose(slotOf(site, 0));
+                putLoose(slotOf(site, 1));
+            }
+        }
+        if (next != units_.loose.size()) {
+            throw std::runtime_error("more slices than the marked CLBs hold");
+        }
+        return unitSlot;
+    }
+
+    // Remembers the layout when it keeps every rule and routes shorter than any before.
+    void keepIfBest() {
+        if (layout_.brokenRules() == 0 && (bestSlots_.empty() || layout_.routeCost() < bestCost_)) {
+            bestCost_ = layout_.routeCost();
+            bestSlots_ = layout_.unitSlots();
+        }
+    }
+
+    // One loose unit to another slot (a swap when that slot holds a loose unit), most often
+    // one near it, or its whole slice with it. False when the draw gives no move.
+    bool moveLoose(Random& random) {
+        if (units_.loose.empty()) {
+            return false;
+        }
+        const int unit = units_.loose[random.below(static_cast<int>(units_.loose.size()))];
+        const int from = layout_.unitSlot(unit);
+        int target = -1;
+        if (random.oneIn(settings_.anywhereOneIn)) {
+            target = random.below(grid_.slotCount());
+        } else {
+            const device::SliceSite& here = grid_.site(siteOfSlot(from));
+            // One statement per draw, slice first: the order the shipped templates were
+            // made with, which a call's arguments would leave to the compiler.
+            const int slice = random.below(kSlicesPerClb);
+            const int column =
+                here.column + random.below(2 * settings_.nearColumns + 1) - settings_.nearColumns;
+            const int row =
+                here.row + random.below(2 * settings_.nearRows + 1) - settings_.nearRows;
+            const int site = grid_.siteAt(row, column, slice);
+            target = site < 0 ? -1 : slotOf(site, random.below(kSlotsPerSite));
+        }
+        if (target < 0 || target == from || layout_.heldByChain(siteOfSlot(target))) {
+            return false;
+        }
+        if (random.oneIn(settings_.wholeSliceOneIn)) {
+            if (siteOfSlot(from) == siteOfSlot(target)) {
+                return false;
+            }
+            layout_.swapSites(siteOfSlot(from), siteOfSlot(target));
+            return true;
+        }
+        layout_.swapSlots(from, target);
+        return true;
+    }
+
+    // A chain to another place in some slice column. False when the draw gives no move.
+    bool moveChain(Random& random) {
+        const int chain = random.below(static_cast<int>(units_.chains.size()));
+        const auto& candidates = chainCandidates_[chain];
+        const ChainPlace place = candidates[random.below(static_cast<int>(candidates.size()))];
+        if (place == layout_.chainPlace(chain) || !layout_.chainFits(chain, place)) {
+            return false;
+        }
+        layout_.moveChain(chain, place);
+        return true;
+    }
+
+    // Threshold accepting: a move is kept when it costs at most the threshold, which falls
+    // to zero over the run, so that the search ends in a local minimum. The last part of
+    // the run holds every rule of the picture.
+    void anneal(Random& random) {
+        const long long totalMoves = static_cast<long long>(settings_.movesPerUnit) *
+                                     static_cast<long long>(units_.units.size());
+        const long long softMoves = totalMoves - totalMoves / settings_.strictPhaseDivisor;
+        for (long long step = 0; step < totalMoves; ++step) {
+            const long long threshold =
+                settings_.startThreshold * (totalMoves - step - 1) / totalMoves;
+            const long long ruleWeight =
+                step < softMoves
+                    ? settings_.ruleWeightEarly +
+                          (settings_.ruleWeightLate - settings_.ruleWeightEarly) * step / softMoves
+                    : settings_.ruleWeightStrict;
+            const long long current = layout_.routeCost() + ruleWeight * layout_.brokenRules();
+            const bool moved = !units_.chains.empty() && random.oneIn(settings_.chainMoveOneIn)
+                                   ? moveChain(random)
+                                   : moveLoose(random);
+            if (!moved) {
+                continue;
+            }
+            const long long next = layout_.routeCost() + ruleWeight * layout_.brokenRules();
+            if (next - current <= threshold) {
+                layout_.commit();
+                keepIfBest();
+            } else {
+                layout_.revert();
+            }
+        }
+    }
+
+    const SliceGrid& grid_;
+    const PlacementUnits& units_;
+    const PlacerSettings& settings_;
+    std::vector<std::vector<ChainPlace>> chainCandidates_;  // per chain, where it may stand
+    LayoutCost layout_;
+    long long bestCost_ = 0;
+    std::vector<int> bestSlots_;  // empty until a layout keeps every rule
+};
+
+}  // namespace
+
+std::vector<int> searchLayout(const SliceGrid& grid, const PlacementUnits& units,
+                              const PlacerSettings& settings) {
+    return Search(grid, units, settings).run();
+}
+
+}  // namespace coefgen::templategen

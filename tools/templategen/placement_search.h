@@ -1,0 +1,22 @@
+// The search for a layout: the chain layouts ranked by the routes between chains, then
+// from each of the best a threshold-accepting search over moves of half slices, slices
+// and chains.
+#pragma once
+
+#include <vector>
+
+#include "templategen/placement_units.h"
+#include "templategen/placer_settings.h"
+#include "templategen/slice_grid.h"
+
+namespace coefgen::templategen {
+
+// The slot of every unit (by unit) in the cheapest layout found that keeps every rule of
+// the picture: each chain up one slice column from its lowest bit, every marked CLB
+// occupied, at most the slice figure in use. The same on every run and machine for the
+// same settings. Throws std::runtime_error when a chain fits no slice column or no layout
+// keeps the rules.
+std::vector<int> searchLayout(const SliceGrid& grid, const PlacementUnits& units,
+                              const PlacerSettings& settings);
+
+}  // namespace coefgen::templategen

@@ -1,0 +1,48 @@
+// Every number that tunes the placer: the weights of its cost and the course of its
+// search. The defaults made the shipped templates; another value gives another layout
+// (still one that keeps the picture's rules), so a change means regenerating them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace coefgen::templategen {
+
+struct PlacerSettings {
+    // The cost of a layout, in CLBs of span: every routed net counts its span once, a
+    // net that feeds an adder bit's operand operandNetWeight times, and the largest span
+    // of all nets counts largestSpanWeight times more.
+    int operandNetWeight = 2;
+    int largestSpanWeight = 60;
+
+    // A broken rule of the picture (an empty marked CLB, a slice over the figure) costs
+    // ruleWeightEarly at first, rising to ruleWeightLate, so that the search can pass
+    // through such layouts; in the last 1/strictPhaseDivisor of the moves it costs
+    // ruleWeightStrict, more than any route.
+    int ruleWeightEarly = 2;
+    int ruleWeightLate = 32;
+    int ruleWeightStrict = 100000;
+    int strictPhaseDivisor = 10;
+
+    // The search starts from the `starts` best chain layouts in turn, start k drawing
+    // from its own random sequence seeded seed + k. More starts or moves than these change
+    // the figures by a CLB or two at most.
+    std::uint64_t seed = 0xC0EF6E7;
+    std::size_t starts = 3;
+    int movesPerUnit = 2500;
+    // A move is kept when it costs at most the threshold, which falls from this to zero
+    // over a start's moves.
+    int startThreshold = 3;
+
+    // The kinds of move, each chosen one time in N: a carry chain to another place (else
+    // one loose half slice); that half slice to any slot (else to a near one); and its
+    // whole slice with it.
+    int chainMoveOneIn = 40;
+    int anywhereOneIn = 2;
+    int wholeSliceOneIn = 4;
+    // A near slot lies at most this many rows and grid columns away.
+    int nearRows = 2;
+    int nearColumns = 1;
+};
+
+}  // namespace coefgen::templategen
