@@ -342,7 +342,7 @@ struct ConstraintCase {
     const char* shown;  // in the output
 };
 
-TEST_F(TimingCommand, AConstraintMissedFailsAndOneOfTheOtherStyleIsRefused) {
+TEST_F(TimingCommand, AConstraintMissedOrOfTheOtherStyleFailsAndABadOneIsRefused) {
     const std::string pipelined = write(lutStage("R1C2.S0", "R1C2.S0"));
     const ConstraintCase cases[] = {
         // The small netlist leaves x(1) ... x(7) unused and is not the picture of KCM8R,
@@ -353,11 +353,14 @@ TEST_F(TimingCommand, AConstraintMissedFailsAndOneOfTheOtherStyleIsRefused) {
          "edncheck: timing: period 3.95 ns misses the constraint 3.90 ns (--period) by 0.05 "
          "ns\n"},
         {{"--max-delay", "9"},
-         2,
+         1,
          "edncheck: --max-delay constrains a combinatorial design; KCM8R is pipelined: "
-         "--period\nusage:"},
-        {{"--period", "0"}, 2, "--period needs a time in ns above 0 and at most 1000, not \"0\""},
-        {{"--period", "7ns"}, 2, "not \"7ns\""},
+         "--period\n"},
+        {{"--period", "0"},
+         2,
+         "edncheck: --period '0': not a time in ns above 0 and at most 1000; try 'edncheck "
+         "--help'\n"},
+        {{"--period", "7ns"}, 2, "--period '7ns': not a time"},
         {{"--period", "5", "--max-delay", "5"}, 2, "exclude each other"},
     };
     for (const ConstraintCase& c : cases) {
