@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "edncheck/check_helpers.h"
 #include "edncheck/edncheck_runs.h"
+#include "edncheck/fixture_netlist.h"
+#include "edncheck/infer.h"
+#include "edncheck/simulate.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -158,6 +163,148 @@ TEST(NoCoefficientAndMode, AFaultBeyondThePartialProductsFailsUnnamed) {
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("LUT4 t"), std::string::npos) << run.output;
+}
+
+// ---- Inference on hand-made fixtures: the partial-product words set one by one
+
+// The proof of a fixture's text without a coefficient given: its failure lines.
+std::string inferenceFailures(const FixtureNetlist& netlist) {
+    const LoadedNetlist loaded = loadNetlist(netlist.text());
+    EXPECT_EQ(joined(loaded.failures), "");
+    if (!loaded.netlist) {
+        return "no netlist";
+    }
+    return joined(proveMultiplier(*loaded.netlist, std::nullopt, 1, kLeastClocks).failures);
+}
+
+// The fixture's partial-product LUT of table `table` and product bit `bit` (the builder
+// makes those first, table by table, bits 0 ... N + 3 of each).
+FixtureInstance& partialProductLut(FixtureNetlist& netlist, int table, int bit) {
+    return netlist.instance("lut" + std::to_string((netlist.operandSize + 4) * (table - 1) + bit));
+}
+
+// Every partial-product word of the fixture from `product`: bit b of table t's word
+// holds bit b of product(t, v) at entry v.
+void setPartialProducts(FixtureNetlist& netlist,
+                        const std::function<long long(int table, int digit)>& product) {
+    for (int table = 1; table <= netlist.operandSize / 4; ++table) {
+        for (int bit = 0; bit < netlist.operandSize + 4; ++bit) {
+            unsigned word = 0;
+            for (int digit = 0; digit < 16; ++digit) {
+                word |= static_cast<unsigned>((product(table, digit) >> bit) & 1) << digit;
+            }
+            char text[5];
+            std::snprintf(text, sizeof text, "%04X", word);
+            partialProductLut(netlist, table, bit).init = text;
+        }
+    }
+}
+
+struct RangeCase {
+    int operandSize;
+    long long coefficient;
+    bool signedInput;
+    const char* outcome;  // the first line: the read coefficient, or the failure
+};
+
+// K is y at x = 1, and only a K of the signed range of N bits is a coefficient: a netlist
+// that computes x * 2^(N-1) (or one below -2^(N-1)) is explained by none, in either mode.
+TEST(InferenceFromFixtures, ReadsOnlyACoefficientOfTheRange) {
+    const RangeCase cases[] = {
+        {8, 128, true,
+         "function: no coefficient and input mode explain the netlist: y at x = 1 is 128, "
+         "outside the signed range of 8 bits\n"},
+        {8, 128, false,
+         "function: no coefficient and input mode explain the netlist: y at x = 1 is 128, "
+         "outside the signed range of 8 bits\n"},
+        {8, -129, true,
+         "function: no coefficient and input mode explain the netlist: y at x = 1 is -129, "
+         "outside the signed range of 8 bits\n"},
+        {12, 2048, false,
+         "function: no coefficient and input mode explain the netlist: y at x = 1 is 2048, "
+         "outside the signed range of 12 bits\n"},
+        {8, 127, false, "coefficient: 127 and input U, read from y at x = 1 and x = 128\n"},
+        {8, -128, true, "coefficient: -128 and input S, read from y at x = 1 and x = 128\n"},
+    };
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.operandSize) + " bits, K = " + std::to_string(c.coefficient));
+        const LoadedNetlist loaded = loadNetlist(
+            kcmFixture({c.operandSize, false, c.coefficient, c.signedInput, {}}).text());
+        ASSERT_TRUE(loaded.netlist) << joined(loaded.failures);
+        const FunctionProof proof = proveMultiplier(*loaded.netlist, std::nullopt, 1, kLeastClocks);
+        if (proof.failures.empty()) {
+            ASSERT_FALSE(proof.lines.empty());
+            EXPECT_EQ(proof.lines.front() + "\n", c.outcome);
+        } else {
+            EXPECT_EQ(joined(proof.failures), c.outcome);
+            EXPECT_EQ(proof.function, std::nullopt);
+        }
+    }
+}
+
+struct DisagreeingTables {
+    const char* label;
+    std::function<long long(int table, int digit)> product;
+    const char* failures;
+};
+
+// Partial products that each show a K of their own (v * (v + 10) for the low digit,
+// v * (v + 30) for the high one): no K has two inputs for it, so no LUT is named.
+TEST(InferenceFromFixtures, LutsThatAgreeOnNoCoefficientAreExplainedByNone) {
+    const DisagreeingTables cases[] = {
+        {"TopBitFitsNeitherMode",
+         [](int table, int digit) { return digit * (digit + (table == 1 ? 10 : 30)); },
+         "function: no coefficient and input mode explain the netlist: y at x = 1 is 11, but y "
+         "at x = 128 is x * 11 in neither input mode\n"},
+        {"TopBitFitsUnsigned",
+         [](int table, int digit) {
+             return table == 2 && digit == 8 ? 8 * 11 : digit * (digit + (table == 1 ? 10 : 30));
+         },
+         "function: y = x * 11 (input U) fails for 252 of 256 inputs; x = 2 gives y = 24, "
+         "expected 22\n"
+         "function: no coefficient and input mode explain the netlist\n"},
+    };
+    for (const DisagreeingTables& c : cases) {
+        SCOPED_TRACE(c.label);
+        FixtureNetlist netlist = kcmFixture({8, false, 1, false, {}});
+        setPartialProducts(netlist, c.product);
+        EXPECT_EQ(inferenceFailures(netlist), c.failures);
+    }
+}
+
+struct StrayCount {
+    int operandSize;
+    int tablesSpoilt;  // one LUT each, from table 1 up
+    const char* more;  // what the failure line ends with
+};
+
+// One LUT spoilt in each of the first tables: the first is named, the others counted.
+TEST(InferenceFromFixtures, CountsTheOtherDisagreeingLuts) {
+    const StrayCount cases[] = {
+        {8, 1, "\n"},
+        {8, 2, "; 1 more LUT4 disagrees\n"},
+        {12, 3, "; 2 more LUT4s disagree\n"},
+        {16, 4, "; 3 more LUT4s disagree\n"},
+    };
+    for (const StrayCount& c : cases) {
+        SCOPED_TRACE(std::to_string(c.operandSize) + " bits, " + std::to_string(c.tablesSpoilt) +
+                     " tables spoilt");
+        FixtureNetlist netlist = kcmFixture({c.operandSize, false, 100, true, {}});
+        for (int table = 1; table <= c.tablesSpoilt; ++table) {
+            // Entry 3 of product bit 2: x = 3 << 4 (t - 1) alone reads wrong.
+            std::string& init = partialProductLut(netlist, table, 2).init;
+            char text[5];
+            std::snprintf(text, sizeof text, "%04X",
+                          static_cast<unsigned>(std::stoul(init, nullptr, 16)) ^ 0x8u);
+            init = text;
+        }
+        const std::string failures = inferenceFailures(netlist);
+        EXPECT_NE(failures.find("\nfunction: LUT4 lut2 holds AAA2, where x * 100 (input S), the "
+                                "product most inputs show, needs AAAA (table 1)" +
+                                std::string(c.more)),
+                  std::string::npos)
+            << failures;
+    }
 }
 
 }  // namespace
