@@ -116,30 +116,53 @@ INSTANTIATE_TEST_SUITE_P(
             "from the bit's half-sum LUT4 in its slice"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// The sum bit above a chain's last CARRY_MUX may stand in that slice or the one above it.
-TEST(CarryRules, TopSumBitSitsInOrAboveTheLastCarrySlice) {
-    auto failuresWithTopXorAt = [](const std::string& place) {
-        FixtureNetlist netlist = combinatorial8();
-        // mux11 carries nothing on; without it xor11 is the sum bit above the last carry.
-        netlist.instances.erase(std::find_if(netlist.instances.begin(), netlist.instances.end(),
-                                             [](const auto& i) { return i.name == "mux11"; }));
-        for (auto& net : netlist.nets) {
-            std::erase_if(net.pins, [](const std::string& p) {
-                return p.find("(instanceRef mux11)") != std::string::npos;
-            });
-        }
-        netlist.instance("xor11").place = place;
-        netlist.instance("lut35").place = place;
-        return joined(checkText(netlist.text()).failures);
-    };
-    EXPECT_EQ(failuresWithTopXorAt("R1C2.S1"), "");
-    const std::string below = failuresWithTopXorAt("R2C2.S0");
-    EXPECT_NE(below.find("CARRY_XOR xor11 at R2C2.S0 takes the carry of CARRY_MUX mux10 at "
-                         "R1C2.S1, the last bit of its chain, but sits neither in that slice "
-                         "nor in the slice directly above it\n"),
-              std::string::npos)
-        << below;
+struct TopSumCase {
+    const char* label;
+    const char* place;  // of the sum bit above the last carry, and of its half-sum LUT4
+    bool passes;
+};
+
+class TopSumBit : public ::testing::TestWithParam<TopSumCase> {};
+
+void PrintTo(const TopSumCase& c, std::ostream* out) {
+    *out << c.label;
 }
+
+// The sum bit above a chain's last CARRY_MUX may stand in that slice or in the one
+// directly above it, nowhere else. The fixture in one column of CLBs puts its chain at
+// R64C1.S1 ... R59C1.S1; without mux11, xor11 is the sum bit above mux10 at R59C1.S1.
+TEST_P(TopSumBit, SitsInOrDirectlyAboveTheLastCarrySlice) {
+    FixtureNetlist netlist = kcmFixture({8, false, 100, true, {}});
+    ASSERT_EQ(netlist.instance("mux10").place, "R59C1.S1");
+    netlist.instances.erase(std::find_if(netlist.instances.begin(), netlist.instances.end(),
+                                         [](const auto& i) { return i.name == "mux11"; }));
+    for (auto& net : netlist.nets) {
+        std::erase_if(net.pins, [](const std::string& p) {
+            return p.find("(instanceRef mux11)") != std::string::npos;
+        });
+    }
+    netlist.instance("xor11").place = GetParam().place;
+    netlist.instance("lut35").place = GetParam().place;
+    const std::string rule = "CARRY_XOR xor11 at " + std::string(GetParam().place) +
+                             " takes the carry of CARRY_MUX mux10 at R59C1.S1, the last bit of "
+                             "its chain, but sits neither in that slice nor in the slice "
+                             "directly above it\n";
+    const std::string failures = joined(checkText(netlist.text()).failures);
+    if (GetParam().passes) {
+        EXPECT_EQ(failures, "");
+    } else {
+        EXPECT_NE(failures.find(rule), std::string::npos) << failures;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, TopSumBit,
+                         ::testing::Values(TopSumCase{"InTheLastSlice", "R59C1.S1", true},
+                                           TopSumCase{"DirectlyAbove", "R58C1.S1", true},
+                                           TopSumCase{"DirectlyBelow", "R60C1.S1", false},
+                                           TopSumCase{"TwoAbove", "R57C1.S1", false},
+                                           TopSumCase{"BesideInSliceZero", "R59C1.S0", false},
+                                           TopSumCase{"AboveInSliceZero", "R58C1.S0", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace coefgen::edncheck::test
