@@ -66,5 +66,35 @@ TEST(EdncheckCommandLine, NoClashBetweenFilesApart) {
               "file, and each would be written over the other");
 }
 
+// ---- values at their limits, and options that need each other
+
+// The clock count runs from the least that checks a product to 10000000, both ends taken.
+TEST(EdncheckCommandLine, TakesEveryClockCountOfItsRange) {
+    EXPECT_EQ(accepted({"T.EDN", "--clocks", "5"}).clocks, 5);
+    EXPECT_EQ(accepted({"T.EDN", "--clocks=10000000"}).clocks, 10000000);
+    for (std::string_view count : {"4", "10000001", "2147483648"}) {
+        const auto parsed = parse({"T.EDN", "--clocks", count});
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << count;
+        EXPECT_TRUE(std::get<std::string>(parsed).starts_with(
+            "--clocks '" + std::string(count) + "': the count of clocks must be 5 to 10000000"))
+            << std::get<std::string>(parsed);
+    }
+}
+
+// The input mode, under either spelling, and the coefficient are one expectation: either
+// alone is a usage error.
+TEST(EdncheckCommandLine, CoefficientAndInputModeGoTogether) {
+    const std::vector<std::vector<std::string_view>> halves = {
+        {"T.EDN", "--mode", "S"},        {"T.EDN", "--mode=u"},
+        {"--input", "s", "T.EDN"},       {"T.EDN", "--input=U", "--verilog"},
+        {"T.EDN", "--coefficient", "5"}, {"--coefficient=-1", "T.EDN", "--quiet"},
+    };
+    for (const auto& arguments : halves) {
+        const auto parsed = parse(arguments);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << arguments[1];
+        EXPECT_EQ(std::get<std::string>(parsed), "--coefficient K and --input S|U go together");
+    }
+}
+
 }  // namespace
 }  // namespace coefgen::edncheck
