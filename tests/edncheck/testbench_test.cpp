@@ -3,8 +3,12 @@
 // and the seen y, for a netlist with one INIT changed and for a model one clock late.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -200,6 +204,112 @@ TEST(BenchFailure, NoBenchWithoutAProductToExpect) {
                                  dir.path());
     EXPECT_EQ(told.exitStatus, 1);  // the netlist still fails its proof
     EXPECT_NE(readFile(dir / "b.vhd").find("constant K : integer := 5;"), std::string::npos);
+}
+
+// ---- an output bit that holds no 0 or 1
+
+struct UnknownBit {
+    const char* label;
+    const Language* language;
+    std::string assignment;  // of y(3) in the model, as written
+    std::string replacement;
+};
+
+// y(3) left undriven (z in Verilog, U in VHDL) or driven unknown (x, X): the bench stops
+// at the first x, as a product that is not all 0s and 1s is no right one.
+TEST(BenchFailure, AnOutputBitOfNoValueStopsTheBench) {
+    const UnknownBit cases[] = {
+        {"Undriven", &kVerilog, "    assign y[3] = t1_p3_o;\n", ""},
+        {"Unknown", &kVerilog, "    assign y[3] = t1_p3_o;\n", "    assign y[3] = 1'bx;\n"},
+        {"Undriven", &kVhdl, "    y(3) <= t1_p3_o;\n", ""},
+        {"Unknown", &kVhdl, "    y(3) <= t1_p3_o;\n", "    y(3) <= 'X';\n"},
+    };
+    TempDir netlists;
+    generateWithCoefgen(netlists, {"KCM8C", 8, false, -77, true}, "MULT");
+    for (const UnknownBit& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.language->benchOption);
+        TempDir dir;
+        std::filesystem::copy_file(netlists / "MULT.EDN", dir / "MULT.EDN");
+        const std::string model = std::string("model.") + c.language->extension;
+        const std::string bench = std::string("bench.") + c.language->extension;
+        ASSERT_EQ(runEdncheck({"MULT.EDN", c.language->modelOption, "-o", model, "-q"}, dir.path())
+                      .exitStatus,
+                  0);
+        ASSERT_EQ(
+            runEdncheck({"MULT.EDN", "--testbench", c.language->benchOption, "-o", bench, "-q"},
+                        dir.path())
+                .exitStatus,
+            0);
+        std::string text = readFile(dir / model);
+        const std::size_t at = text.find(c.assignment);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, c.assignment.size(), c.replacement);
+        writeFile(dir / model, text);
+        const RunResult run = c.language->hdl == Hdl::kVhdl
+                                  ? runInGhdl(dir.path(), {model, bench}, "MULT_bench")
+                                  : runInIcarus(dir.path(), {model, bench});
+        EXPECT_NE(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find("MULT_bench: x = 0: expected y = 0, seen y = "),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("all right"), std::string::npos) << run.output;
+    }
+}
+
+// ---- the inputs of a 20-bit bench
+
+// First the corners, in the order the bench lists them: the ends of the range, every
+// single bit and every bit cleared alone, every digit value alone (each once); then 4096
+// random x of the seed, less those that a corner or an earlier draw already gave.
+TEST(BenchInputs, TwentyBitsTakeTheCornersThenRandomValues) {
+    constexpr std::uint32_t kAll = (1u << 20) - 1;
+    constexpr std::uint32_t kTop = 1u << 19;
+    std::vector<std::uint32_t> corners;
+    auto add = [&](std::uint32_t x) {
+        if (std::find(corners.begin(), corners.end(), x) == corners.end()) {
+            corners.push_back(x);
+        }
+    };
+    for (std::uint32_t x : {0u, 1u, 2u, 3u, kAll, kAll - 1, kTop, kTop - 1, kTop + 1}) {
+        add(x);
+    }
+    for (int bit = 0; bit < 20; ++bit) {
+        add(1u << bit);
+        add(kAll ^ (1u << bit));
+    }
+    for (int digit = 0; digit < 5; ++digit) {
+        for (std::uint32_t value = 1; value < 16; ++value) {
+            add(value << (4 * digit));
+        }
+    }
+    ASSERT_EQ(corners.size(), 98u);
+
+    const std::vector<std::uint32_t> inputs = benchInputs(20, 1);
+    EXPECT_EQ(inputs.size(), 4181u);
+    ASSERT_GE(inputs.size(), corners.size());
+    EXPECT_TRUE(std::equal(corners.begin(), corners.end(), inputs.begin()));
+    EXPECT_EQ(std::set<std::uint32_t>(inputs.begin(), inputs.end()).size(), inputs.size());
+    EXPECT_LE(*std::max_element(inputs.begin(), inputs.end()), kAll);
+    // Another seed draws other values after the same corners.
+    const std::vector<std::uint32_t> other = benchInputs(20, 2);
+    EXPECT_TRUE(std::equal(corners.begin(), corners.end(), other.begin()));
+    EXPECT_NE(other, inputs);
+
+    BenchRequest request;
+    request.modelName = "MULT";
+    request.sourceName = "MULT.EDN";
+    request.operandSize = 20;
+    request.latency = 4;
+    request.coefficient = -299593;
+    for (HdlLanguage language : {HdlLanguage::kVerilog, HdlLanguage::kVhdl}) {
+        const std::string text = testBench(request, language);
+        EXPECT_NE(text.find("It presents corner and random x (4181 in all), one on each clock"),
+                  std::string::npos)
+            << text.substr(0, 400);
+        EXPECT_NE(text.find(language == HdlLanguage::kVhdl ? "constant COUNT : natural := 4181;"
+                                                           : "localparam COUNT = 4181;"),
+                  std::string::npos);
+    }
 }
 
 }  // namespace
