@@ -11,7 +11,9 @@
 #include "edncheck/check_helpers.h"
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/fixture_netlist.h"
+#include "edncheck/hdl_models.h"
 #include "edncheck/hdl_runs.h"
+#include "edncheck/testbench.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -331,6 +333,99 @@ TEST(EdncheckVhdl, GeneratedModelAnalysesUnderGhdl) {
               std::string::npos);
     RunResult analysed = runShell("ghdl -a model.vhd", dir.path());
     EXPECT_EQ(analysed.exitStatus, 0) << analysed.output;
+}
+
+// ---- design names that are no plain identifier, and names of the cells' modules
+
+struct HandMadeName {
+    std::string name;    // the design cell's, as a hand-made netlist may hold it
+    std::string entity;  // the extended identifier of its VHDL entity
+};
+
+// A design cell named with a run of underscores, a trailing one or a backslash gets an
+// extended identifier as its entity and an escaped one as its module; the bench, whose
+// name would be no identifier either, is kcm_bench. Both simulators take them by name.
+TEST(EdncheckModels, HandMadeDesignNamesGetLegalNamesAndTheFallbackBench) {
+    const HandMadeName cases[] = {
+        {"A__B", "\\A__B\\"}, {"A\\B", "\\A\\\\B\\"}, {"MULT_", "\\MULT_\\"}};
+    for (const HandMadeName& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        LoadedNetlist loaded =
+            loadNetlist(kcmFixture({8, false, -93, true, picturedClbs("KCM8C")}).text());
+        ASSERT_TRUE(loaded.netlist) << joined(loaded.failures);
+        Netlist& netlist = *loaded.netlist;
+        netlist.design.cellName = c.name;
+        BenchRequest request;
+        request.sourceName = "T.EDN";
+        request.coefficient = -93;
+
+        const HdlModel entity = vhdlModel(netlist, "T.EDN");
+        ASSERT_EQ(entity.failure, "");
+        EXPECT_NE(entity.text.find("\nentity " + c.entity + " is\n"), std::string::npos)
+            << entity.text;
+        request.modelName = modelName(c.name, HdlLanguage::kVhdl);
+        writeFile(dir / "model.vhd", entity.text);
+        writeFile(dir / "bench.vhd", testBench(request, HdlLanguage::kVhdl));
+        const RunResult ghdl = runInGhdl(dir.path(), {"model.vhd", "bench.vhd"}, "kcm_bench");
+        EXPECT_EQ(ghdl.exitStatus, 0) << ghdl.output << entity.text.substr(0, 600);
+        EXPECT_NE(ghdl.output.find("kcm_bench: 256 products checked, all right"), std::string::npos)
+            << ghdl.output;
+
+        const HdlModel module = verilogModel(netlist, "T.EDN", VerilogCells::kInFileOfTheirOwn);
+        ASSERT_EQ(module.failure, "");
+        EXPECT_NE(module.text.find("\nmodule \\" + c.name + "  (x, y);\n"), std::string::npos);
+        request.modelName = modelName(c.name, HdlLanguage::kVerilog);
+        writeFile(dir / "model.v", module.text);
+        writeFile(dir / "bench.v", testBench(request, HdlLanguage::kVerilog));
+        requireTool("iverilog");
+        const RunResult icarus =
+            runShell("iverilog -Wall -s kcm_bench -o sim.vvp '" + primitiveModels("v").string() +
+                         "' model.v bench.v && vvp -n sim.vvp",
+                     dir.path());
+        EXPECT_EQ(icarus.exitStatus, 0) << icarus.output;
+        EXPECT_NE(icarus.output.find("kcm_bench: 256 products checked, all right"),
+                  std::string::npos)
+            << icarus.output;
+    }
+}
+
+// Verilog knows one module of a name: a design cell named like one of the cells' modules
+// (CORVANA_LUT4 ...) gets no Verilog model, one named like a cell itself does, and it
+// compiles beside the cells' modules and passes its bench.
+TEST(EdncheckVerilog, OnlyTheNamesOfTheCellsModulesAreRefused) {
+    for (const CellPinout& cell : pinouts()) {
+        const std::string name = "CORVANA_" + std::string(cell.name);
+        SCOPED_TRACE(name);
+        TempDir dir;
+        FixtureNetlist netlist = kcmFixture({8, false, 7, true, picturedClbs("KCM8C")});
+        netlist.designName = name;
+        writeFile(dir / "T.EDN", netlist.text());
+        const RunResult refused =
+            runEdncheck({"T.EDN", "--verilog", "-o", "t.v", "-q"}, dir.path());
+        EXPECT_EQ(refused.exitStatus, 1);
+        EXPECT_EQ(refused.output, "edncheck: the design cell " + name +
+                                      " has the name of a primitive cell's module; no Verilog "
+                                      "model is written\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "t.v"));
+    }
+    for (const char* name : {"LUT4", "DFF", "GND"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        generateWithCoefgen(dir, {"KCM8R", 8, true, -77, false}, name);
+        const std::string netlist = std::string(name) + ".EDN";
+        ASSERT_EQ(runEdncheck({netlist, "--verilog", "-o", "model.v", "-q"}, dir.path()).exitStatus,
+                  0);
+        ASSERT_EQ(
+            runEdncheck({netlist, "--testbench", "verilog", "-o", "bench.v", "-q"}, dir.path())
+                .exitStatus,
+            0);
+        const RunResult run = runInIcarus(dir.path(), {"model.v", "bench.v"});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find(std::string(name) + "_bench: 256 products checked, all right"),
+                  std::string::npos)
+            << run.output;
+    }
 }
 
 }  // namespace
