@@ -1,14 +1,18 @@
 // Where edncheck writes a model, bench, floorplan or nextpnr netlist: never over the
-// netlist it reads, and a file it cannot write is a failure that says why.
+// netlist it reads, and a file it cannot write, or whose close fails, is a failure that
+// says why.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "edncheck/check_helpers.h"
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/fixture_netlist.h"
+#include "faults/fault_injection.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -127,6 +131,56 @@ TEST(OutputFile, AFileThatCannotBeWrittenSaysWhy) {
             << c.options;
     }
 }
+
+// ---- a failure that close reports late (the syscall_faults library)
+
+struct LateFailure {
+    const char* label;
+    std::vector<std::string> options;
+    const char* file;  // the file whose close fails
+    const char* what;
+};
+
+class LateCloseFailure : public ::testing::TestWithParam<LateFailure> {};
+
+void PrintTo(const LateFailure& c, std::ostream* out) {
+    *out << c.label;
+}
+
+// A write error that a network file system or a full quota reports only at close ends
+// the run with status 1 and the reason, never with "all checks hold".
+TEST_P(LateCloseFailure, IsAFailureWithTheReason) {
+    const LateFailure& c = GetParam();
+    TempDir dir;
+    writeFile(dir / "TEST.EDN", kcmFixture({8, false, 7, true, picturedClbs("KCM8C")}).text());
+    std::vector<std::string> argv = {binaryPath("edncheck").string(), "TEST.EDN"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    coefgen::test::RunOptions options;
+    options.workDir = dir.path();
+    options.extraEnvironment = coefgen::test::faultEnvironment(c.file, "close:EDQUOT");
+    const RunResult run = coefgen::test::runPiped(argv, "", options);
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_NE(run.output.find("edncheck: " + std::string(c.file) + ": the " + c.what +
+                              " cannot be written: Disk quota exceeded\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("all checks hold"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::exists(dir / c.file));  // written whole; only its close failed
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWrittenFile, LateCloseFailure,
+    ::testing::Values(
+        LateFailure{"Model", {"--vhdl", "-o", "model.vhd"}, "model.vhd", "model"},
+        LateFailure{
+            "Bench", {"--testbench", "verilog", "--output=bench.v"}, "bench.v", "test bench"},
+        LateFailure{"Floorplan", {"--floorplan", "plan.svg"}, "plan.svg", "floorplan"},
+        LateFailure{"FloorplanBesideAModel",
+                    {"--verilog", "-o", "model.v", "--floorplan", "plan.svg"},
+                    "plan.svg",
+                    "floorplan"},
+        LateFailure{"NextpnrNetlist", {"--nextpnr-json", "t.json"}, "t.json", "nextpnr netlist"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace coefgen::edncheck::test

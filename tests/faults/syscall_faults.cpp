@@ -1,6 +1,6 @@
-// Loaded into coefgen with LD_PRELOAD by the fault tests only: makes the host's file
-// calls fail on demand, as a failing disk, a full quota or a network file system does,
-// which no local disk can be made to do on cue.
+// Loaded into coefgen or edncheck with LD_PRELOAD by the fault tests only: makes the
+// host's file calls fail on demand, as a failing disk, a full quota or a network file
+// system does, which no local disk can be made to do on cue.
 //
 //   COEFGEN_FAULT_FILE  the last path component of the file that the faults hit
 //   COEFGEN_FAULT       faults separated by commas:
