@@ -249,5 +249,60 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakPoint{"AfterTheLast", "SECOND.EDN", false, "FIRST.EDN, SECOND.EDN"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- a second failure while the files are closed
+
+struct SecondFailure {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string batch;  // taps.txt, where the run reads one
+    const char* file;   // the faults hit this netlist
+    const char* faults;
+    int exitStatus;
+    std::string errors;
+};
+
+class FailureWhileClosing : public ::testing::TestWithParam<SecondFailure> {};
+
+// After a write error or Ctrl+C, closing the netlist fails as well (a full quota that
+// only close reports): that is one more line, after the first, and before what a batch
+// says it wrote; the status stays that of the first.
+TEST_P(FailureWhileClosing, IsReportedAfterTheFirst) {
+    const SecondFailure& c = GetParam();
+    TempDir folder;
+    if (!c.batch.empty()) {
+        writeFile(folder / "taps.txt", c.batch);
+    }
+
+    const FlagRun run = runFlags(folder.path(), c.arguments, faultEnvironment(c.file, c.faults));
+
+    EXPECT_EQ(run.exitStatus, c.exitStatus);
+    EXPECT_EQ(run.errors, c.errors);
+}
+
+const std::vector<std::string> kLargestFromFlags = {
+    "--size", "20", "--coefficient", "-299593", "--input", "s", "--output", "res", "-q"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailureWhileClosing,
+    ::testing::Values(SecondFailure{"AfterAWriteError", kLargestFromFlags, "", "RES.EDN",
+                                    "write:EIO:2,close:EDQUOT", 1,
+                                    "coefgen: cannot write RES.EDN: Device I/O error (error 57)\n"
+                                    "coefgen: cannot write RES.EDN: Disk full (error 61)\n"},
+                      SecondFailure{"AfterABreak", kLargestFromFlags, "", "RES.EDN",
+                                    "break:write:2,close:EDQUOT", 130,
+                                    "coefgen: interrupted\n"
+                                    "coefgen: cannot write RES.EDN: Disk full (error 61)\n"},
+                      SecondFailure{
+                          "InABatch",
+                          {"--batch", "taps.txt", "-q"},
+                          "first 8 c 3 s\nsecond 20 r -5 u\nthird 8 c 5 s\n",
+                          "SECOND.EDN",
+                          "write:ENOSPC:2,close:EIO",
+                          1,
+                          "coefgen: cannot write SECOND.EDN: Disk full (error 61)\n"
+                          "coefgen: cannot write SECOND.EDN: Device I/O error (error 57)\n"
+                          "coefgen: written before the failure: FIRST.EDN\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace coefgen::test
