@@ -45,7 +45,6 @@ std::string placeText(const SliceSite& site) {
 }
 
 std::optional<SliceSite> parsePlaceText(std::string_view text) {
-    SliceSite site;
     if (!takePrefix(text, "R")) {
         return std::nullopt;
     }
