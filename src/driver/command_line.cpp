@@ -121,12 +121,13 @@ std::optional<std::int64_t> readInteger(std::string_view text) {
 // Why the name is refused, or nothing.
 std::optional<std::string> nameError(std::string_view label, std::string_view name,
                                      const std::string& outputFileName) {
-    const std::string baseName = baseNameOf(outputFileName);
+    const std::string baseName = options::printable(baseNameOf(outputFileName));
+    const std::string fileName = options::printable(outputFileName);
     if (const auto refusal = nameRefusal(outputFileName)) {
         if (*refusal == NameRefusal::kTooLong) {
-            return valueError(label, name, outputFileName + " is longer than 12 characters");
+            return valueError(label, name, fileName + " is longer than 12 characters");
         }
-        if (device::isVhdlReservedWord(baseName)) {
+        if (device::isVhdlReservedWord(baseNameOf(outputFileName))) {
             return valueError(label, name, baseName + " is a reserved word of VHDL");
         }
         return valueError(label, name,
@@ -139,7 +140,7 @@ std::optional<std::string> nameError(std::string_view label, std::string_view na
             return valueError(label, name, "there are no drive letters");
         }
         return valueError(label, name,
-                          outputFileName +
+                          fileName +
                               " is not a valid file name (no control character, quote or "
                               "+,:;<=>[]|*?, one dot at most, none at the start)");
     }

@@ -89,8 +89,23 @@ std::variant<Arguments, std::string> readArguments(std::span<const Option> table
     return read;
 }
 
+std::string printable(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += "\\x";
+            shown += "0123456789ABCDEF"[byte >> 4];
+            shown += "0123456789ABCDEF"[byte & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 std::string quoted(std::string_view value) {
-    return "'" + std::string(value) + "'";
+    return "'" + printable(value) + "'";
 }
 
 std::string valueError(std::string_view flag, std::string_view value, std::string_view reason) {

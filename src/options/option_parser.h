@@ -43,7 +43,11 @@ struct Arguments {
 std::variant<Arguments, std::string> readArguments(std::span<const Option> table,
                                                    std::span<const std::string_view> arguments);
 
-// The value between single quotes, as every message shows a value.
+// The text as a message shows it: each control character (00h-1Fh, 7Fh) as \xHH, so
+// that a message stays one line whatever it repeats.
+std::string printable(std::string_view text);
+
+// The value, printable, between single quotes, as every message shows a value.
 std::string quoted(std::string_view value);
 
 // "FLAG 'VALUE': REASON", the reason of a usage error for a value that is refused.

@@ -216,6 +216,22 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"EmptyBatch", {"--batch="}, {"--batch", "empty"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A value with a control character is shown with it escaped, so the reason stays one
+// line: wherever the value is repeated, and in the names made of it.
+INSTANTIATE_TEST_SUITE_P(
+    ControlCharacters, UsageErrors,
+    ::testing::Values(
+        UsageCase{"LineFeedInAValue", with("--coefficient", "1\n2"), {"'1\\x0A2'", "integer"}},
+        UsageCase{"LineFeedInALongName",
+                  with("--output", "a\nbbbbbbbbbbb"),
+                  {"--output 'a\\x0Abbbbbbbbbbb': A\\x0ABBBBBBBBBBB.EDN is longer than 12"}},
+        UsageCase{"TabInAName",
+                  with("--output", "a\tb"),
+                  {"--output 'a\\x09b': A\\x09B.EDN is not a valid file name"}},
+        UsageCase{"ReturnInAnOption", {"--size\r"}, {"unknown option '--size\\x0D'"}},
+        UsageCase{"DeleteInAnArgument", plus(with("", ""), {"\x7f"}), {"'\\x7F'"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CommandLineActions, NoArgumentsHelpVersionAndBatch) {
     const auto action = [](const std::vector<std::string>& arguments) {
         return std::get<CommandLine>(parse(arguments)).action;
@@ -278,6 +294,9 @@ TEST(Batch, RefusesTheFirstBadLineByNumber) {
          "taps.txt:3: name 'M': the design M is already made on line 1"},
         {"sub/m 8 c 1 s\nm 8 c 1 s\n",
          "taps.txt:2: name 'm': the design M is already made on line 1"},
+        {"a\vb 8 c 1 s",
+         "taps.txt:1: name 'a\\x0Bb': A\\x0BB.EDN is not a valid file name (no control "
+         "character, quote or +,:;<=>[]|*?, one dot at most, none at the start)"},
         {"# nothing\n\n", "taps.txt: no multiplier in the batch"},
         {"", "taps.txt: no multiplier in the batch"},
     };

@@ -66,6 +66,15 @@ TEST(EdncheckCommandLine, NoClashBetweenFilesApart) {
               "file, and each would be written over the other");
 }
 
+// The netlist's name in a clash shows its control characters escaped: one line.
+TEST(EdncheckCommandLine, AClashNamesTheNetlistOnOneLine) {
+    const Options options =
+        accepted({"/nonexistent/a\nb.EDN", "--vhdl", "-o", "/nonexistent/./a\nb.EDN"});
+    EXPECT_EQ(outputClash(options),
+              "-o '/nonexistent/./a\\x0Ab.EDN': that is the netlist /nonexistent/a\\x0Ab.EDN, "
+              "never written over");
+}
+
 // ---- values at their limits, and options that need each other
 
 // The clock count runs from the least that checks a product to 10000000, both ends taken.

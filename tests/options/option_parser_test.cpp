@@ -74,5 +74,13 @@ TEST(OptionParser, TheLinesBothProgramsPrint) {
     EXPECT_TRUE(versionLine("coefgen").ends_with("\n"));
 }
 
+// A value is shown with each control character as \xHH and every other byte as it is,
+// so that the usage line stays one line.
+TEST(OptionParser, AValueShowsItsControlCharactersEscaped) {
+    EXPECT_EQ(quoted("a\nb\tc\x7f\x01 \xE9\\"), "'a\\x0Ab\\x09c\\x7F\\x01 \xE9\\'");
+    EXPECT_EQ(usageLine("coefgen", valueError("--output", "x\r\ny", "bad")),
+              "coefgen: --output 'x\\x0D\\x0Ay': bad; try 'coefgen --help'\n");
+}
+
 }  // namespace
 }  // namespace coefgen::options

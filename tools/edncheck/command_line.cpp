@@ -284,8 +284,9 @@ std::optional<std::string> outputClash(const Options& options) {
             continue;
         }
         if (sameFile(options.file, target)) {
-            return valueError(option, target,
-                              "that is the netlist " + options.file + ", never written over");
+            return valueError(
+                option, target,
+                "that is the netlist " + options::printable(options.file) + ", never written over");
         }
         for (std::size_t later = k + 1; later < std::size(written); ++later) {
             const auto& [otherOption, other] = written[later];
