@@ -115,5 +115,22 @@ TEST_F(Floorplans, AShippedTemplate) {
     EXPECT_EQ(occurrences(svg, "stroke-dasharray"), 2u);
 }
 
+// An instance named by an EDIF string that holds a control character (%1%), which XML
+// does not take: the drawing shows it as \x01 and still renders.
+TEST_F(Floorplans, ANameWithAControlCharacterIsShownEscaped) {
+    std::string text = combinatorial8().text();
+    for (const std::string from : {"(instance lut5 ", "(instanceRef lut5)"}) {
+        const std::string to = from.front() == '(' && from[9] == ' ' ? "(instance \"lut%1%5\" "
+                                                                     : "(instanceRef \"lut%1%5\")";
+        for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+            text.replace(at, from.size(), to);
+        }
+    }
+    writeFile(dir_ / "TEST.EDN", text);
+    const std::string svg = drawn(dir_ / "TEST.EDN");
+    EXPECT_NE(svg.find("LUT lut\\x015</text>"), std::string::npos);
+    EXPECT_EQ(svg.find('\x01'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace coefgen::edncheck::test

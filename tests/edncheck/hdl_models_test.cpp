@@ -390,6 +390,28 @@ TEST(EdncheckModels, HandMadeDesignNamesGetLegalNamesAndTheFallbackBench) {
     }
 }
 
+// The netlist's file name stands in a comment of every model and bench; a line feed in it
+// is shown as \x0A, so that nothing of it becomes code.
+TEST(EdncheckModels, TheSourceNameStaysInItsComment) {
+    const LoadedNetlist loaded =
+        loadNetlist(kcmFixture({8, true, 5, true, picturedClbs("KCM8R")}).text());
+    ASSERT_TRUE(loaded.netlist);
+    const std::string source = "a\nmodule evil;";
+    BenchRequest request;
+    request.modelName = "TEST";
+    request.sourceName = source;
+    request.latency = 2;
+    const std::string texts[] = {
+        verilogModel(*loaded.netlist, source, VerilogCells::kInFileOfTheirOwn).text,
+        vhdlModel(*loaded.netlist, source).text, testBench(request, HdlLanguage::kVerilog),
+        testBench(request, HdlLanguage::kVhdl)};
+    for (const std::string& text : texts) {
+        EXPECT_NE(text.find(", written by edncheck from a\\x0Amodule evil;.\n"), std::string::npos)
+            << text.substr(0, 200);
+        EXPECT_EQ(text.find("\nmodule evil;"), std::string::npos);
+    }
+}
+
 // Verilog knows one module of a name: a design cell named like one of the cells' modules
 // (CORVANA_LUT4 ...) gets no Verilog model, one named like a cell itself does, and it
 // compiles beside the cells' modules and passes its bench.

@@ -324,5 +324,23 @@ TEST(EdncheckOnGenerated, AWrongModeIsCaught) {
         << run.output;
 }
 
+// ---- lines that repeat a value holding a control character
+
+// A PLACE that holds a line feed (%10% in the EDIF string) and an output path that holds
+// one are shown with it as \x0A: each failure stays one line.
+TEST_F(EdncheckCommand, AFailureThatRepeatsALineFeedStaysOneLine) {
+    FixtureNetlist netlist = combinatorial8();
+    netlist.instance("lut0").place = "R1%10%C1.S0";
+    const std::string file = write("LF.EDN", netlist);
+    const std::string output = (dir_ / "no\nsuch/m.vhd").string();
+    RunResult run = runEdncheck({file, "-q", "--vhdl", "-o", output});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output,
+              "edncheck: instance lut0 has a malformed PLACE \"R1\\x0AC1.S0\" (wanted RrCc.Ss)\n"
+              "edncheck: " +
+                  (dir_ / "no\\x0Asuch/m.vhd").string() +
+                  ": the model cannot be written: No such file or directory\n");
+}
+
 }  // namespace
 }  // namespace coefgen::edncheck::test

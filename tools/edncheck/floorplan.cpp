@@ -8,6 +8,7 @@
 #include "device/site.h"
 #include "edncheck/carry_rules.h"
 #include "edncheck/spans.h"
+#include "options/option_parser.h"
 
 namespace coefgen::edncheck {
 
@@ -26,9 +27,11 @@ constexpr int kClbGap = 18;
 constexpr int kArrowInset = 6;  // the chain arrow runs down the slice's left edge
 constexpr int kTextInset = 14;
 
+// XML text: the markup characters as entities, and the control characters, which XML
+// does not take, as \xHH.
 std::string escaped(std::string_view text) {
     std::string out;
-    for (char c : text) {
+    for (char c : options::printable(text)) {
         switch (c) {
             case '&':
                 out += "&amp;";

@@ -8,6 +8,7 @@
 
 #include "device/vhdl_names.h"
 #include "edncheck/primitive_library.h"
+#include "options/option_parser.h"
 #include "report/report.h"
 
 namespace coefgen::edncheck {
@@ -178,7 +179,7 @@ HdlModel verilogModel(const Netlist& netlist, const std::string& sourceName, Ver
     std::ostringstream out;
     std::string name = modelName(design.cellName, Language::kVerilog);
     out << "// Structural model of " << design.cellName << ", written by edncheck from "
-        << sourceName << ".\n";
+        << options::printable(sourceName) << ".\n";
     if (cells == VerilogCells::kInFileOfTheirOwn) {
         out << "// Its cells are the modules of corvana_primitives.v; compile that file with it.\n";
     }
@@ -246,7 +247,7 @@ HdlModel vhdlModel(const Netlist& netlist, const std::string& sourceName) {
     }
     std::ostringstream out;
     out << "-- Structural model of " << design.cellName << ", written by edncheck from "
-        << sourceName << ".\n";
+        << options::printable(sourceName) << ".\n";
     out << "-- Its cells are the entities of library corvana (corvana_primitives.vhd).\n";
     out << "library ieee;\nuse ieee.std_logic_1164.all;\nlibrary corvana;\n\n";
     out << "entity " << name << " is\n";

@@ -81,15 +81,17 @@ class Run {
         return !options_.quiet && !(options_.writesText() && options_.outputFile.empty());
     }
 
+    // Every line printed stays one line, whatever name or value of the netlist or the
+    // command line it repeats.
     void info(const std::string& line) {
         if (showInfo()) {
-            std::cout << line << "\n";
+            std::cout << coefgen::options::printable(line) << "\n";
         }
     }
 
     static void fail(const std::string& message) {
         std::cout.flush();
-        std::cerr << "edncheck: " << message << "\n";
+        std::cerr << "edncheck: " << coefgen::options::printable(message) << "\n";
     }
 
     // What the report of the identified template claims, if it has one.

@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "options/option_parser.h"
+
 namespace coefgen::edncheck {
 
 namespace {
@@ -33,7 +35,7 @@ std::string benchName(const std::string& modelName) {
 std::string header(const BenchRequest& r, const std::string& comment, std::size_t count) {
     std::ostringstream out;
     out << comment << " Self-checking test bench of " << r.modelName
-        << ", written by edncheck from " << r.sourceName << ".\n"
+        << ", written by edncheck from " << options::printable(r.sourceName) << ".\n"
         << comment << " It presents "
         << (exhaustive(r.operandSize) ? "every x" : "corner and random x") << " (" << count
         << " in all), one on each clock,\n"
