@@ -61,7 +61,9 @@ class Search {
   private:
     // The nets between chain bits alone (one adder's sum bits into the next adder) have
     // spans that only the chains' places decide: the layouts of all chains, the best first
-    // by those spans, at most `count` of them.
+    // by those spans, at most `count` of them. The chains are placed one after the other
+    // (chainOrder); of the partial layouts, the chainLayoutBeam cheapest go on at each
+    // step (all of them where there are no more, and then the ranking is exact).
     std::vector<std::vector<ChainPlace>> rankedChainLayouts(std::size_t count) const {
         std::vector<int> chainOf(units_.units.size(), -1);
         std::vector<int> bitOf(units_.units.size(), -1);
@@ -81,71 +83,139 @@ class Search {
                 between.push_back(net);
             }
         }
+        const std::vector<int> order = chainOrder(chainOf, between);
+        // Per step, the nets whose chains are all placed once that step's chain is.
+        std::vector<int> stepOf(units_.chains.size());
+        for (std::size_t step = 0; step < order.size(); ++step) {
+            stepOf[order[step]] = static_cast<int>(step);
+        }
+        std::vector<std::vector<int>> completedAt(order.size());
+        for (int net : between) {
+            int last = stepOf[chainOf[units_.nets[net].driver]];
+            for (int load : units_.nets[net].loads) {
+                last = std::max(last, stepOf[chainOf[load]]);
+            }
+            completedAt[last].push_back(net);
+        }
         auto siteOf = [&](const std::vector<ChainPlace>& layout, int unit) {
             const ChainPlace& place = layout[chainOf[unit]];
             return device::SliceSite{place.bottom - bitOf[unit] / kSlotsPerSite, place.column,
                                      place.slice};
         };
-        auto layoutCost = [&](const std::vector<ChainPlace>& layout) {
-            long long total = 0;
+        struct Partial {
+            std::vector<ChainPlace> layout;  // by chain; those not yet placed stay default
+            long long total = 0;             // weighted spans of the completed nets
             int largest = 0;
-            for (int net : between) {
-                const UnitNet& routed = units_.nets[net];
-                const device::SliceSite from = siteOf(layout, routed.driver);
-                int span = 0;
-                for (int load : routed.loads) {
-                    span = std::max(span, device::clbDistance(from, siteOf(layout, load)));
-                }
-                total += static_cast<long long>(netWeight(routed, settings_)) * span;
-                largest = std::max(largest, span);
-            }
-            return routeCost(total, largest, settings_);
         };
-        std::vector<int> order(units_.chains.size());
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            order[k] = static_cast<int>(k);
-        }
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return units_.chainSlices(a) > units_.chainSlices(b);
-        });
-        std::vector<std::pair<long long, std::vector<ChainPlace>>> best;
-        std::vector<ChainPlace> layout(units_.chains.size());
+        auto cost = [&](const Partial& partial) {
+            return routeCost(partial.total, partial.largest, settings_);
+        };
+        std::vector<Partial> partials = {{std::vector<ChainPlace>(units_.chains.size()), 0, 0}};
         ChainOwners owners(grid_);
-        auto search = [&](auto& self, std::size_t depth) -> void {
-            if (depth == order.size()) {
-                const long long value = layoutCost(layout);
-                auto at = std::upper_bound(
-                    best.begin(), best.end(), value,
-                    [](long long v, const auto& entry) { return v < entry.first; });
-                if (static_cast<std::size_t>(at - best.begin()) < count) {
-                    best.insert(at, {value, layout});
-                    if (best.size() > count) {
-                        best.pop_back();
-                    }
-                }
-                return;
-            }
-            const int chain = order[depth];
+        for (std::size_t step = 0; step < order.size(); ++step) {
+            const int chain = order[step];
             const int slices = units_.chainSlices(chain);
-            for (const ChainPlace& place : chainCandidates_[chain]) {
-                if (!owners.fits(chain, place, slices)) {
-                    continue;
+            std::vector<Partial> next;
+            for (const Partial& partial : partials) {
+                for (std::size_t placed = 0; placed < step; ++placed) {
+                    const int other = order[placed];
+                    owners.assign(other, partial.layout[other], units_.chainSlices(other));
                 }
-                layout[chain] = place;
-                owners.assign(chain, place, slices);
-                self(self, depth + 1);
-                owners.assign(-1, place, slices);
+                for (const ChainPlace& place : chainCandidates_[chain]) {
+                    if (!owners.fits(chain, place, slices)) {
+                        continue;
+                    }
+                    Partial child = partial;
+                    child.layout[chain] = place;
+                    for (int net : completedAt[step]) {
+                        const UnitNet& routed = units_.nets[net];
+                        const device::SliceSite from = siteOf(child.layout, routed.driver);
+                        int span = 0;
+                        for (int load : routed.loads) {
+                            span = std::max(span,
+                                            device::clbDistance(from, siteOf(child.layout, load)));
+                        }
+                        child.total += static_cast<long long>(netWeight(routed, settings_)) * span;
+                        child.largest = std::max(child.largest, span);
+                    }
+                    next.push_back(std::move(child));
+                }
+                for (std::size_t placed = 0; placed < step; ++placed) {
+                    const int other = order[placed];
+                    owners.assign(-1, partial.layout[other], units_.chainSlices(other));
+                }
             }
-        };
-        search(search, 0);
-        if (best.empty()) {
+            // The cheapest go on, in the order they were found, so that equal costs keep
+            // the order of an exhaustive search.
+            const std::size_t keep = step + 1 == order.size() ? count : settings_.chainLayoutBeam;
+            if (next.size() > keep) {
+                std::vector<std::size_t> index(next.size());
+                for (std::size_t k = 0; k < index.size(); ++k) {
+                    index[k] = k;
+                }
+                std::stable_sort(index.begin(), index.end(), [&](std::size_t a, std::size_t b) {
+                    return cost(next[a]) < cost(next[b]);
+                });
+                index.resize(keep);
+                std::sort(index.begin(), index.end());
+                std::vector<Partial> kept;
+                for (std::size_t k : index) {
+                    kept.push_back(std::move(next[k]));
+                }
+                next = std::move(kept);
+            }
+            partials = std::move(next);
+        }
+        if (partials.empty()) {
             throw std::runtime_error("the carry chains do not fit the picture's columns");
         }
+        std::stable_sort(partials.begin(), partials.end(),
+                         [&](const Partial& a, const Partial& b) { return cost(a) < cost(b); });
         std::vector<std::vector<ChainPlace>> layouts;
-        for (auto& entry : best) {
-            layouts.push_back(std::move(entry.second));
+        for (auto& partial : partials) {
+            layouts.push_back(std::move(partial.layout));
         }
         return layouts;
+    }
+
+    // The order in which rankedChainLayouts places the chains: the widest first, then each
+    // time the widest of those with a net in `between` to a chain already chosen (the
+    // widest of the rest where none has), the earlier of equals first.
+    std::vector<int> chainOrder(const std::vector<int>& chainOf,
+                                const std::vector<int>& between) const {
+        const std::size_t chains = units_.chains.size();
+        std::vector<std::vector<bool>> linked(chains, std::vector<bool>(chains, false));
+        for (int net : between) {
+            const int driver = chainOf[units_.nets[net].driver];
+            for (int load : units_.nets[net].loads) {
+                linked[driver][chainOf[load]] = true;
+                linked[chainOf[load]][driver] = true;
+            }
+        }
+        std::vector<int> order;
+        std::vector<bool> chosen(chains, false);
+        while (order.size() < chains) {
+            int best = -1;
+            bool bestLinked = false;
+            for (std::size_t chain = 0; chain < chains; ++chain) {
+                if (chosen[chain]) {
+                    continue;
+                }
+                bool link = false;
+                for (int other : order) {
+                    link = link || linked[chain][other];
+                }
+                const int slices = units_.chainSlices(static_cast<int>(chain));
+                if (best < 0 || (link && !bestLinked) ||
+                    (link == bestLinked && slices > units_.chainSlices(best))) {
+                    best = static_cast<int>(chain);
+                    bestLinked = link;
+                }
+            }
+            chosen[best] = true;
+            order.push_back(best);
+        }
+        return order;
     }
 
     // A first layout that keeps every rule: the chains where `chainLayout` puts them, one

@@ -29,6 +29,9 @@ struct PlacerSettings {
     // the figures by a CLB or two at most.
     std::uint64_t seed = 0xC0EF6E7;
     std::size_t starts = 3;
+    // How many partial chain layouts the ranking of the starts carries from one chain to
+    // the next; the templates of up to four chains have fewer, so for them it is exact.
+    std::size_t chainLayoutBeam = 20000;
     int movesPerUnit = 2500;
     // A move is kept when it costs at most the threshold, which falls from this to zero
     // over a start's moves.
