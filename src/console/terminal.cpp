@@ -240,8 +240,10 @@ void installConsoleSignalHandlers() {
     struct sigaction stop {};
     stopIgnored = sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler == SIG_IGN;
 
-    // A closed output pipe is reported as a device error instead of killing the run.
+    // A closed output pipe, or a file grown to the size limit, is reported as an error
+    // instead of killing the run.
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
 
     static std::terminate_handler previous = std::set_terminate([] {
         putBackSettings();

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "check_helpers.h"
-#include "fixture_netlist.h"
+#include "edncheck/check_helpers.h"
+#include "edncheck/fixture_netlist.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -54,7 +54,7 @@ void PrintTo(const CarryCase& c, std::ostream* out) {
 TEST_P(CarryRuleViolations, AreNamedWithCellPlaceAndRule) {
     FixtureNetlist netlist = chainFixture();
     GetParam().mutate(netlist);
-    const std::string failures = joined(checkText(netlist.text()).result.failures);
+    const std::string failures = joined(checkText(netlist.text()).failures);
     EXPECT_NE(failures.find(std::string(GetParam().message) + "\n"), std::string::npos) << failures;
 }
 
@@ -145,7 +145,7 @@ TEST(CarryRules, TopSumBitSitsInOrAboveTheLastCarrySlice) {
         }
         netlist.instance("xor11").place = place;
         netlist.instance("lut35").place = place;
-        return joined(checkText(netlist.text()).result.failures);
+        return joined(checkText(netlist.text()).failures);
     };
     EXPECT_EQ(failuresWithTopXorAt("R1C2.S1"), "");
     const std::string below = failuresWithTopXorAt("R2C2.S0");

@@ -1,26 +1,33 @@
-// Reading a fixture's text through the checker, as the command does.
+// Loading and checking a fixture's text as the command does.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "design.h"
-#include "edif_reader.h"
+#include "edncheck/check.h"
+#include "edncheck/netlist.h"
 #include "report/report.h"
 
 namespace coefgen::edncheck::test {
 
 struct Checked {
-    Design design;
-    CheckResult result;
+    LoadedNetlist loaded;
+    std::vector<std::string> failures;  // of the loading, then of the checks
+    bool pipelineBalanced = false;
+
+    const Netlist& netlist() const { return *loaded.netlist; }
 };
 
 inline Checked checkText(const std::string& text) {
     Checked checked;
-    std::vector<std::string> failures;
-    checked.design = readDesign(parseEdif(text), failures);
-    checked.result = checkDesign(checked.design, std::move(failures));
+    checked.loaded = loadNetlist(text);
+    checked.failures = checked.loaded.failures;
+    if (checked.loaded.netlist) {
+        CheckResult result = checkNetlist(*checked.loaded.netlist);
+        checked.failures.insert(checked.failures.end(), result.failures.begin(),
+                                result.failures.end());
+        checked.pipelineBalanced = result.pipelineBalanced;
+    }
     return checked;
 }
 

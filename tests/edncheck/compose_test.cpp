@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "edncheck_runs.h"
-#include "hdl_runs.h"
+#include "edncheck/edncheck_runs.h"
+#include "edncheck/hdl_runs.h"
 
 namespace coefgen::edncheck::test {
 namespace {

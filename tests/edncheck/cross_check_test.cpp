@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "check_helpers.h"
-#include "edncheck_runs.h"
-#include "fixture_netlist.h"
-#include "hdl_runs.h"
+#include "edncheck/check_helpers.h"
+#include "edncheck/edncheck_runs.h"
+#include "edncheck/fixture_netlist.h"
+#include "edncheck/hdl_runs.h"
 
 namespace coefgen::edncheck::test {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "check_helpers.h"
-#include "fixture_netlist.h"
+#include "edncheck/check_helpers.h"
+#include "edncheck/fixture_netlist.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -45,7 +45,7 @@ TEST_P(PlaceholderBit, IsNamedForWhatItIs) {
     const InitCase& c = GetParam();
     FixtureNetlist netlist = kcmFixture({8, false, 100, true, picturedClbs("KCM8C")});
     netlist.instance("lut9").init = c.init;
-    const std::string failures = joined(checkText(netlist.text()).result.failures);
+    const std::string failures = joined(checkText(netlist.text()).failures);
     EXPECT_NE(failures.find(std::string(c.message) + "\n"), std::string::npos) << failures;
 }
 

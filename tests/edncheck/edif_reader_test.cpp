@@ -1,4 +1,4 @@
-#include "edif_reader.h"
+#include "edncheck/edif_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "design.h"
+#include "edncheck/design.h"
 
 namespace coefgen::edncheck {
 namespace {

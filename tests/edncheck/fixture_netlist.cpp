@@ -1,4 +1,4 @@
-#include "fixture_netlist.h"
+#include "edncheck/fixture_netlist.h"
 
 #include <cstdio>
 #include <set>

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "check_helpers.h"
-#include "edncheck_runs.h"
-#include "fixture_netlist.h"
-#include "floorplan.h"
+#include "edncheck/check_helpers.h"
+#include "edncheck/edncheck_runs.h"
+#include "edncheck/fixture_netlist.h"
+#include "edncheck/floorplan.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -40,7 +40,7 @@ class Floorplans : public ::testing::Test {
 
     void expectShapes(const std::string& svg, const Checked& checked, int chains) {
         EXPECT_EQ(occurrences(svg, "class=\"slice\""),
-                  static_cast<std::size_t>(checked.result.resources.slices));
+                  static_cast<std::size_t>(checked.loaded.resources.slices));
         EXPECT_EQ(occurrences(svg, "class=\"chain\""), static_cast<std::size_t>(chains));
         EXPECT_EQ(occurrences(svg, "class=\"route\""), static_cast<std::size_t>(kDrawnRoutes));
     }
@@ -79,7 +79,7 @@ TEST_F(Floorplans, AChainOutOfLineIsStillOneArrow) {
     const std::string svg = readFile(dir_ / "plan.svg");
     EXPECT_EQ(occurrences(svg, "class=\"chain\""), 1u);
     EXPECT_EQ(occurrences(svg, "class=\"slice\""),
-              static_cast<std::size_t>(checkText(netlist.text()).result.resources.slices));
+              static_cast<std::size_t>(checkText(netlist.text()).loaded.resources.slices));
 }
 
 TEST_F(Floorplans, AFileThatCannotBeWrittenIsAFailure) {

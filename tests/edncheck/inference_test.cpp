@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "edncheck_runs.h"
+#include "edncheck/edncheck_runs.h"
 
 namespace coefgen::edncheck::test {
 namespace {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "check_helpers.h"
-#include "edncheck_runs.h"
-#include "fixture_netlist.h"
+#include "edncheck/check_helpers.h"
+#include "edncheck/edncheck_runs.h"
+#include "edncheck/fixture_netlist.h"
 
 namespace coefgen::edncheck::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "check_helpers.h"
-#include "fixture_netlist.h"
+#include "edncheck/check_helpers.h"
+#include "edncheck/fixture_netlist.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -64,10 +64,10 @@ TEST(EdnRules, CorrectFixturesPass) {
     for (const auto& netlist : {combinatorial8(), pipelined8()}) {
         for (bool crlf : {false, true}) {
             Checked checked = checkText(netlist.text(crlf));
-            EXPECT_EQ(joined(checked.result.failures), "");
-            EXPECT_TRUE(checked.result.wired);
-            ASSERT_TRUE(checked.result.identity);
-            EXPECT_EQ(checked.result.identity->templateName(),
+            EXPECT_EQ(joined(checked.failures), "");
+            EXPECT_TRUE(checked.loaded.netlist);
+            ASSERT_TRUE(checked.loaded.identity);
+            EXPECT_EQ(checked.loaded.identity->templateName(),
                       netlist.pipelined ? "KCM8R" : "KCM8C");
         }
     }
@@ -86,7 +86,7 @@ TEST(EdnRules, KeywordsAndNamesInOtherCasesStillPass) {
         }
     }
     Checked checked = checkText(text);
-    EXPECT_EQ(joined(checked.result.failures), "");
+    EXPECT_EQ(joined(checked.failures), "");
 }
 
 struct Violation {
@@ -114,7 +114,7 @@ TEST_P(EdnRuleViolations, AreNamed) {
         text = v.edit(text);
     }
     Checked checked = checkText(text);
-    std::string failures = joined(checked.result.failures);
+    std::string failures = joined(checked.failures);
     EXPECT_NE(failures.find(std::string(v.message) + "\n"), std::string::npos) << failures;
 }
 
@@ -285,9 +285,9 @@ TEST(EdnRules, UnequalRegisterDepthIsCaught) {
     ASSERT_FALSE(lastRegister.empty());
     netWithPin(netlist, pin("D", lastRegister)).pins.push_back("(portRef (member y 15))");
     Checked checked = checkText(netlist.text());
-    EXPECT_EQ(joined(checked.result.failures),
+    EXPECT_EQ(joined(checked.failures),
               "paths from x to y(0) cross 1 DFFs; every path must cross 2\n");
-    EXPECT_FALSE(checked.result.pipelineBalanced);
+    EXPECT_FALSE(checked.pipelineBalanced);
 }
 
 TEST(EdnReportFigures, ReadFromThePictures) {
@@ -310,7 +310,7 @@ TEST(EdnReportFigures, ReadFromThePictures) {
 TEST(EdnReportFigures, OccupiedClbsMustBeTheMarks) {
     auto figures = *figuresFromPicture(coefgen::findReportBlock("KCM8C")->pictureRows);
     FixtureNetlist netlist = combinatorial8();
-    EXPECT_EQ(joined(compareWithReport(checkText(netlist.text()).result.resources, figures)), "");
+    EXPECT_EQ(joined(compareWithReport(checkText(netlist.text()).loaded.resources, figures)), "");
     netlist.instance("xor2").place = "R7C1.S0";  // below the picture
     netlist.instance("lut2").place = "R7C1.S1";
     for (const auto& instance : netlist.instances) {
@@ -318,7 +318,7 @@ TEST(EdnReportFigures, OccupiedClbsMustBeTheMarks) {
             netlist.instance(instance.name).place = "R6C1.S1";
         }
     }
-    EXPECT_EQ(joined(compareWithReport(checkText(netlist.text()).result.resources, figures)),
+    EXPECT_EQ(joined(compareWithReport(checkText(netlist.text()).loaded.resources, figures)),
               "the netlist uses 19 slices, but the report allows 18\n"
               "occupied CLBs that the picture does not mark: R7C1\n"
               "CLBs marked in the picture that hold no instance: R6C2\n");
@@ -328,8 +328,8 @@ TEST(EdnReportFigures, UsedSlicesWithinTheFigure) {
     auto figures = *figuresFromPicture(coefgen::findReportBlock("KCM8C")->pictureRows);
     figures.sliceCount = 17;
     Checked checked = checkText(combinatorial8().text());
-    EXPECT_EQ(checked.result.resources.slices, 18);
-    EXPECT_EQ(joined(compareWithReport(checked.result.resources, figures)),
+    EXPECT_EQ(checked.loaded.resources.slices, 18);
+    EXPECT_EQ(joined(compareWithReport(checked.loaded.resources, figures)),
               "the netlist uses 18 slices, but the report allows 17\n");
 }
 

@@ -1,12 +1,12 @@
-#include "simulate.h"
+#include "edncheck/simulate.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-#include "check_helpers.h"
-#include "fixture_netlist.h"
+#include "edncheck/check_helpers.h"
+#include "edncheck/fixture_netlist.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -30,15 +30,14 @@ TEST_P(EdnProducts, ForEveryInput) {
     const Product& p = GetParam();
     Checked checked = checkText(
         kcmFixture({p.operandSize, p.pipelined, p.coefficient, p.signedInput, {}}).text());
-    ASSERT_TRUE(checked.result.wired) << joined(checked.result.failures);
-    Verdict verdict = proveFunction(checked.design, checked.result, p.coefficient, p.signedInput);
+    ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
+    Verdict verdict = proveFunction(checked.netlist(), p.coefficient, p.signedInput);
     EXPECT_EQ(joined(verdict.failures), "");
     EXPECT_EQ(verdict.summary, "y = x * " + std::to_string(p.coefficient) + " (input " +
                                    (p.signedInput ? "S" : "U") + ") for all " +
                                    std::to_string(1LL << p.operandSize) + " inputs");
     if (p.pipelined) {
-        Verdict stream =
-            provePipeline(checked.design, checked.result, p.coefficient, p.signedInput, 7, 300);
+        Verdict stream = provePipeline(checked.netlist(), p.coefficient, p.signedInput, 7, 300);
         EXPECT_EQ(joined(stream.failures), "");
     }
 }
@@ -68,8 +67,8 @@ TEST(EdnProducts, CatchesAWrongInitWord) {
     }
     ASSERT_TRUE(found);
     Checked checked = checkText(netlist.text());
-    ASSERT_TRUE(checked.result.wired);
-    Verdict verdict = proveFunction(checked.design, checked.result, 100, true);
+    ASSERT_TRUE(checked.loaded.netlist);
+    Verdict verdict = proveFunction(checked.netlist(), 100, true);
     // x = 16 ... 31 have digit 2 = 1; bit 3 of digit 2's partial product is y bit 7.
     EXPECT_EQ(joined(verdict.failures),
               "y = x * 100 (input S) fails for 16 of 256 inputs; x = 16 gives y = 1728, "
@@ -78,8 +77,8 @@ TEST(EdnProducts, CatchesAWrongInitWord) {
 
 TEST(EdnProducts, AnotherCoefficientFails) {
     Checked checked = checkText(kcmFixture({8, false, 100, true, {}}).text());
-    EXPECT_EQ(proveFunction(checked.design, checked.result, 100, false).failures.size(), 1u);
-    EXPECT_EQ(proveFunction(checked.design, checked.result, 101, true).failures.size(), 1u);
+    EXPECT_EQ(proveFunction(checked.netlist(), 100, false).failures.size(), 1u);
+    EXPECT_EQ(proveFunction(checked.netlist(), 101, true).failures.size(), 1u);
 }
 
 // y taken from the first register stage: the exhaustive function still holds with the
@@ -109,16 +108,16 @@ TEST(EdnPipeline, CatchesAShortPath) {
         }
     }
     Checked checked = checkText(netlist.text());
-    ASSERT_TRUE(checked.result.wired);
-    EXPECT_EQ(joined(proveFunction(checked.design, checked.result, 3, false).failures), "");
-    Verdict stream = provePipeline(checked.design, checked.result, 3, false, 1, 100);
+    ASSERT_TRUE(checked.loaded.netlist);
+    EXPECT_EQ(joined(proveFunction(checked.netlist(), 3, false).failures), "");
+    Verdict stream = provePipeline(checked.netlist(), 3, false, 1, 100);
     ASSERT_EQ(stream.failures.size(), 1u);
     EXPECT_EQ(stream.failures[0].rfind("the pipeline fails for ", 0), 0u) << stream.failures[0];
 }
 
 TEST(EdnPipeline, RegistersStartAtZero) {
     Checked checked = checkText(kcmFixture({8, true, 5, true, {}}).text());
-    Simulator simulator(checked.design, checked.result);
+    Simulator simulator(checked.netlist());
     std::vector<std::uint64_t> x(8, ~0ULL), y(16);
     simulator.clockCycle(x, y);  // before the first edge every DFF shows 0
     for (auto word : y) {

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "check_helpers.h"
-#include "deepest_path.h"
-#include "edncheck_runs.h"
-#include "spans.h"
+#include "edncheck/check_helpers.h"
+#include "edncheck/deepest_path.h"
+#include "edncheck/edncheck_runs.h"
+#include "edncheck/spans.h"
 #include "templategen/route_spans.h"
 #include "templategen/template_catalogue.h"
 
@@ -42,11 +42,11 @@ TEST(ShippedTemplateRoutes, AreTheDocumentedFigures) {
         const auto file =
             generateWithCoefgen(dir, {f.templateName, f.operandSize, f.pipelined, -77, true}, "M");
         const Checked checked = checkText(readFile(file));
-        ASSERT_TRUE(checked.result.wired) << f.templateName;
-        const SpanReport spans = measureSpans(checked.design, checked.result);
+        ASSERT_TRUE(checked.loaded.netlist) << f.templateName;
+        const SpanReport spans = routeSpans(checked.netlist());
         EXPECT_EQ(spans.largest, f.largestSpan) << f.templateName;
         EXPECT_EQ(spans.total, f.totalSpan) << f.templateName;
-        const auto path = deepestPath(checked.design, checked.result);
+        const auto path = deepestPath(checked.netlist());
         ASSERT_TRUE(path) << f.templateName;
         EXPECT_EQ(path->lutLevels, f.lutLevels) << f.templateName;
         EXPECT_EQ(path->carryBits, f.carryBits) << f.templateName;

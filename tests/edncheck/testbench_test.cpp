@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "edncheck_runs.h"
-#include "hdl_runs.h"
-#include "testbench.h"
+#include "edncheck/edncheck_runs.h"
+#include "edncheck/hdl_runs.h"
+#include "edncheck/testbench.h"
 
 namespace coefgen::edncheck::test {
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "faults/fault_injection.h"
 #include "support/process.h"
 
 namespace coefgen::test {
@@ -30,12 +31,7 @@ RunOptions faultOptions(const fs::path& folder, const std::string& faults) {
     options.workDir = folder;
     options.mergeStandardError = false;
     options.timeout = std::chrono::seconds(60);
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    options.extraEnvironment = {
-        std::string("LD_PRELOAD=") + COEFGEN_SYSCALL_FAULTS, "COEFGEN_FAULT_FILE=RES.EDN",
-        "COEFGEN_FAULT=" + faults,
-        // The sanitizer runtime would insist on coming first among the loaded libraries.
-        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
+    options.extraEnvironment = faultEnvironment("RES.EDN", faults);
     return options;
 }
 

@@ -5,18 +5,25 @@
 //   COEFGEN_FAULT_FILE  the last path component of the file that the faults hit
 //   COEFGEN_FAULT       faults separated by commas:
 //     write:ERRNO:N   the N-th write to that file (counted from 1) fails, nothing written
+//     read:ERRNO:N    the N-th read from that file fails, nothing read
 //     close:ERRNO     closing that file fails once the descriptor is released, as a
 //                     write error reported late does
 //     open:ERRNO      opening that file fails
+//     break:write:N   Ctrl+C (SIGINT) comes just before the N-th write to that file
+//     break:close     Ctrl+C comes once that file is closed
+//     stdout:ERRNO:TEXT  every write to standard output that holds TEXT fails, nothing
+//                     written: the screen failing at a known point of the run
 //     interrupt       every open, read and write, of any file, fails once with EINTR
 //                     before it goes through
 //     new:BYTES       every operator new of at least BYTES bytes throws std::bad_alloc
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +37,12 @@ struct Faults {
     std::string file;
     int writeError = 0;
     long failingWrite = 0;
+    int readError = 0;
+    long failingRead = 0;
+    long breakingWrite = 0;  // 0: none
+    bool breakAtClose = false;
+    int screenError = 0;
+    std::string screenText;
     int closeError = 0;
     int openError = 0;
     bool interrupt = false;
@@ -38,8 +51,9 @@ struct Faults {
 
 int errorNumber(std::string_view name) {
     static constexpr std::pair<std::string_view, int> kNames[] = {
-        {"EIO", EIO},       {"ENOSPC", ENOSPC},   {"EDQUOT", EDQUOT}, {"EINTR", EINTR},
-        {"EACCES", EACCES}, {"ETXTBSY", ETXTBSY}, {"EROFS", EROFS},   {"EFBIG", EFBIG},
+        {"EIO", EIO},     {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT},
+        {"EINTR", EINTR}, {"EACCES", EACCES}, {"ETXTBSY", ETXTBSY},
+        {"EROFS", EROFS}, {"EFBIG", EFBIG},   {"EMEDIUMTYPE", EMEDIUMTYPE},
     };
     for (const auto& [text, number] : kNames) {
         if (text == name) {
@@ -64,10 +78,24 @@ Faults readFaults() {
         const std::string_view kind = fault.substr(0, colon);
         const std::string_view argument =
             colon == std::string_view::npos ? std::string_view{} : fault.substr(colon + 1);
+        // ERRNO:REST as the error and what follows it.
+        const std::size_t second = argument.find(':');
+        const std::string_view first = argument.substr(0, second);
+        const std::string rest =
+            second == std::string_view::npos ? "" : std::string(argument.substr(second + 1));
         if (kind == "write") {
-            const std::size_t second = argument.find(':');
-            faults.writeError = errorNumber(argument.substr(0, second));
-            faults.failingWrite = std::atol(std::string(argument.substr(second + 1)).c_str());
+            faults.writeError = errorNumber(first);
+            faults.failingWrite = std::atol(rest.c_str());
+        } else if (kind == "read") {
+            faults.readError = errorNumber(first);
+            faults.failingRead = std::atol(rest.c_str());
+        } else if (kind == "break" && first == "write") {
+            faults.breakingWrite = std::atol(rest.c_str());
+        } else if (kind == "break" && first == "close") {
+            faults.breakAtClose = true;
+        } else if (kind == "stdout") {
+            faults.screenError = errorNumber(first);
+            faults.screenText = rest;
         } else if (kind == "close") {
             faults.closeError = errorNumber(argument);
         } else if (kind == "open") {
@@ -96,6 +124,7 @@ Function* nextDefinition(const char* name) {
 // The descriptors open on the file the faults hit.
 std::array<bool, 4096> targeted{};
 long writesToTarget = 0;
+long readsFromTarget = 0;
 
 bool isTarget(int fd) {
     return fd >= 0 && static_cast<std::size_t>(fd) < targeted.size() && targeted[fd];
@@ -189,6 +218,10 @@ ssize_t read(int fd, void* buffer, size_t count) {
         errno = EINTR;
         return -1;
     }
+    if (isTarget(fd) && faults().readError != 0 && ++readsFromTarget == faults().failingRead) {
+        errno = faults().readError;
+        return -1;
+    }
     return next(fd, buffer, count);
 }
 
@@ -198,8 +231,20 @@ ssize_t write(int fd, const void* buffer, size_t count) {
         errno = EINTR;
         return -1;
     }
-    if (isTarget(fd) && faults().writeError != 0 && ++writesToTarget == faults().failingWrite) {
-        errno = faults().writeError;
+    if (isTarget(fd)) {
+        ++writesToTarget;
+        if (writesToTarget == faults().breakingWrite) {
+            std::raise(SIGINT);
+        }
+        if (faults().writeError != 0 && writesToTarget == faults().failingWrite) {
+            errno = faults().writeError;
+            return -1;
+        }
+    }
+    if (fd == STDOUT_FILENO && faults().screenError != 0 &&
+        std::string_view(static_cast<const char*>(buffer), count).find(faults().screenText) !=
+            std::string_view::npos) {
+        errno = faults().screenError;
         return -1;
     }
     return next(fd, buffer, count);
@@ -211,6 +256,9 @@ int close(int fd) {
     const int result = next(fd);
     if (target) {
         targeted[fd] = false;
+        if (faults().breakAtClose) {
+            std::raise(SIGINT);
+        }
         if (result == 0 && faults().closeError != 0) {
             errno = faults().closeError;
             return -1;

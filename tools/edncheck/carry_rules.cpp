@@ -1,10 +1,12 @@
-#include "carry_rules.h"
+#include "edncheck/carry_rules.h"
 
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+
+#include "device/site.h"
 
 namespace coefgen::edncheck {
 
@@ -28,12 +30,11 @@ constexpr int kXorCarryIn = inputIndex(CellKind::kCarryXor, "CI");
 
 class CarryRules {
   public:
-    CarryRules(const Design& design, const CheckResult& checked)
-        : design_(design), checked_(checked), driver_(netDrivers(design, checked)) {
-        for (std::size_t i = 0; i < design.instances.size(); ++i) {
+    explicit CarryRules(const Netlist& netlist) : netlist_(netlist), design_(netlist.design) {
+        for (std::size_t i = 0; i < design_.instances.size(); ++i) {
             if (is(static_cast<int>(i), CellKind::kCarryMux)) {
                 muxes_.push_back(static_cast<int>(i));
-                int from = driverOf(static_cast<int>(i), kMuxCarryIn);
+                int from = netlist.driverOf(static_cast<int>(i), kMuxCarryIn);
                 if (from >= 0 && is(from, CellKind::kCarryMux)) {
                     carryFrom_[static_cast<int>(i)] = from;
                     carryLoads_[from].push_back(static_cast<int>(i));
@@ -87,27 +88,14 @@ class CarryRules {
   private:
     bool is(int instance, CellKind kind) const { return design_.instances[instance].kind == kind; }
 
-    const std::optional<SliceSite>& site(int instance) const {
-        static const std::optional<SliceSite> none;
-        return static_cast<std::size_t>(instance) < checked_.sites.size() ? checked_.sites[instance]
-                                                                          : none;
-    }
+    const std::optional<SliceSite>& site(int instance) const { return netlist_.sites[instance]; }
 
-    int netOf(int instance, int pin) const {
-        const auto& pins = checked_.pinNet[instance];
-        return pin < static_cast<int>(pins.size()) ? pins[pin] : -1;
-    }
-
-    // The instance that drives the net on the pin, or -1 (a port, nothing, no net).
-    int driverOf(int instance, int pin) const {
-        int net = netOf(instance, pin);
-        return net < 0 ? -1 : driver_[net];
-    }
+    int netOf(int instance, int pin) const { return netlist_.pinNet[instance][pin]; }
 
     std::string where(int instance) const {
         const Instance& cell = design_.instances[instance];
-        std::string text = std::string(primitiveOf(cell.kind).name) + " " + cell.name;
-        return site(instance) ? text + " at " + siteName(*site(instance)) : text;
+        std::string text = std::string(pinoutOf(cell.kind).name) + " " + cell.name;
+        return site(instance) ? text + " at " + device::placeText(*site(instance)) : text;
     }
 
     std::string names(const std::vector<int>& instances) const {
@@ -198,9 +186,6 @@ class CarryRules {
             return;
         }
         const int carryNet = netOf(xorCell, kXorCarryIn);
-        if (carryNet < 0) {
-            return;
-        }
         std::vector<int> bitMuxes;
         for (int mux : muxes_) {
             if (netOf(mux, kMuxCarryIn) == carryNet) {
@@ -215,7 +200,7 @@ class CarryRules {
                                 ": a sum bit sits in the slice of its carry");
             return;
         }
-        const int last = driver_[carryNet];
+        const int last = netlist_.driver[carryNet];
         if (last < 0 || !is(last, CellKind::kCarryMux) || !site(last)) {
             return;
         }
@@ -230,12 +215,12 @@ class CarryRules {
 
     // S of a CARRY_MUX and LI of a CARRY_XOR come from the bit's half-sum LUT4 beside them.
     void checkHalfSum(int instance, int pin) {
-        if (!site(instance) || netOf(instance, pin) < 0) {
+        if (!site(instance)) {
             return;
         }
-        const int from = driverOf(instance, pin);
+        const int from = netlist_.driverOf(instance, pin);
         const std::string start =
-            "takes " + std::string(primitiveOf(design_.instances[instance].kind).pins[pin].name) +
+            "takes " + std::string(pinoutOf(design_.instances[instance].kind).pins[pin].name) +
             " from ";
         if (from < 0 || !is(from, CellKind::kLut4)) {
             failAt(instance, start + (from < 0 ? std::string("no instance") : where(from)) +
@@ -247,9 +232,8 @@ class CarryRules {
         }
     }
 
+    const Netlist& netlist_;
     const Design& design_;
-    const CheckResult& checked_;
-    std::vector<int> driver_;  // per net
     std::vector<int> muxes_;
     std::map<int, int> carryFrom_;                // CARRY_MUX -> the CARRY_MUX on its CI
     std::map<int, std::vector<int>> carryLoads_;  // CARRY_MUX -> those its O carries into
@@ -258,12 +242,12 @@ class CarryRules {
 
 }  // namespace
 
-std::vector<std::string> carryRuleFailures(const Design& design, const CheckResult& checked) {
-    return CarryRules(design, checked).run();
+std::vector<std::string> carryRuleFailures(const Netlist& netlist) {
+    return CarryRules(netlist).run();
 }
 
-std::vector<std::vector<int>> carryChains(const Design& design, const CheckResult& checked) {
-    return CarryRules(design, checked).chains();
+std::vector<std::vector<int>> carryChains(const Netlist& netlist) {
+    return CarryRules(netlist).chains();
 }
 
 }  // namespace coefgen::edncheck

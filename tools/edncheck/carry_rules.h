@@ -5,18 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "design.h"
+#include "edncheck/netlist.h"
 
 namespace coefgen::edncheck {
 
 // One failure per broken rule, each naming the cell, its place and the rule. Instances
-// without a readable PLACE and pins on no net are left to the other checks; `checked` must
-// hold the pin nets and sites of `design`.
-std::vector<std::string> carryRuleFailures(const Design& design, const CheckResult& checked);
+// without a readable PLACE are left to the other checks.
+std::vector<std::string> carryRuleFailures(const Netlist& netlist);
 
 // The carry chains: each one's CARRY_MUX instances from its first bit up, following the
 // first CARRY_MUX that each carry enters. A chain starts where a CI comes from no CARRY_MUX.
-std::vector<std::vector<int>> carryChains(const Design& design, const CheckResult& checked);
+std::vector<std::vector<int>> carryChains(const Netlist& netlist);
 
 }  // namespace coefgen::edncheck

@@ -1,9 +1,10 @@
-#include "deepest_path.h"
+#include "edncheck/deepest_path.h"
 
 #include <array>
 #include <optional>
 
-#include "spans.h"
+#include "device/site.h"
+#include "edncheck/spans.h"
 
 namespace coefgen::edncheck {
 
@@ -19,18 +20,15 @@ struct Reach {
 
 class PathFinder {
   public:
-    PathFinder(const Design& design, const CheckResult& checked)
-        : design_(design),
-          checked_(checked),
-          nets_(design.nets.size()),
-          drivers_(netDrivers(design, checked)) {}
+    explicit PathFinder(const Netlist& netlist)
+        : netlist_(netlist), design_(netlist.design), nets_(netlist.design.nets.size()) {}
 
     std::optional<DeepestPath> run() {
         seedStarts();
         std::vector<int> chosenNet(design_.instances.size(), -1);
-        for (int i : checked_.evaluationOrder) {
+        for (int i : netlist_.evaluationOrder) {
             const Instance& instance = design_.instances[i];
-            const auto& pins = checked_.pinNet[i];
+            const auto& pins = netlist_.pinNet[i];
             std::optional<Depth> best;
             for (std::size_t pin = 0; pin + 1 < pins.size(); ++pin) {
                 auto arriving = arrival(i, static_cast<int>(pin));
@@ -51,14 +49,10 @@ class PathFinder {
             out[1] += instance.kind == CellKind::kCarryMux ? 1 : 0;
             nets_[pins.back()] = Reach{out, i, nets_[chosenNet[i]]->start};
         }
-        const auto y = design_.portIndex("y");
-        if (y) {
-            const auto& bits = checked_.portNet[*y];
-            for (std::size_t bit = 0; bit < bits.size(); ++bit) {
-                if (bits[bit] >= 0 && nets_[bits[bit]]) {
-                    considerEnd(nets_[bits[bit]]->depth, bits[bit],
-                                "y(" + std::to_string(bit) + ")");
-                }
+        const auto& yBits = netlist_.yNets();
+        for (std::size_t bit = 0; bit < yBits.size(); ++bit) {
+            if (nets_[yBits[bit]]) {
+                considerEnd(nets_[yBits[bit]]->depth, yBits[bit], "y(" + std::to_string(bit) + ")");
             }
         }
         if (!deepest_) {
@@ -73,34 +67,32 @@ class PathFinder {
 
   private:
     void seedStarts() {
-        const auto x = design_.portIndex("x");
-        if (x) {
-            const auto& bits = checked_.portNet[*x];
-            for (std::size_t bit = 0; bit < bits.size(); ++bit) {
-                if (bits[bit] >= 0) {
-                    nets_[bits[bit]] = Reach{{}, -1, "x(" + std::to_string(bit) + ")"};
-                }
+        const auto& xBits = netlist_.xNets();
+        for (std::size_t bit = 0; bit < xBits.size(); ++bit) {
+            if (xBits[bit] >= 0) {
+                nets_[xBits[bit]] = Reach{{}, -1, "x(" + std::to_string(bit) + ")"};
             }
         }
-        for (std::size_t net = 0; net < drivers_.size(); ++net) {
-            if (drivers_[net] >= 0 && design_.instances[drivers_[net]].kind == CellKind::kDff) {
-                nets_[net] = Reach{{}, -1, design_.instances[drivers_[net]].name};
+        for (std::size_t net = 0; net < netlist_.driver.size(); ++net) {
+            const int from = netlist_.driver[net];
+            if (from >= 0 && netlist_.kind(from) == CellKind::kDff) {
+                nets_[net] = Reach{{}, -1, design_.instances[from].name};
             }
         }
     }
 
     // The depth with which a path arrives at the pin, its route to it counted.
     std::optional<Depth> arrival(int instance, int pin) const {
-        const int net = checked_.pinNet[instance][pin];
-        if (net < 0 || !nets_[net]) {
+        const int net = netlist_.pinNet[instance][pin];
+        if (!nets_[net]) {
             return std::nullopt;
         }
         Depth depth = nets_[net]->depth;
-        const int from = drivers_[net];
-        const auto& kind = design_.instances[instance].kind;
-        if (from >= 0 && isGeneralInput(*kind, pin) && checked_.sites[from] &&
-            checked_.sites[instance]) {
-            depth[2] += clbDistance(*checked_.sites[from], *checked_.sites[instance]);
+        const int from = netlist_.driver[net];
+        const auto& sites = netlist_.sites;
+        if (from >= 0 && isGeneralInput(netlist_.kind(instance), pin) && sites[from] &&
+            sites[instance]) {
+            depth[2] += device::clbDistance(*sites[from], *sites[instance]);
         }
         return depth;
     }
@@ -116,10 +108,9 @@ class PathFinder {
         }
     }
 
+    const Netlist& netlist_;
     const Design& design_;
-    const CheckResult& checked_;
     std::vector<std::optional<Reach>> nets_;
-    std::vector<int> drivers_;  // per net: the instance whose output it is, or -1
     std::optional<DeepestPath> deepest_;
     int endNet_ = -1;
 };
@@ -130,8 +121,8 @@ std::string counted(int count, const std::string& noun) {
 
 }  // namespace
 
-std::optional<DeepestPath> deepestPath(const Design& design, const CheckResult& checked) {
-    return PathFinder(design, checked).run();
+std::optional<DeepestPath> deepestPath(const Netlist& netlist) {
+    return PathFinder(netlist).run();
 }
 
 std::string describe(const DeepestPath& path) {

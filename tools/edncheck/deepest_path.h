@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "design.h"
+#include "edncheck/netlist.h"
 
 namespace coefgen::edncheck {
 
@@ -21,8 +20,8 @@ struct DeepestPath {
 
 // Of the paths from x or a DFF output to y or a DFF input, the one with the most LUT
 // levels, of those the one with the most carry bits, then the one with the most span.
-// Needs a `wired` check result; nullopt when no path runs through a cell.
-std::optional<DeepestPath> deepestPath(const Design& design, const CheckResult& checked);
+// Nullopt when no path runs through a cell.
+std::optional<DeepestPath> deepestPath(const Netlist& netlist);
 
 // "1 LUT level, 27 carry bits, span 3 (t1_r5 to s1_2_r27)".
 std::string describe(const DeepestPath& path);

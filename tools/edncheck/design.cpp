@@ -1,15 +1,15 @@
-#include "design.h"
+#include "edncheck/design.h"
 
 #include <algorithm>
 #include <unordered_map>
 
 namespace coefgen::edncheck {
 
-const std::vector<PrimitiveCell>& primitiveCells() {
-    static const std::vector<PrimitiveCell> cells = [] {
-        std::vector<PrimitiveCell> list;
+const std::vector<CellPinout>& pinouts() {
+    static const std::vector<CellPinout> cells = [] {
+        std::vector<CellPinout> list;
         for (const device::PrimitiveCell& cell : device::kPrimitiveCells) {
-            PrimitiveCell entry{cell.kind, cell.name, {}, cell.occupiesSite};
+            CellPinout entry{cell.kind, cell.name, {}, cell.occupiesSite};
             for (std::string_view input : cell.inputs) {
                 entry.pins.push_back({input, false});
             }
@@ -21,9 +21,9 @@ const std::vector<PrimitiveCell>& primitiveCells() {
     return cells;
 }
 
-const PrimitiveCell& primitiveOf(std::optional<CellKind> kind) {
-    static const PrimitiveCell unknown{CellKind::kGnd, "?", {}, false};
-    return kind ? primitiveCells()[static_cast<int>(*kind)] : unknown;
+const CellPinout& pinoutOf(std::optional<CellKind> kind) {
+    static const CellPinout unknown{CellKind::kGnd, "?", {}, false};
+    return kind ? pinouts()[static_cast<int>(*kind)] : unknown;
 }
 
 const Property* Instance::property(std::string_view propertyName, int* count) const {
@@ -64,8 +64,8 @@ std::string nameOf(const EdifNode& node) {
 
 namespace {
 
-const PrimitiveCell* primitiveNamed(std::string_view name) {
-    for (const PrimitiveCell& primitive : primitiveCells()) {
+const CellPinout* pinoutNamed(std::string_view name) {
+    for (const CellPinout& primitive : pinouts()) {
         if (equalsIgnoringCase(primitive.name, name)) {
             return &primitive;
         }
@@ -139,7 +139,7 @@ std::optional<Direction> directionOf(const EdifNode& port) {
 void checkPrimitiveLibrary(const EdifNode& library, std::vector<std::string>& failures) {
     for (const EdifNode* cell : library.findForms("cell")) {
         std::string name = formName(*cell);
-        const PrimitiveCell* primitive = primitiveNamed(name);
+        const CellPinout* primitive = pinoutNamed(name);
         if (primitive == nullptr) {
             failures.push_back("library CORVANA declares cell " + name +
                                ", which is not a Corvana primitive" + where(cell->line));
@@ -153,7 +153,7 @@ void checkPrimitiveLibrary(const EdifNode& library, std::vector<std::string>& fa
                 std::string portName = formName(*port);
                 auto pin = std::find_if(
                     primitive->pins.begin(), primitive->pins.end(),
-                    [&](const PrimitivePin& p) { return equalsIgnoringCase(p.name, portName); });
+                    [&](const PinoutPin& p) { return equalsIgnoringCase(p.name, portName); });
                 if (pin == primitive->pins.end()) {
                     problems.push_back("has no port " + portName);
                     continue;
@@ -246,7 +246,7 @@ class ContentsReader {
             instance.cellName = nameOf(cellRef->items[1]);
             const EdifNode* libraryRef = cellRef->findForm("libraryRef");
             std::string library = libraryRef == nullptr ? "" : formName(*libraryRef);
-            const PrimitiveCell* primitive = primitiveNamed(instance.cellName);
+            const CellPinout* primitive = pinoutNamed(instance.cellName);
             bool declared = corvana_ != nullptr && findCell(*corvana_, instance.cellName);
             if (primitive != nullptr && declared && equalsIgnoringCase(library, "CORVANA")) {
                 instance.kind = primitive->kind;
@@ -329,7 +329,7 @@ class ContentsReader {
             return;  // already reported
         }
         std::string pinName = nameOf(portNode);
-        const PrimitiveCell& primitive = primitiveOf(instance.kind);
+        const CellPinout& primitive = pinoutOf(instance.kind);
         for (std::size_t pin = 0; pin < primitive.pins.size(); ++pin) {
             if (equalsIgnoringCase(primitive.pins[pin].name, pinName) && !portNode.isList()) {
                 net.endpoints.push_back({false, found->second, static_cast<int>(pin)});

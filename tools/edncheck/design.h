@@ -9,30 +9,30 @@
 #include <vector>
 
 #include "device/primitive_cells.h"
-#include "edif_reader.h"
+#include "edncheck/edif_reader.h"
 
 namespace coefgen::edncheck {
 
 using device::CellKind;
 
-struct PrimitivePin {
+struct PinoutPin {
     std::string_view name;
     bool output;
 };
 
-// A primitive cell as the checker indexes its pins: the inputs in their order, then the
-// one output, so that a pin is a number.
-struct PrimitiveCell {
+// A primitive cell's pins as the checker numbers them: the inputs in their order, then
+// the one output.
+struct CellPinout {
     CellKind kind;
     std::string_view name;
-    std::vector<PrimitivePin> pins;  // inputs first, the one output last
-    bool placed;                     // occupies a slice site and carries PLACE
+    std::vector<PinoutPin> pins;  // inputs first, the one output last
+    bool placed;                  // occupies a slice site and carries PLACE
 };
 
 // The six cells of the CORVANA library.
-const std::vector<PrimitiveCell>& primitiveCells();
+const std::vector<CellPinout>& pinouts();
 // The cell of a kind; for a cell outside the library, one named "?" without pins.
-const PrimitiveCell& primitiveOf(std::optional<CellKind> kind);
+const CellPinout& pinoutOf(std::optional<CellKind> kind);
 
 struct Property {
     std::string name;  // as written

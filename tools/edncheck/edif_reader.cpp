@@ -1,4 +1,4 @@
-#include "edif_reader.h"
+#include "edncheck/edif_reader.h"
 
 #include <algorithm>
 #include <cctype>

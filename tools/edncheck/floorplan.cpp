@@ -1,12 +1,13 @@
-#include "floorplan.h"
+#include "edncheck/floorplan.h"
 
 #include <algorithm>
 #include <map>
 #include <sstream>
 #include <vector>
 
-#include "carry_rules.h"
-#include "spans.h"
+#include "device/site.h"
+#include "edncheck/carry_rules.h"
+#include "edncheck/spans.h"
 
 namespace coefgen::edncheck {
 
@@ -97,24 +98,26 @@ int listOrder(CellKind kind) {
 
 }  // namespace
 
-std::string floorplanSvg(const Design& design, const CheckResult& checked,
-                         const std::set<ClbSite>& marks, std::string_view title) {
+std::string floorplanSvg(const Netlist& netlist, const std::set<ClbSite>& marks,
+                         std::string_view title) {
+    const Design& design = netlist.design;
+    const auto& sites = netlist.sites;
     std::map<SliceSite, std::vector<int>> slices;
     int rows = 1;
     int columns = 1;
-    for (std::size_t i = 0; i < design.instances.size() && i < checked.sites.size(); ++i) {
-        if (checked.sites[i] && design.instances[i].kind) {
-            slices[*checked.sites[i]].push_back(static_cast<int>(i));
-            rows = std::max(rows, checked.sites[i]->row);
-            columns = std::max(columns, checked.sites[i]->column);
+    for (std::size_t i = 0; i < design.instances.size(); ++i) {
+        if (sites[i]) {
+            slices[*sites[i]].push_back(static_cast<int>(i));
+            rows = std::max(rows, sites[i]->row);
+            columns = std::max(columns, sites[i]->column);
         }
     }
     for (const ClbSite& mark : marks) {
         rows = std::max(rows, mark.first);
         columns = std::max(columns, mark.second);
     }
-    const SpanReport spans = measureSpans(design, checked);
-    const auto chains = carryChains(design, checked);
+    const SpanReport spans = routeSpans(netlist);
+    const auto chains = carryChains(netlist);
     const int width = clbX(columns + 1) - kClbGap + kMarginLeft / 2;
     const int height = clbY(rows + 1) - kClbGap + 24;
 
@@ -161,8 +164,8 @@ std::string floorplanSvg(const Design& design, const CheckResult& checked,
             carry = carry || kind == CellKind::kCarryMux || kind == CellKind::kCarryXor;
             logic = logic || kind == CellKind::kLut4;
         }
-        const bool outside = !marks.empty() && marks.count(site.clb()) == 0;
-        svg << "<g><title>" << siteName(site) << "</title><rect class=\"slice\" x=\""
+        const bool outside = !marks.empty() && marks.count(clbOf(site)) == 0;
+        svg << "<g><title>" << device::placeText(site) << "</title><rect class=\"slice\" x=\""
             << sliceX(site) << "\" y=\"" << sliceY(site) << "\" width=\"" << kSliceWidth
             << "\" height=\"" << kSliceHeight << "\" rx=\"3\" fill=\""
             << (carry   ? "#fde3c8"
@@ -182,8 +185,8 @@ std::string floorplanSvg(const Design& design, const CheckResult& checked,
     for (const auto& chain : chains) {
         std::vector<SliceSite> path;
         for (int mux : chain) {
-            if (checked.sites[mux] && (path.empty() || path.back() != *checked.sites[mux])) {
-                path.push_back(*checked.sites[mux]);
+            if (sites[mux] && (path.empty() || path.back() != *sites[mux])) {
+                path.push_back(*sites[mux]);
             }
         }
         if (path.empty()) {
@@ -210,8 +213,8 @@ std::string floorplanSvg(const Design& design, const CheckResult& checked,
             break;
         }
         ++drawn;
-        const SliceSite& from = *checked.sites[net.driver];
-        const SliceSite& to = *checked.sites[net.farthestLoad];
+        const SliceSite& from = *sites[net.driver];
+        const SliceSite& to = *sites[net.farthestLoad];
         const int x1 = sliceX(from) + kSliceWidth / 2;
         const int y1 = sliceY(from) + kSliceHeight / 2;
         const int x2 = sliceX(to) + kSliceWidth / 2;

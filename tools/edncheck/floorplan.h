@@ -5,8 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "check.h"
-#include "design.h"
+#include "edncheck/netlist.h"
 
 namespace coefgen::edncheck {
 
@@ -16,9 +15,8 @@ inline constexpr int kDrawnRoutes = 10;
 // An SVG picture: the CLB grid (the picture's `marks` outlined, rows from 1 at the top as
 // the report draws them), a box for every used slice listing its cells, one arrow per
 // carry chain through its slices from its first bit, and the kDrawnRoutes longest general
-// routes as lines from driver to farthest load labelled with their span. `checked` holds
-// the pin nets and sites of `design`.
-std::string floorplanSvg(const Design& design, const CheckResult& checked,
-                         const std::set<ClbSite>& marks, std::string_view title);
+// routes as lines from driver to farthest load labelled with their span.
+std::string floorplanSvg(const Netlist& netlist, const std::set<ClbSite>& marks,
+                         std::string_view title);
 
 }  // namespace coefgen::edncheck

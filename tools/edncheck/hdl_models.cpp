@@ -1,4 +1,4 @@
-#include "hdl_models.h"
+#include "edncheck/hdl_models.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "primitive_library.h"
+#include "edncheck/primitive_library.h"
 #include "report/report.h"
 
 namespace coefgen::edncheck {
@@ -94,16 +94,17 @@ struct Naming {
 
 // Verilog keeps its modules in one name space with every other vendor's, so the module
 // of a cell carries the name of the EDIF library that declares it (corvana_primitives.v).
-std::string verilogModuleOf(const PrimitiveCell& cell) {
+std::string verilogModuleOf(const CellPinout& cell) {
     return "CORVANA_" + std::string(cell.name);
 }
 
-Naming nameEverything(const Design& design, const CheckResult& checked, Language language) {
+Naming nameEverything(const Netlist& netlist, Language language) {
+    const Design& design = netlist.design;
     NameTable table;
     for (const char* word : {"x", "y", "clk"}) {
         table.reserve(word);
     }
-    for (const PrimitiveCell& cell : primitiveCells()) {
+    for (const CellPinout& cell : pinouts()) {
         table.reserve(std::string(cell.name));
         table.reserve(verilogModuleOf(cell));
     }
@@ -117,7 +118,7 @@ Naming nameEverything(const Design& design, const CheckResult& checked, Language
             continue;
         }
         for (int bit = 0; bit < port.width; ++bit) {
-            int net = checked.portNet[p][bit];
+            int net = netlist.portNet[p][bit];
             if (net < 0) {
                 continue;
             }
@@ -139,12 +140,6 @@ Naming nameEverything(const Design& design, const CheckResult& checked, Language
         naming.instanceLabel.push_back(table.claim(instance.name, "u_"));
     }
     return naming;
-}
-
-void checkModelable(const CheckResult& checked) {
-    if (!checked.wired || !checked.identity) {
-        throw ModelError("no model is written of a netlist that fails its wiring or INIT checks");
-    }
 }
 
 std::string portBit(const std::string& port, int bit, Language language) {
@@ -181,18 +176,17 @@ std::string modelName(const std::string& name, HdlLanguage language) {
     return extended + "\\";
 }
 
-std::string verilogModel(const Design& design, const CheckResult& checked,
-                         const std::string& sourceName, VerilogCells cells) {
-    checkModelable(checked);
-    for (const PrimitiveCell& primitive : primitiveCells()) {
+HdlModel verilogModel(const Netlist& netlist, const std::string& sourceName, VerilogCells cells) {
+    const Design& design = netlist.design;
+    for (const CellPinout& primitive : pinouts()) {
         if (design.cellName == verilogModuleOf(primitive)) {
-            throw ModelError("the design cell " + design.cellName +
-                             " has the name of a primitive cell's module; no Verilog model is "
-                             "written");
+            return {"", "the design cell " + design.cellName +
+                            " has the name of a primitive cell's module; no Verilog model is "
+                            "written"};
         }
     }
-    const Identity& identity = *checked.identity;
-    Naming naming = nameEverything(design, checked, Language::kVerilog);
+    const Identity& identity = netlist.identity;
+    Naming naming = nameEverything(netlist, Language::kVerilog);
     std::ostringstream out;
     std::string name = modelName(design.cellName, Language::kVerilog);
     out << "// Structural model of " << design.cellName << ", written by edncheck from "
@@ -215,41 +209,40 @@ std::string verilogModel(const Design& design, const CheckResult& checked,
     out << "\n";
     for (std::size_t i = 0; i < design.instances.size(); ++i) {
         const Instance& instance = design.instances[i];
-        const PrimitiveCell& primitive = primitiveOf(instance.kind);
+        const CellPinout& primitive = pinoutOf(instance.kind);
         out << "    " << verilogModuleOf(primitive);
         if (instance.kind == CellKind::kLut4) {
             out << " #(.INIT(16'h" << instance.property("INIT")->value << "))";
         }
         out << " " << naming.instanceLabel[i] << " (";
         for (std::size_t pin = 0; pin < primitive.pins.size(); ++pin) {
-            int net = checked.pinNet[i][pin];
+            int net = netlist.pinNet[i][pin];
             out << (pin == 0 ? "" : ", ") << "." << primitive.pins[pin].name << "("
                 << (net < 0 ? "" : naming.netExpression[net]) << ")";
         }
         out << ");\n";
     }
     out << "\n";
-    int y = *design.portIndex("y");
-    for (int bit = 0; bit < design.ports[y].width; ++bit) {
-        out << "    assign " << portBit("y", bit, Language::kVerilog) << " = "
-            << naming.netExpression[checked.portNet[y][bit]] << ";\n";
+    const auto& yNets = netlist.yNets();
+    for (std::size_t bit = 0; bit < yNets.size(); ++bit) {
+        out << "    assign " << portBit("y", static_cast<int>(bit), Language::kVerilog) << " = "
+            << naming.netExpression[yNets[bit]] << ";\n";
     }
     out << "endmodule\n";
     if (cells == VerilogCells::kIncluded) {
         out << "\n" << verilogPrimitiveLibrary();
     }
-    return out.str();
+    return {out.str(), ""};
 }
 
-std::string vhdlModel(const Design& design, const CheckResult& checked,
-                      const std::string& sourceName) {
-    checkModelable(checked);
-    const Identity& identity = *checked.identity;
+HdlModel vhdlModel(const Netlist& netlist, const std::string& sourceName) {
+    const Design& design = netlist.design;
+    const Identity& identity = netlist.identity;
     const coefgen::ReportBlock* block = coefgen::findReportBlock(identity.templateName());
     if (block == nullptr) {
-        throw ModelError("there is no template " + identity.templateName());
+        return {"", "there is no template " + identity.templateName()};
     }
-    Naming naming = nameEverything(design, checked, Language::kVhdl);
+    Naming naming = nameEverything(netlist, Language::kVhdl);
     std::string name = modelName(design.cellName, Language::kVhdl);
     // The entity's port clause is the report's component declaration, line for line.
     std::vector<std::string> portLines;
@@ -282,7 +275,7 @@ std::string vhdlModel(const Design& design, const CheckResult& checked,
     out << "begin\n";
     for (std::size_t i = 0; i < design.instances.size(); ++i) {
         const Instance& instance = design.instances[i];
-        const PrimitiveCell& primitive = primitiveOf(instance.kind);
+        const CellPinout& primitive = pinoutOf(instance.kind);
         out << "    " << naming.instanceLabel[i] << ": entity corvana." << primitive.name << "\n";
         if (instance.kind == CellKind::kLut4) {
             out << "        generic map (INIT => X\"" << instance.property("INIT")->value
@@ -290,19 +283,19 @@ std::string vhdlModel(const Design& design, const CheckResult& checked,
         }
         out << "        port map (";
         for (std::size_t pin = 0; pin < primitive.pins.size(); ++pin) {
-            int net = checked.pinNet[i][pin];
+            int net = netlist.pinNet[i][pin];
             out << (pin == 0 ? "" : ", ") << primitive.pins[pin].name << " => "
                 << (net < 0 ? "open" : naming.netExpression[net]);
         }
         out << ");\n";
     }
-    int y = *design.portIndex("y");
-    for (int bit = 0; bit < design.ports[y].width; ++bit) {
-        out << "    " << portBit("y", bit, Language::kVhdl)
-            << " <= " << naming.netExpression[checked.portNet[y][bit]] << ";\n";
+    const auto& yNets = netlist.yNets();
+    for (std::size_t bit = 0; bit < yNets.size(); ++bit) {
+        out << "    " << portBit("y", static_cast<int>(bit), Language::kVhdl)
+            << " <= " << naming.netExpression[yNets[bit]] << ";\n";
     }
     out << "end architecture structure;\n";
-    return out.str();
+    return {out.str(), ""};
 }
 
 }  // namespace coefgen::edncheck

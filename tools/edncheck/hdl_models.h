@@ -1,17 +1,16 @@
 // Structural Verilog and VHDL models of a checked netlist, for simulation elsewhere.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
-#include "check.h"
-#include "design.h"
+#include "edncheck/netlist.h"
 
 namespace coefgen::edncheck {
 
-class ModelError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
+// A model's text, or why none is written.
+struct HdlModel {
+    std::string text;
+    std::string failure;  // empty where the text is the model
 };
 
 enum class HdlLanguage { kVerilog, kVhdl };
@@ -29,15 +28,13 @@ std::string modelName(const std::string& designCell, HdlLanguage language);
 enum class VerilogCells { kInFileOfTheirOwn, kIncluded };
 
 // A module named after the design cell, instantiating the cells' modules, each named
-// after its library and cell (CORVANA_LUT4) so that no other cell library meets them.
-// Fails with ModelError when the netlist's wiring or INIT checks failed, or when the
-// design cell bears the name of one of those modules.
-std::string verilogModel(const Design& design, const CheckResult& checked,
-                         const std::string& sourceName, VerilogCells cells);
+// after its library and cell (CORVANA_LUT4) so that no other cell library meets them;
+// none for a design cell that bears the name of one of those modules.
+HdlModel verilogModel(const Netlist& netlist, const std::string& sourceName, VerilogCells cells);
 
 // An entity named after the design cell with the ports of the report's component
-// declaration; its architecture instantiates the entities of library corvana.
-std::string vhdlModel(const Design& design, const CheckResult& checked,
-                      const std::string& sourceName);
+// declaration; its architecture instantiates the entities of library corvana. None for
+// a design of no template (20 bits without clk).
+HdlModel vhdlModel(const Netlist& netlist, const std::string& sourceName);
 
 }  // namespace coefgen::edncheck

@@ -1,20 +1,19 @@
-#include "infer.h"
+#include "edncheck/infer.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
 #include <span>
 
-#include "simulate.h"
+#include "edncheck/simulate.h"
 
 namespace coefgen::edncheck {
 
 namespace {
 
 // y for up to 64 values of x at once, the DFFs passing D straight through.
-std::vector<std::uint64_t> productsAt(const Design& design, const CheckResult& checked,
-                                      std::span<const std::uint64_t> xs) {
-    Simulator simulator(design, checked);
+std::vector<std::uint64_t> productsAt(const Netlist& netlist, std::span<const std::uint64_t> xs) {
+    Simulator simulator(netlist);
     std::vector<std::uint64_t> x(simulator.inputWidth(), 0), y(simulator.outputWidth());
     for (std::size_t lane = 0; lane < xs.size(); ++lane) {
         for (std::size_t bit = 0; bit < x.size(); ++bit) {
@@ -40,13 +39,6 @@ std::uint64_t asRaw(long long value, int width) {
     return static_cast<std::uint64_t>(value) & ((1ULL << width) - 1);
 }
 
-// Where a LUT's INIT property sits among its properties.
-std::size_t propertyIndex(const Design& design, int lut) {
-    const Instance& instance = design.instances[lut];
-    const Property* init = instance.property("INIT");
-    return static_cast<std::size_t>(init - instance.properties.data());
-}
-
 bool inSignedRange(long long value, int width) {
     return value >= -(1LL << (width - 1)) && value < (1LL << (width - 1));
 }
@@ -61,12 +53,11 @@ struct InferredFunction {
     bool fitsUnsigned = false;        // ... with x unsigned (both when K = 0)
 };
 
-// The check result must be wired and name the template (so must it for all below).
-InferredFunction inferFunction(const Design& design, const CheckResult& checked) {
-    const int size = checked.identity->operandSize;
+InferredFunction inferFunction(const Netlist& netlist) {
+    const int size = netlist.identity.operandSize;
     const std::uint64_t topBit = 1ULL << (size - 1);
     const std::uint64_t probes[] = {1, topBit};
-    auto y = productsAt(design, checked, probes);
+    auto y = productsAt(netlist, probes);
     InferredFunction inferred;
     inferred.coefficient = asSigned(y[0], 2 * size);
     inferred.coefficientInRange = inSignedRange(inferred.coefficient, size);
@@ -79,8 +70,8 @@ InferredFunction inferFunction(const Design& design, const CheckResult& checked)
 // The function that most inputs with a single non-zero digit agree on: what the netlist
 // was meant to compute even where a LUT is wrong. None when no coefficient in range is
 // shown by more than one such input.
-std::optional<Multiplication> likelyFunction(const Design& design, const CheckResult& checked) {
-    const int size = checked.identity->operandSize;
+std::optional<Multiplication> likelyFunction(const Netlist& netlist) {
+    const int size = netlist.identity.operandSize;
     const int digits = size / 4;
     // Digit values 1 ... 7 of every digit read the same in both modes; 8 ... 15 of the
     // top digit tell the modes apart.
@@ -95,7 +86,7 @@ std::optional<Multiplication> likelyFunction(const Design& design, const CheckRe
     }
     std::vector<std::uint64_t> probes = plain;
     probes.insert(probes.end(), topValues.begin(), topValues.end());
-    auto y = productsAt(design, checked, probes);
+    auto y = productsAt(netlist, probes);
 
     std::map<long long, int> votes;
     for (std::size_t i = 0; i < plain.size(); ++i) {
@@ -140,29 +131,28 @@ struct StrayLut {
 // The LUT4s that take one digit of x on I0 ... I3 (directly or through DFFs) and
 // disagree with that digit's table for the function, in the order of the digits and of
 // the netlist.
-std::vector<StrayLut> straysFrom(const Design& design, const CheckResult& checked,
-                                 const Multiplication& function) {
-    const int size = checked.identity->operandSize;
+std::vector<StrayLut> straysFrom(const Netlist& netlist, const Multiplication& function) {
+    const Design& design = netlist.design;
+    const int size = netlist.identity.operandSize;
     const int digits = size / 4;
     std::vector<int> xBitOfNet(design.nets.size(), -1);
-    const auto& xNets = checked.portNet[*design.portIndex("x")];
+    const auto& xNets = netlist.xNets();
     for (std::size_t bit = 0; bit < xNets.size(); ++bit) {
         if (xNets[bit] >= 0) {
             xBitOfNet[xNets[bit]] = static_cast<int>(bit);
         }
     }
-    const std::vector<int> driver = netDrivers(design, checked);
     // The x bit on a net, looking through the DFFs that delay it.
     auto xBitOn = [&](int net) {
         for (std::size_t hops = 0; net >= 0 && hops <= design.instances.size(); ++hops) {
             if (xBitOfNet[net] >= 0) {
                 return xBitOfNet[net];
             }
-            int from = driver[net];
-            if (from < 0 || design.instances[from].kind != CellKind::kDff) {
+            int from = netlist.driver[net];
+            if (from < 0 || netlist.kind(from) != CellKind::kDff) {
                 return -1;
             }
-            net = checked.pinNet[from][0];
+            net = netlist.pinNet[from][0];
         }
         return -1;
     };
@@ -172,10 +162,10 @@ std::vector<StrayLut> straysFrom(const Design& design, const CheckResult& checke
         if (design.instances[i].kind != CellKind::kLut4) {
             continue;
         }
-        int first = xBitOn(checked.pinNet[i][0]);
+        int first = xBitOn(netlist.pinNet[i][0]);
         bool takesADigit = first >= 0 && first % 4 == 0;
         for (int pin = 1; pin < 4 && takesADigit; ++pin) {
-            takesADigit = xBitOn(checked.pinNet[i][pin]) == first + pin;
+            takesADigit = xBitOn(netlist.pinNet[i][pin]) == first + pin;
         }
         if (takesADigit) {
             lutsOfTable[first / 4 + 1].push_back(static_cast<int>(i));
@@ -204,7 +194,7 @@ std::vector<StrayLut> straysFrom(const Design& design, const CheckResult& checke
     };
 
     std::vector<StrayLut> strays;
-    Design trial = design;
+    Netlist trial = netlist;
     for (int table = 1; table <= digits; ++table) {
         // x = each value of this digit with the others 0, and the products wanted there.
         std::vector<std::uint64_t> probes, wanted;
@@ -213,7 +203,7 @@ std::vector<StrayLut> straysFrom(const Design& design, const CheckResult& checke
             wanted.push_back(asRaw(
                 (digitValue(table, digit) << (4 * (table - 1))) * function.coefficient, 2 * size));
         }
-        if (productsAt(design, checked, probes) == wanted) {
+        if (productsAt(netlist, probes) == wanted) {
             continue;
         }
         std::vector<std::uint16_t> words;
@@ -222,12 +212,13 @@ std::vector<StrayLut> straysFrom(const Design& design, const CheckResult& checke
         }
         std::optional<StrayLut> mended;
         for (int lut : lutsOfTable[table]) {
-            std::string& init = trial.instances[lut].properties[propertyIndex(trial, lut)].value;
-            const std::string held = init;
+            std::uint16_t& init = trial.lutInit[lut];
+            const std::uint16_t held = init;
             for (int bit = 0; bit < 2 * size && !mended; ++bit) {
-                init = hexWord(words[bit]);
-                if (init != held && productsAt(trial, checked, probes) == wanted) {
-                    mended = StrayLut{design.instances[lut].name, held, table, init};
+                init = words[bit];
+                if (init != held && productsAt(trial, probes) == wanted) {
+                    mended =
+                        StrayLut{design.instances[lut].name, hexWord(held), table, hexWord(init)};
                 }
             }
             init = held;
@@ -240,10 +231,9 @@ std::vector<StrayLut> straysFrom(const Design& design, const CheckResult& checke
             continue;
         }
         for (int lut : lutsOfTable[table]) {
-            const std::string& init = design.instances[lut].property("INIT")->value;
-            auto word = static_cast<std::uint16_t>(std::stoul(init, nullptr, 16));
+            const std::uint16_t word = netlist.lutInit[lut];
             if (std::find(words.begin(), words.end(), word) == words.end()) {
-                strays.push_back({design.instances[lut].name, init, table, ""});
+                strays.push_back({design.instances[lut].name, hexWord(word), table, ""});
             }
         }
     }
@@ -260,15 +250,14 @@ std::string productText(const Multiplication& function) {
 }
 
 // Says what a netlist that failed its proof computes instead, or where it goes wrong.
-void explainFailure(const Design& design, const CheckResult& checked,
-                    const std::optional<Multiplication>& expected, FunctionProof& proof) {
+void explainFailure(const Netlist& netlist, const std::optional<Multiplication>& expected,
+                    FunctionProof& proof) {
     if (expected) {
-        const InferredFunction inferred = inferFunction(design, checked);
+        const InferredFunction inferred = inferFunction(netlist);
         const Multiplication actual{inferred.coefficient, inferred.fitsSigned};
         if (inferred.coefficientInRange && (inferred.fitsSigned || inferred.fitsUnsigned) &&
             actual != *expected &&
-            proveFunction(design, checked, actual.coefficient, actual.signedInput)
-                .failures.empty()) {
+            proveFunction(netlist, actual.coefficient, actual.signedInput).failures.empty()) {
             proof.failures.push_back(
                 "function: the netlist computes y = " +
                 (actual.coefficient == 0 ? std::string("x * 0") : productText(actual)) +
@@ -276,11 +265,11 @@ void explainFailure(const Design& design, const CheckResult& checked,
             return;
         }
     }
-    const auto likely = likelyFunction(design, checked);
+    const auto likely = likelyFunction(netlist);
     if (!likely) {
         return;
     }
-    const auto strays = straysFrom(design, checked, *likely);
+    const auto strays = straysFrom(netlist, *likely);
     const std::string shown = productText(*likely) + ", the product most inputs show";
     if (strays.empty()) {
         proof.failures.push_back(
@@ -312,11 +301,10 @@ void addVerdict(FunctionProof& proof, Verdict verdict, const std::string& topic)
 
 }  // namespace
 
-FunctionProof proveMultiplier(const Design& design, const CheckResult& checked,
-                              const std::optional<Multiplication>& expected, std::uint64_t seed,
-                              int clocks) {
+FunctionProof proveMultiplier(const Netlist& netlist, const std::optional<Multiplication>& expected,
+                              std::uint64_t seed, int clocks) {
     FunctionProof proof;
-    const int size = checked.identity->operandSize;
+    const int size = netlist.identity.operandSize;
     const long long limit = 1LL << (size - 1);
     const std::string unexplained = "function: no coefficient and input mode explain the netlist";
     std::vector<Multiplication> candidates;
@@ -331,7 +319,7 @@ FunctionProof proveMultiplier(const Design& design, const CheckResult& checked,
         proof.function = expected;
         candidates.push_back(*expected);
     } else {
-        const InferredFunction inferred = inferFunction(design, checked);
+        const InferredFunction inferred = inferFunction(netlist);
         const std::string k = std::to_string(inferred.coefficient);
         const std::string top = std::to_string(limit);
         if (!inferred.coefficientInRange) {
@@ -353,14 +341,13 @@ FunctionProof proveMultiplier(const Design& design, const CheckResult& checked,
                                   ", read from y at x = 1 and x = " + top);
         }
         if (candidates.empty()) {
-            explainFailure(design, checked, expected, proof);
+            explainFailure(netlist, expected, proof);
             return proof;
         }
     }
     bool holds = true;
     for (const Multiplication& candidate : candidates) {
-        Verdict verdict =
-            proveFunction(design, checked, candidate.coefficient, candidate.signedInput);
+        Verdict verdict = proveFunction(netlist, candidate.coefficient, candidate.signedInput);
         holds = holds && verdict.failures.empty();
         addVerdict(proof, std::move(verdict), "function: ");
     }
@@ -368,17 +355,16 @@ FunctionProof proveMultiplier(const Design& design, const CheckResult& checked,
         if (!expected) {
             proof.failures.push_back(unexplained);
         }
-        explainFailure(design, checked, expected, proof);
+        explainFailure(netlist, expected, proof);
         return proof;
     }
     if (!expected) {
         proof.function = candidates.front();
     }
-    if (checked.identity->pipelined) {
+    if (netlist.identity.pipelined) {
         const Multiplication& function = candidates.front();
         addVerdict(proof,
-                   provePipeline(design, checked, function.coefficient, function.signedInput, seed,
-                                 clocks),
+                   provePipeline(netlist, function.coefficient, function.signedInput, seed, clocks),
                    "pipeline: ");
     }
     return proof;

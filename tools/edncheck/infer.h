@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "design.h"
+#include "edncheck/netlist.h"
 
 namespace coefgen::edncheck {
 
@@ -32,8 +31,7 @@ struct FunctionProof {
 // read from the netlist; for a pipelined netlist also on a random clocked stream. A
 // failure says which function the netlist computes instead, or which partial-product LUT
 // disagrees with the function most inputs show.
-FunctionProof proveMultiplier(const Design& design, const CheckResult& checked,
-                              const std::optional<Multiplication>& expected, std::uint64_t seed,
-                              int clocks);
+FunctionProof proveMultiplier(const Netlist& netlist, const std::optional<Multiplication>& expected,
+                              std::uint64_t seed, int clocks);
 
 }  // namespace coefgen::edncheck

@@ -18,17 +18,15 @@
 #include <utility>
 #include <vector>
 
-#include "check.h"
-#include "deepest_path.h"
-#include "design.h"
-#include "edif_reader.h"
-#include "floorplan.h"
-#include "hdl_models.h"
-#include "infer.h"
+#include "edncheck/check.h"
+#include "edncheck/deepest_path.h"
+#include "edncheck/floorplan.h"
+#include "edncheck/hdl_models.h"
+#include "edncheck/infer.h"
+#include "edncheck/netlist.h"
+#include "edncheck/spans.h"
+#include "edncheck/testbench.h"
 #include "report/report.h"
-#include "simulate.h"
-#include "spans.h"
-#include "testbench.h"
 
 namespace {
 
@@ -198,53 +196,29 @@ class Run {
     explicit Run(const Options& options) : options_(options) {}
 
     int execute() {
+        refuseToOverwrite(options_.file);
         auto text = readWholeFile(options_.file);
         if (!text) {
             fail(options_.file + ": cannot read: " + std::strerror(errno));
             return 2;
         }
-        refuseToOverwrite(options_.file);
-        Design design;
-        CheckResult checked;
-        try {
-            EdifNode edif = parseEdif(*text);
-            std::vector<std::string> readerFailures;
-            design = readDesign(edif, readerFailures);
-            checked = checkDesign(design, std::move(readerFailures));
-        } catch (const EdifError& error) {
-            fail(options_.file + ": " + error.what());
+        const LoadedNetlist loaded = loadNetlist(*text);
+        if (!loaded.unreadable.empty()) {
+            fail(options_.file + ": " + loaded.unreadable);
             return 1;
         }
-        failures_ = checked.failures;
-        const std::optional<ReportFigures> figures = reportedFigures(checked);
-        reportTemplate(checked, figures);
-        reportRoutes(design, checked);
-        std::optional<Multiplication> function;
-        if (checked.wired && checked.identity) {
-            std::optional<Multiplication> expected;
-            if (options_.coefficient) {
-                expected = Multiplication{*options_.coefficient, *options_.signedInput};
-            }
-            FunctionProof proof =
-                proveMultiplier(design, checked, expected, options_.seed, options_.clocks);
-            for (const std::string& line : proof.lines) {
-                info(line);
-            }
-            failures_.insert(failures_.end(), proof.failures.begin(), proof.failures.end());
-            function = proof.function;
+        failures_ = loaded.failures;
+        CheckResult checked;
+        if (loaded.netlist) {
+            checked = checkNetlist(*loaded.netlist);
+            failures_.insert(failures_.end(), checked.failures.begin(), checked.failures.end());
         }
-        if (options_.verilog || options_.vhdl) {
-            writeModel(design, checked);
-        }
-        if (options_.testbench) {
-            writeBench(design, checked, function);
-        }
-        if (!options_.floorplanFile.empty()) {
-            const std::string title = design.cellName + " (" + options_.file + ")";
-            writeText(options_.floorplanFile,
-                      floorplanSvg(design, checked, figures ? figures->marks : std::set<ClbSite>{},
-                                   title),
-                      "floorplan");
+        const std::optional<ReportFigures> figures = reportedFigures(loaded.identity);
+        reportTemplate(loaded, checked, figures);
+        if (loaded.netlist) {
+            analyse(*loaded.netlist, figures);
+        } else {
+            refuseOutputs();
         }
         for (const std::string& failure : failures_) {
             fail(failure);
@@ -309,23 +283,23 @@ class Run {
     }
 
     // What the report of the identified template claims, if it has one.
-    std::optional<ReportFigures> reportedFigures(const CheckResult& checked) {
-        if (!checked.identity) {
+    std::optional<ReportFigures> reportedFigures(const std::optional<Identity>& identity) {
+        if (!identity) {
             return std::nullopt;
         }
-        const coefgen::ReportBlock* block =
-            coefgen::findReportBlock(checked.identity->templateName());
+        const coefgen::ReportBlock* block = coefgen::findReportBlock(identity->templateName());
         if (block == nullptr) {
-            failures_.push_back("there is no template " + checked.identity->templateName());
+            failures_.push_back("there is no template " + identity->templateName());
             return std::nullopt;
         }
         return figuresFromPicture(block->pictureRows);
     }
 
-    void reportTemplate(const CheckResult& checked, const std::optional<ReportFigures>& figures) {
-        const Resources& r = checked.resources;
-        if (checked.identity) {
-            const Identity& id = *checked.identity;
+    void reportTemplate(const LoadedNetlist& loaded, const CheckResult& checked,
+                        const std::optional<ReportFigures>& figures) {
+        const Resources& r = loaded.resources;
+        if (loaded.identity) {
+            const Identity& id = *loaded.identity;
             info(options_.file + ": template " + id.templateName() + " (" +
                  std::to_string(id.operandSize) + "-bit x, " +
                  (id.pipelined ? "pipelined, " + std::to_string(id.stageCount()) + " stages"
@@ -351,61 +325,81 @@ class Run {
         for (std::string& failure : compareWithReport(r, *figures)) {
             failures_.push_back(std::move(failure));
         }
-        if (checked.identity->pipelined && checked.wired) {
-            if (checked.pipelineBalanced) {
-                info("pipeline: every path from x to y crosses " +
-                     std::to_string(checked.identity->stageCount()) + " DFFs");
-            }
+        if (checked.pipelineBalanced) {
+            info("pipeline: every path from x to y crosses " +
+                 std::to_string(loaded.identity->stageCount()) + " DFFs");
         }
     }
 
-    void reportRoutes(const Design& design, const CheckResult& checked) {
-        if (checked.wired) {
-            const SpanReport spans = measureSpans(design, checked);
-            info("spans: largest " + std::to_string(spans.largest) + ", total " +
-                 std::to_string(spans.total) + " (CLBs of general routing)");
-            if (auto path = deepestPath(design, checked)) {
-                info("deepest path: " + describe(*path));
-            }
+    // The routes, the proof, and the files asked for.
+    void analyse(const Netlist& netlist, const std::optional<ReportFigures>& figures) {
+        const SpanReport spans = routeSpans(netlist);
+        info("spans: largest " + std::to_string(spans.largest) + ", total " +
+             std::to_string(spans.total) + " (CLBs of general routing)");
+        if (auto path = deepestPath(netlist)) {
+            info("deepest path: " + describe(*path));
+        }
+        std::optional<Multiplication> expected;
+        if (options_.coefficient) {
+            expected = Multiplication{*options_.coefficient, *options_.signedInput};
+        }
+        FunctionProof proof = proveMultiplier(netlist, expected, options_.seed, options_.clocks);
+        for (const std::string& line : proof.lines) {
+            info(line);
+        }
+        failures_.insert(failures_.end(), proof.failures.begin(), proof.failures.end());
+        if (options_.verilog || options_.vhdl) {
+            writeModel(netlist);
+        }
+        if (options_.testbench) {
+            writeBench(netlist, proof.function);
+        }
+        if (!options_.floorplanFile.empty()) {
+            const std::string title = netlist.design.cellName + " (" + options_.file + ")";
+            writeText(options_.floorplanFile,
+                      floorplanSvg(netlist, figures ? figures->marks : std::set<ClbSite>{}, title),
+                      "floorplan");
         }
     }
 
-    void writeModel(const Design& design, const CheckResult& checked) {
-        if (!checked.wired) {
-            failures_.push_back(
-                "no model is written of a netlist that fails its wiring or INIT checks");
-            return;
+    // A design that does not connect is no netlist to model, bench or draw.
+    void refuseOutputs() {
+        const std::string because = " of a netlist that fails its wiring or INIT checks";
+        if (options_.verilog || options_.vhdl) {
+            failures_.push_back("no model is written" + because);
         }
-        std::string model;
-        try {
-            model = options_.verilog
-                        ? verilogModel(design, checked, options_.file,
-                                       options_.withPrimitives ? VerilogCells::kIncluded
-                                                               : VerilogCells::kInFileOfTheirOwn)
-                        : vhdlModel(design, checked, options_.file);
-        } catch (const ModelError& error) {
-            failures_.push_back(error.what());
-            return;
+        if (options_.testbench) {
+            failures_.push_back("no test bench is written" + because);
         }
-        writeText(options_.outputFile, model, "model");
+        if (!options_.floorplanFile.empty()) {
+            failures_.push_back("no floorplan is drawn" + because);
+        }
     }
 
-    void writeBench(const Design& design, const CheckResult& checked,
-                    const std::optional<Multiplication>& function) {
-        if (!checked.wired || !checked.identity) {
-            failures_.push_back(
-                "no test bench is written of a netlist that fails its wiring or INIT checks");
+    void writeModel(const Netlist& netlist) {
+        const HdlModel model =
+            options_.verilog
+                ? verilogModel(netlist, options_.file,
+                               options_.withPrimitives ? VerilogCells::kIncluded
+                                                       : VerilogCells::kInFileOfTheirOwn)
+                : vhdlModel(netlist, options_.file);
+        if (!model.failure.empty()) {
+            failures_.push_back(model.failure);
             return;
         }
+        writeText(options_.outputFile, model.text, "model");
+    }
+
+    void writeBench(const Netlist& netlist, const std::optional<Multiplication>& function) {
         if (!function) {
             failures_.push_back(
                 "no test bench is written: the netlist computes no product x * K to expect; "
                 "--coefficient K --mode S|U says which");
             return;
         }
-        const Identity& identity = *checked.identity;
+        const Identity& identity = netlist.identity;
         BenchRequest request;
-        request.modelName = modelName(design.cellName, *options_.testbench);
+        request.modelName = modelName(netlist.design.cellName, *options_.testbench);
         request.sourceName = options_.file;
         request.operandSize = identity.operandSize;
         request.latency = identity.pipelined ? identity.stageCount() : 0;

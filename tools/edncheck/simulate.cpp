@@ -1,38 +1,26 @@
-#include "simulate.h"
+#include "edncheck/simulate.h"
 
 #include <bit>
 #include <random>
-#include <stdexcept>
 
 namespace coefgen::edncheck {
 
-Simulator::Simulator(const Design& design, const CheckResult& checked)
-    : values_(design.nets.size(), 0) {
-    if (!checked.wired || !checked.identity) {
-        throw std::logic_error("simulating a netlist that failed its wiring checks");
-    }
-    int x = *design.portIndex("x");
-    int y = *design.portIndex("y");
-    xNets_ = checked.portNet[x];
-    yNets_ = checked.portNet[y];
-    for (int i : checked.evaluationOrder) {
-        const Instance& instance = design.instances[i];
-        const auto& nets = checked.pinNet[i];
-        Operation operation{*instance.kind, nets.back(), {-1, -1, -1, -1}, 0, -1};
+Simulator::Simulator(const Netlist& netlist)
+    : xNets_(netlist.xNets()), yNets_(netlist.yNets()), values_(netlist.design.nets.size(), 0) {
+    for (int i : netlist.evaluationOrder) {
+        const CellKind kind = netlist.kind(i);
+        const auto& nets = netlist.pinNet[i];
+        Operation operation{kind, nets.back(), {-1, -1, -1, -1}, netlist.lutInit[i], -1};
         for (std::size_t pin = 0; pin + 1 < nets.size(); ++pin) {
             operation.inputs[pin] = nets[pin];
         }
-        if (instance.kind == CellKind::kLut4) {
-            operation.init = static_cast<std::uint16_t>(
-                std::stoul(instance.property("INIT")->value, nullptr, 16));
-        }
-        if (instance.kind == CellKind::kDff) {
+        if (kind == CellKind::kDff) {
             operation.registerIndex = static_cast<int>(registers_.size());
             registers_.push_back(0);
         }
         if (operation.output >= 0) {
             operations_.push_back(operation);
-        } else if (instance.kind == CellKind::kDff) {
+        } else if (kind == CellKind::kDff) {
             registers_.pop_back();
         }
     }
@@ -194,9 +182,8 @@ std::string modeText(bool signedInput) {
 
 }  // namespace
 
-Verdict proveFunction(const Design& design, const CheckResult& checked, long long coefficient,
-                      bool signedInput) {
-    Simulator simulator(design, checked);
+Verdict proveFunction(const Netlist& netlist, long long coefficient, bool signedInput) {
+    Simulator simulator(netlist);
     int width = simulator.inputWidth();
     std::vector<std::uint64_t> x(width), y(simulator.outputWidth()), expected(y.size());
     static const std::uint64_t lanePatterns[6] = {0xAAAAAAAAAAAAAAAAULL, 0xCCCCCCCCCCCCCCCCULL,
@@ -225,12 +212,12 @@ Verdict proveFunction(const Design& design, const CheckResult& checked, long lon
     return verdict;
 }
 
-Verdict provePipeline(const Design& design, const CheckResult& checked, long long coefficient,
-                      bool signedInput, std::uint64_t seed, int clocks) {
-    Simulator simulator(design, checked);
+Verdict provePipeline(const Netlist& netlist, long long coefficient, bool signedInput,
+                      std::uint64_t seed, int clocks) {
+    Simulator simulator(netlist);
     simulator.clearRegisters();
     int width = simulator.inputWidth();
-    int stages = checked.identity->stageCount();
+    int stages = netlist.identity.stageCount();
     std::mt19937_64 random(seed);
     std::vector<std::vector<std::uint64_t>> presented(stages + 1,
                                                       std::vector<std::uint64_t>(width));

@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "design.h"
+#include "edncheck/netlist.h"
 
 namespace coefgen::edncheck {
 
 class Simulator {
   public:
-    // The check result must be `wired`: one driver per net, no loop.
-    Simulator(const Design& design, const CheckResult& checked);
+    explicit Simulator(const Netlist& netlist);
 
     int inputWidth() const { return static_cast<int>(xNets_.size()); }
     int outputWidth() const { return static_cast<int>(yNets_.size()); }
@@ -53,12 +51,11 @@ struct Verdict {
 };
 
 // y = x * K for every x of the operand size, x read signed or unsigned.
-Verdict proveFunction(const Design& design, const CheckResult& checked, long long coefficient,
-                      bool signedInput);
+Verdict proveFunction(const Netlist& netlist, long long coefficient, bool signedInput);
 
 // A random input stream on each of 64 lanes: after the stage count of clocks y shows the
 // product of the x presented that many clocks before.
-Verdict provePipeline(const Design& design, const CheckResult& checked, long long coefficient,
-                      bool signedInput, std::uint64_t seed, int clocks);
+Verdict provePipeline(const Netlist& netlist, long long coefficient, bool signedInput,
+                      std::uint64_t seed, int clocks);
 
 }  // namespace coefgen::edncheck

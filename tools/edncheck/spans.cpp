@@ -1,46 +1,41 @@
-#include "spans.h"
+#include "edncheck/spans.h"
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "device/site.h"
 
 namespace coefgen::edncheck {
 
 bool isGeneralInput(CellKind kind, int pin) {
-    std::string_view name = primitiveOf(kind).pins.at(pin).name;
+    std::string_view name = pinoutOf(kind).pins.at(pin).name;
     if (kind == CellKind::kCarryMux || kind == CellKind::kCarryXor) {
         return name != "CI";
     }
     return !(kind == CellKind::kDff && name == "C");
 }
 
-int clbDistance(const SliceSite& a, const SliceSite& b) {
-    return std::abs(a.row - b.row) + std::abs(a.column - b.column);
-}
-
-SpanReport measureSpans(const Design& design, const CheckResult& checked) {
+SpanReport routeSpans(const Netlist& netlist) {
+    const Design& design = netlist.design;
+    const auto& sites = netlist.sites;
     std::vector<NetSpan> perNet(design.nets.size());
-    const std::vector<int> drivers = netDrivers(design, checked);
-    for (std::size_t net = 0; net < drivers.size(); ++net) {
-        if (drivers[net] >= 0 && checked.sites[drivers[net]]) {  // constants have no place
-            perNet[net].driver = drivers[net];
+    for (std::size_t net = 0; net < netlist.driver.size(); ++net) {
+        const int driver = netlist.driver[net];
+        if (driver >= 0 && sites[driver]) {  // constants have no place
+            perNet[net].driver = driver;
         }
     }
-    for (std::size_t i = 0; i < design.instances.size() && i < checked.pinNet.size(); ++i) {
-        const auto& kind = design.instances[i].kind;
-        if (!kind || !checked.sites[i]) {
+    for (std::size_t i = 0; i < design.instances.size(); ++i) {
+        if (!sites[i]) {
             continue;
         }
-        const auto& pins = checked.pinNet[i];
+        const auto& pins = netlist.pinNet[i];
         for (std::size_t pin = 0; pin + 1 < pins.size(); ++pin) {
-            const int net = pins[pin];
-            if (net < 0 || !isGeneralInput(*kind, static_cast<int>(pin))) {
+            NetSpan& measured = perNet[pins[pin]];
+            if (measured.driver < 0 ||
+                !isGeneralInput(netlist.kind(static_cast<int>(i)), static_cast<int>(pin))) {
                 continue;
             }
-            NetSpan& measured = perNet[net];
-            if (measured.driver < 0) {
-                continue;
-            }
-            const int distance = clbDistance(*checked.sites[measured.driver], *checked.sites[i]);
+            const int distance = device::clbDistance(*sites[measured.driver], *sites[i]);
             if (measured.farthestLoad < 0 || distance > measured.span) {
                 measured.span = distance;
                 measured.farthestLoad = static_cast<int>(i);

@@ -3,8 +3,7 @@
 
 #include <vector>
 
-#include "check.h"
-#include "design.h"
+#include "edncheck/netlist.h"
 
 namespace coefgen::edncheck {
 
@@ -25,12 +24,11 @@ struct SpanReport {
 // but the dedicated carry inputs (CI) and the clock of a DFF.
 bool isGeneralInput(CellKind kind, int pin);
 
-// Manhattan distance in CLBs.
-int clbDistance(const SliceSite& a, const SliceSite& b);
-
-// The span of a net is the largest CLB distance from its driver to any load on a general
-// input; nets driven by a port or a constant, and loads that are ports, count for nothing.
-// Instances without a readable PLACE are left out. `checked` holds the pin nets and sites.
-SpanReport measureSpans(const Design& design, const CheckResult& checked);
+// The span of a net is the largest CLB distance (device::clbDistance) from its driver to
+// any load on a general input; nets driven by a port or a constant, and loads that are
+// ports, count for nothing. Instances without a readable PLACE are left out. The template
+// generator's placer measures spans with code of its own, and keeps it on purpose: a test
+// holds the two measures equal on every shipped template, so a slip in either shows.
+SpanReport routeSpans(const Netlist& netlist);
 
 }  // namespace coefgen::edncheck

@@ -1,4 +1,4 @@
-#include "testbench.h"
+#include "edncheck/testbench.h"
 
 #include <algorithm>
 #include <cctype>

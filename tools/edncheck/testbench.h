@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hdl_models.h"
+#include "edncheck/hdl_models.h"
 
 namespace coefgen::edncheck {
 

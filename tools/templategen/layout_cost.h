@@ -3,6 +3,7 @@
 // commit() keeps it or revert() restores the layout and the cost exactly as they were.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "templategen/placement_units.h"

@@ -1,0 +1,474 @@
+#include "edncheck/netlist.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "device/catalogue.h"
+#include "edncheck/edif_reader.h"
+#include "edncheck/wording.h"
+
+namespace coefgen::edncheck {
+
+std::string Identity::templateName() const {
+    return device::templateName(operandSize, pipelined);
+}
+
+int Identity::stageCount() const {
+    return device::stageCount(operandSize);
+}
+
+namespace {
+
+bool isHexWord(const std::string& text) {
+    return text.size() == 4 && std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F');
+           });
+}
+
+// A template's placeholder: table number and product bit as two decimal fields.
+bool readsAsPlaceholder(const std::string& text, int tableCount) {
+    if (text.size() != 4) {
+        return false;
+    }
+    auto field = [](std::string_view two) {
+        int value = 0;
+        bool digits = false;
+        for (char c : two) {
+            if (std::isdigit(static_cast<unsigned char>(c))) {
+                value = value * 10 + (c - '0');
+                digits = true;
+            } else if (c != ' ') {
+                return -1;
+            }
+        }
+        return digits ? value : -1;
+    };
+    int table = field(std::string_view(text).substr(0, 2));
+    int bit = field(std::string_view(text).substr(2, 2));
+    return table >= 1 && table <= tableCount && bit >= 0 && bit <= 23;
+}
+
+// "8, 12, 16 or 20".
+std::string operandSizesText() {
+    std::string text;
+    for (std::size_t i = 0; i < device::kOperandSizes.size(); ++i) {
+        text += (i == 0                                  ? ""
+                 : i + 1 == device::kOperandSizes.size() ? " or "
+                                                         : ", ") +
+                std::to_string(device::kOperandSizes[i]);
+    }
+    return text;
+}
+
+// Reads the facts of a netlist off a design one by one (the ports, the PLACE and INIT
+// properties, the nets, the order of evaluation), naming each that does not hold.
+class Loader {
+  public:
+    Loader(Design design, std::vector<std::string> readerFailures)
+        : design_(std::move(design)), readCleanly_(readerFailures.empty()) {
+        loaded_.failures = std::move(readerFailures);
+    }
+
+    LoadedNetlist run() && {
+        readPorts();
+        readProperties();
+        const bool wired = readWiring();
+        const bool ordered = wired && orderInstances();
+        if (wired && ordered && readCleanly_) {
+            netlist_.design = std::move(design_);
+            netlist_.identity = *loaded_.identity;
+            netlist_.xPort = *netlist_.design.portIndex("x");
+            netlist_.yPort = *netlist_.design.portIndex("y");
+            netlist_.clkPort = netlist_.design.portIndex("clk");
+            loaded_.netlist = std::move(netlist_);
+        }
+        return std::move(loaded_);
+    }
+
+  private:
+    void fail(std::string message) { loaded_.failures.push_back(std::move(message)); }
+
+    std::string portBitName(int port, int bit) const {
+        const Port& p = design_.ports[port];
+        return p.isArray ? p.name + "(" + std::to_string(bit) + ")" : p.name;
+    }
+
+    std::string pinName(const Endpoint& endpoint) const {
+        if (endpoint.isPort) {
+            return portBitName(endpoint.owner, endpoint.pin);
+        }
+        const Instance& instance = design_.instances[endpoint.owner];
+        return instance.name + "." + std::string(pinoutOf(instance.kind).pins[endpoint.pin].name);
+    }
+
+    bool drives(const Endpoint& endpoint) const {
+        if (endpoint.isPort) {
+            return design_.ports[endpoint.owner].direction == Direction::kInput;
+        }
+        return pinoutOf(design_.instances[endpoint.owner].kind).pins[endpoint.pin].output;
+    }
+
+    void readPorts() {
+        const auto x = design_.portIndex("x");
+        const auto y = design_.portIndex("y");
+        const auto clk = design_.portIndex("clk");
+        for (const Port& port : design_.ports) {
+            if (!equalsIgnoringCase(port.name, "x") && !equalsIgnoringCase(port.name, "y") &&
+                !equalsIgnoringCase(port.name, "clk")) {
+                fail("the design cell has an unexpected port " + port.name);
+            }
+        }
+        if (!x) {
+            fail("the design cell has no input port x");
+            return;
+        }
+        const Port& xPort = design_.ports[*x];
+        int width = xPort.width;
+        if (xPort.direction != Direction::kInput) {
+            fail("port x must be an INPUT");
+        }
+        if (!device::isOperandSize(width)) {
+            fail("port x has " + std::to_string(width) + " bits; an operand size is " +
+                 operandSizesText() + " bits");
+            return;
+        }
+        loaded_.identity = Identity{width, clk.has_value()};
+        checkBusName(xPort, "x", width);
+        if (!y) {
+            fail("the design cell has no output port y");
+        } else {
+            const Port& yPort = design_.ports[*y];
+            if (yPort.direction != Direction::kOutput) {
+                fail("port y must be an OUTPUT");
+            }
+            if (yPort.width != 2 * width) {
+                fail("port y has " + std::to_string(yPort.width) + " bits; " +
+                     std::to_string(width) + "-bit x needs " + std::to_string(2 * width));
+            } else {
+                checkBusName(yPort, "y", 2 * width);
+                portsConnect_ = true;
+            }
+        }
+        if (clk) {
+            const Port& clkPort = design_.ports[*clk];
+            if (clkPort.direction != Direction::kInput || clkPort.isArray) {
+                fail("port clk must be a one-bit INPUT");
+            }
+        } else if (device::isAlwaysPipelined(width)) {
+            fail("a " + std::to_string(width) +
+                 "-bit design is always pipelined, but it has no clk port");
+        }
+    }
+
+    void checkBusName(const Port& port, const std::string& name, int width) {
+        std::string wanted = name + "(" + std::to_string(width - 1) + ":0)";
+        if (!port.isArray || port.shownName != wanted) {
+            fail("port " + port.name + " must be an array renamed \"" + wanted + "\"");
+        }
+    }
+
+    void readProperties() {
+        const int tableCount = loaded_.identity ? loaded_.identity->operandSize / 4 : 5;
+        std::map<SliceSite, std::array<int, device::kCellKindCount>> slices;
+        Resources& resources = loaded_.resources;
+        netlist_.sites.assign(design_.instances.size(), std::nullopt);
+        netlist_.lutInit.assign(design_.instances.size(), 0);
+        for (std::size_t i = 0; i < design_.instances.size(); ++i) {
+            const Instance& instance = design_.instances[i];
+            if (!instance.kind) {
+                continue;
+            }
+            ++resources.cellCounts[static_cast<int>(*instance.kind)];
+            const Property* init = instance.property("INIT");
+            if (instance.kind == CellKind::kLut4) {
+                readInit(i, tableCount);
+            } else if (init != nullptr) {
+                fail("instance " + instance.name +
+                     " carries an INIT property, but only a LUT4 "
+                     "has one");
+            }
+            const Property* place = instance.property("PLACE");
+            if (!pinoutOf(instance.kind).placed) {
+                if (place != nullptr) {
+                    fail("instance " + instance.name + " (" +
+                         std::string(pinoutOf(instance.kind).name) +
+                         ") occupies no site but carries PLACE");
+                }
+                continue;
+            }
+            place = requireOne(instance, "instance " + instance.name, "PLACE");
+            if (place == nullptr) {
+                continue;
+            }
+            auto site = place->isString ? device::parsePlaceText(place->value) : std::nullopt;
+            if (!site) {
+                fail("instance " + instance.name + " has a malformed PLACE \"" + place->value +
+                     "\" (wanted RrCc.Ss)");
+                continue;
+            }
+            netlist_.sites[i] = *site;
+            ++slices[*site][static_cast<int>(*instance.kind)];
+            resources.occupiedClbs.insert(clbOf(*site));
+        }
+        resources.slices = static_cast<int>(slices.size());
+        for (const auto& [site, counts] : slices) {
+            for (const CellPinout& cell : pinouts()) {
+                int held = counts[static_cast<int>(cell.kind)];
+                if (held > 2) {
+                    fail("slice " + device::placeText(site) + " holds " + std::to_string(held) +
+                         " " + std::string(cell.name) + " (at most 2 fit)");
+                }
+            }
+        }
+    }
+
+    // The one property of that name; a missing or a repeated one is reported.
+    const Property* requireOne(const Instance& instance, const std::string& subject,
+                               const std::string& name) {
+        int count = 0;
+        const Property* found = instance.property(name, &count);
+        if (found == nullptr) {
+            fail(subject + " has no " + name);
+        } else if (count > 1) {
+            fail(subject + " has " + std::to_string(count) + " " + name + " properties");
+        }
+        return found;
+    }
+
+    void readInit(std::size_t lut, int tableCount) {
+        const Instance& instance = design_.instances[lut];
+        const Property* init = requireOne(instance, "LUT4 " + instance.name, "INIT");
+        if (init == nullptr || !init->isString || !isHexWord(init->value)) {
+            lutContentsKnown_ = false;
+        } else {
+            netlist_.lutInit[lut] =
+                static_cast<std::uint16_t>(std::stoul(init->value, nullptr, 16));
+        }
+        if (init == nullptr) {
+            return;
+        }
+        const std::string& value = init->value;
+        // A filled partial-product word always ends in an even digit (entry 0 is 0), so an
+        // exact-keyword INIT that reads as a placeholder with an odd product bit was never
+        // filled; other placeholders show up as words that are not hexadecimal.
+        bool placeholder =
+            readsAsPlaceholder(value, tableCount) &&
+            (!isHexWord(value) || (init->name == "INIT" && (value[3] - '0') % 2 == 1));
+        if (init->isString && placeholder) {
+            fail("LUT4 " + instance.name + " still holds the init placeholder \"" + value + "\"");
+        } else if (!init->isString || !isHexWord(value)) {
+            fail("LUT4 " + instance.name + " has a bad INIT \"" + value +
+                 "\" (wanted four upper-case hexadecimal digits)");
+        }
+    }
+
+    // The nets of every pin and port bit; true where each has the one net and one driver
+    // that a netlist needs.
+    bool readWiring() {
+        const auto& instances = design_.instances;
+        std::vector<std::vector<std::vector<int>>> pinNets(instances.size());
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            pinNets[i].resize(pinoutOf(instances[i].kind).pins.size());
+        }
+        std::vector<std::vector<std::vector<int>>> portNets(design_.ports.size());
+        for (std::size_t p = 0; p < design_.ports.size(); ++p) {
+            portNets[p].resize(design_.ports[p].width);
+        }
+        bool wired = true;
+        for (std::size_t n = 0; n < design_.nets.size(); ++n) {
+            const Net& net = design_.nets[n];
+            std::vector<std::string> drivers;
+            bool loaded = false;
+            for (const Endpoint& endpoint : net.endpoints) {
+                auto& nets = endpoint.isPort ? portNets[endpoint.owner][endpoint.pin]
+                                             : pinNets[endpoint.owner][endpoint.pin];
+                nets.push_back(static_cast<int>(n));
+                if (drives(endpoint)) {
+                    drivers.push_back(pinName(endpoint));
+                } else {
+                    loaded = true;
+                }
+            }
+            if (drivers.size() > 1) {
+                fail("net " + net.name + " has " + countWord(drivers.size()) +
+                     " drivers: " + joinNames(drivers));
+                wired = false;
+            } else if (drivers.empty() && loaded) {
+                fail("net " + net.name + " has no driver");
+                wired = false;
+            }
+        }
+        auto& pinNet = netlist_.pinNet;
+        pinNet.assign(instances.size(), {});
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            const CellPinout& cell = pinoutOf(instances[i].kind);
+            pinNet[i].assign(cell.pins.size(), -1);
+            for (std::size_t pin = 0; pin < cell.pins.size(); ++pin) {
+                const auto& nets = pinNets[i][pin];
+                std::string what = std::string(cell.pins[pin].output ? "output " : "input ") +
+                                   std::string(cell.pins[pin].name) + " of instance " +
+                                   instances[i].name;
+                if (nets.size() > 1) {
+                    fail(what + " is on " + plural(nets.size(), "net"));
+                    wired = false;
+                } else if (nets.empty() && !cell.pins[pin].output) {
+                    fail(what + " is not connected");
+                    wired = false;
+                } else if (!nets.empty()) {
+                    pinNet[i][pin] = nets.front();
+                }
+            }
+            if (!instances[i].kind) {
+                wired = false;
+            }
+        }
+        auto& portNet = netlist_.portNet;
+        portNet.assign(design_.ports.size(), {});
+        for (std::size_t p = 0; p < design_.ports.size(); ++p) {
+            portNet[p].assign(design_.ports[p].width, -1);
+            for (int bit = 0; bit < design_.ports[p].width; ++bit) {
+                const auto& nets = portNets[p][bit];
+                std::string name = portBitName(static_cast<int>(p), bit);
+                if (nets.size() > 1) {
+                    fail("port " + name + " is on " + plural(nets.size(), "net"));
+                    wired = false;
+                } else if (nets.empty()) {
+                    fail(design_.ports[p].direction == Direction::kOutput
+                             ? "output " + name + " is not driven"
+                             : "input " + name + " drives nothing");
+                    wired = wired && design_.ports[p].direction != Direction::kOutput;
+                } else {
+                    portNet[p][bit] = nets.front();
+                }
+            }
+        }
+        netlist_.driver.assign(design_.nets.size(), -1);
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            const int output = pinNet[i].empty() ? -1 : pinNet[i].back();
+            if (output >= 0 && netlist_.driver[output] < 0) {
+                netlist_.driver[output] = static_cast<int>(i);
+            }
+        }
+        return wired && lutContentsKnown_ && portsConnect_;
+    }
+
+    // With `throughRegisters` false a DFF's output starts a path and its input ends one.
+    bool linked(int from, int to, bool throughRegisters) const {
+        return throughRegisters || (design_.instances[from].kind != CellKind::kDff &&
+                                    design_.instances[to].kind != CellKind::kDff);
+    }
+
+    // Kahn's order over the instances; what is left over lies on (or behind) a loop,
+    // through the registers or not.
+    std::vector<int> topologicalOrder(bool throughRegisters, std::vector<int>& leftOver) const {
+        std::size_t count = design_.instances.size();
+        std::vector<std::vector<int>> loads(count);
+        std::vector<int> pending(count, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& pins = netlist_.pinNet[i];
+            for (std::size_t pin = 0; pin + 1 < pins.size(); ++pin) {
+                const int from = netlist_.driver[pins[pin]];
+                if (from >= 0 && linked(from, static_cast<int>(i), throughRegisters)) {
+                    loads[from].push_back(static_cast<int>(i));
+                    ++pending[i];
+                }
+            }
+        }
+        std::vector<int> order;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (pending[i] == 0) {
+                order.push_back(static_cast<int>(i));
+            }
+        }
+        for (std::size_t next = 0; next < order.size(); ++next) {
+            for (int load : loads[order[next]]) {
+                if (--pending[load] == 0) {
+                    order.push_back(load);
+                }
+            }
+        }
+        leftOver.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (pending[i] > 0) {
+                leftOver.push_back(static_cast<int>(i));
+            }
+        }
+        return order;
+    }
+
+    // Walks back from a left-over instance through left-over drivers until one repeats.
+    std::vector<std::string> loopThrough(const std::vector<int>& leftOver,
+                                         bool throughRegisters) const {
+        std::vector<bool> isLeft(design_.instances.size(), false);
+        for (int i : leftOver) {
+            isLeft[i] = true;
+        }
+        std::vector<int> path;
+        std::vector<int> seenAt(design_.instances.size(), -1);
+        int current = leftOver.front();
+        while (seenAt[current] < 0) {
+            seenAt[current] = static_cast<int>(path.size());
+            path.push_back(current);
+            const auto& pins = netlist_.pinNet[current];
+            int previous = -1;
+            for (std::size_t pin = 0; pin + 1 < pins.size() && previous < 0; ++pin) {
+                const int from = netlist_.driver[pins[pin]];
+                if (from >= 0 && isLeft[from] && linked(from, current, throughRegisters)) {
+                    previous = from;
+                }
+            }
+            if (previous < 0) {
+                break;
+            }
+            current = previous;
+        }
+        std::vector<std::string> names;
+        for (std::size_t k = seenAt[current] < 0 ? 0 : seenAt[current]; k < path.size(); ++k) {
+            names.push_back(design_.instances[path[k]].name);
+        }
+        std::reverse(names.begin(), names.end());
+        return names;
+    }
+
+    // The evaluation order; false where a loop prevents one.
+    bool orderInstances() {
+        std::vector<int> leftOver;
+        topologicalOrder(false, leftOver);
+        if (!leftOver.empty()) {
+            fail("combinational loop through " + joinNames(loopThrough(leftOver, false)));
+            return false;
+        }
+        netlist_.evaluationOrder = topologicalOrder(true, leftOver);
+        if (!leftOver.empty()) {
+            fail("register feedback loop through " + joinNames(loopThrough(leftOver, true)) +
+                 "; a pipeline runs forward only");
+            return false;
+        }
+        return true;
+    }
+
+    Design design_;
+    bool readCleanly_;
+    bool lutContentsKnown_ = true;
+    bool portsConnect_ = false;  // x of an operand size and y of twice its width
+    Netlist netlist_;            // filled fact by fact; handed out only when they all hold
+    LoadedNetlist loaded_;
+};
+
+}  // namespace
+
+LoadedNetlist loadNetlist(std::string_view edifText) {
+    std::vector<std::string> readerFailures;
+    Design design;
+    try {
+        design = readDesign(parseEdif(edifText), readerFailures);
+    } catch (const EdifError& error) {
+        LoadedNetlist unreadable;
+        unreadable.unreadable = error.what();
+        return unreadable;
+    }
+    return Loader(std::move(design), std::move(readerFailures)).run();
+}
+
+}  // namespace coefgen::edncheck

@@ -1,0 +1,94 @@
+// The connected netlist that every analysis of edncheck reads: the design cell as read,
+// the template it implements, where its cells stand, and the net of every pin and port
+// bit with the one instance that drives it. One function builds it, from the EDIF text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "device/primitive_cells.h"
+#include "device/site.h"
+#include "edncheck/design.h"
+
+namespace coefgen::edncheck {
+
+using device::SliceSite;
+
+// Which template a design implements, read from its ports.
+struct Identity {
+    int operandSize = 0;
+    bool pipelined = false;
+
+    // "KCM8R".
+    std::string templateName() const;
+    // Clock edges from x to y in the pipelined style.
+    int stageCount() const;
+};
+
+using ClbSite = std::pair<int, int>;  // row, grid column
+
+inline ClbSite clbOf(const SliceSite& site) {
+    return {site.row, site.column};
+}
+
+// The cells of a design and the sites they fill.
+struct Resources {
+    std::array<int, device::kCellKindCount> cellCounts{};  // by CellKind
+    int slices = 0;
+    std::set<ClbSite> occupiedClbs;
+
+    int count(CellKind kind) const { return cellCounts[static_cast<int>(kind)]; }
+};
+
+// A design whose connections hold: every instance a Corvana primitive, every input pin
+// and every bit of y on exactly one net, every net with a load driven by exactly one pin,
+// no loop through the cells, every LUT4 with an INIT word, x of an operand size and y of
+// twice that, and the file read without a failure.
+struct Netlist {
+    Design design;
+    Identity identity;
+    int xPort = 0;  // indexes into design.ports
+    int yPort = 0;
+    std::optional<int> clkPort;
+    std::vector<std::optional<SliceSite>> sites;  // per instance: its PLACE, where readable
+    std::vector<std::uint16_t> lutInit;           // per instance: a LUT4's INIT word, else 0
+    std::vector<std::vector<int>>
+        pinNet;  // per instance, per pin: its net; -1 for an unused output
+    std::vector<std::vector<int>> portNet;  // per port, per bit: its net; -1 for an unused input
+    std::vector<int> driver;                // per net: the instance whose output it is, or -1
+    std::vector<int> evaluationOrder;       // every instance, each driver before its loads
+
+    CellKind kind(int instance) const { return *design.instances[instance].kind; }
+    // The instance that drives the net on the pin, or -1 where a port drives it.
+    int driverOf(int instance, int pin) const {
+        const int net = pinNet[instance][pin];
+        return net < 0 ? -1 : driver[net];
+    }
+    const std::vector<int>& xNets() const { return portNet[xPort]; }
+    const std::vector<int>& yNets() const { return portNet[yPort]; }
+};
+
+// What loading an EDIF text found.
+struct LoadedNetlist {
+    // Why the text is no EDIF design at all ("line 3: unterminated string"); where it is
+    // set, nothing else is.
+    std::string unreadable;
+    // In the order found, what the reading, the ports, the properties and the wiring
+    // break: some failures prevent the netlist (a pin on no net, an INIT that is no word),
+    // others do not (an unplaced cell, an unexpected port).
+    std::vector<std::string> failures;
+    std::optional<Netlist> netlist;    // where no failure prevents it
+    std::optional<Identity> identity;  // the template the ports name, connected or not
+    Resources resources;
+};
+
+// Reads an EDIF text and connects its design cell: the one way a netlist is built.
+LoadedNetlist loadNetlist(std::string_view edifText);
+
+}  // namespace coefgen::edncheck
