@@ -36,6 +36,8 @@ TEST_F(EdncheckCommand, ReportsACorrectNetlistAndItsFigures) {
                   "pipeline: every path from x to y crosses 2 DFFs\n"
                   "spans: largest 6, total 72 (CLBs of general routing)\n"
                   "deepest path: 1 LUT level, 11 carry bits, span 5 (reg4 to reg39)\n"
+                  "timing: period 7.15 ns (139 MHz) under the device model; the report "
+                  "promises 165MHz (6.06 ns): misses by 1.09 ns\n"
                   "function: y = x * -3 (input S) for all 256 inputs\n"
                   "pipeline: y shows x * -3 2 clocks later on 127872 random clocked inputs "
                   "(seed 9)\n"

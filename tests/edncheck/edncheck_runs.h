@@ -34,6 +34,13 @@ inline RunResult runShell(const std::string& command, const std::filesystem::pat
     return coefgen::test::runPiped({"/bin/sh", "-c", command}, "", options);
 }
 
+// An outside tool on PATH; a missing one fails the test: tools/install-test-tools installs
+// them all.
+inline void requireTool(const char* tool) {
+    RunResult found = runShell(std::string("command -v ") + tool, {});
+    ASSERT_EQ(found.exitStatus, 0) << tool << " is missing; tools/install-test-tools installs it";
+}
+
 struct Generated {
     std::string templateName;
     int operandSize;

@@ -12,11 +12,6 @@
 
 namespace coefgen::edncheck::test {
 
-inline void requireTool(const char* tool) {
-    RunResult found = runShell(std::string("command -v ") + tool, {});
-    ASSERT_EQ(found.exitStatus, 0) << tool << " is missing; tools/install-test-tools installs it";
-}
-
 // The shipped primitive models: "v" or "vhd".
 inline std::filesystem::path primitiveModels(const std::string& extension) {
     return std::filesystem::path(COEFGEN_EDNCHECK_SOURCE_DIR) / ("corvana_primitives." + extension);

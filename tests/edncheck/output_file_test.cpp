@@ -1,5 +1,5 @@
-// Where edncheck writes a model, bench or floorplan: never over the netlist it reads, and a file it
-// cannot write is a failure that says why.
+// Where edncheck writes a model, bench, floorplan or nextpnr netlist: never over the
+// netlist it reads, and a file it cannot write is a failure that says why.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -47,16 +47,19 @@ TEST(OutputFile, NeverTheNetlistBeingRead) {
             EXPECT_EQ(readFile(dir / "victim.EDN"), netlist);
         }
     }
-    // The floorplan's file likewise.
-    for (const char* same : sameFiles) {
-        RunResult run = runEdncheck({"victim.EDN", "--floorplan", same}, dir.path());
-        EXPECT_EQ(run.exitStatus, 2) << run.output;
-        EXPECT_EQ(run.output.rfind("edncheck: --floorplan " + std::string(same) +
-                                       " is the netlist victim.EDN; nothing is written over it\n",
-                                   0),
-                  0u)
-            << run.output;
-        EXPECT_EQ(readFile(dir / "victim.EDN"), netlist);
+    // The floorplan's file and nextpnr's likewise.
+    for (const std::string option : {"--floorplan", "--nextpnr-json"}) {
+        for (const char* same : sameFiles) {
+            RunResult run = runEdncheck({"victim.EDN", option, same}, dir.path());
+            EXPECT_EQ(run.exitStatus, 2) << run.output;
+            EXPECT_EQ(run.output.rfind("edncheck: " + option + " " + same +
+                                           " is the netlist victim.EDN; nothing is written "
+                                           "over it\n",
+                                       0),
+                      0u)
+                << run.output;
+            EXPECT_EQ(readFile(dir / "victim.EDN"), netlist);
+        }
     }
     // Another file of the same name elsewhere is no conflict.
     RunResult elsewhere =
@@ -89,6 +92,16 @@ TEST(OutputFile, ModelAndFloorplanNeverShareAFile) {
             << run.output;
         EXPECT_FALSE(fs::exists(dir / "out.txt"));
     }
+    RunResult drawingAndNextpnr = runEdncheck(
+        {"TEST.EDN", "--floorplan", "out.txt", "--nextpnr-json", "./out.txt"}, dir.path());
+    EXPECT_EQ(drawingAndNextpnr.exitStatus, 2);
+    EXPECT_EQ(drawingAndNextpnr.output.rfind("edncheck: --floorplan out.txt and --nextpnr-json "
+                                             "./out.txt are one file; each would be written "
+                                             "over the other\n",
+                                             0),
+              0u)
+        << drawingAndNextpnr.output;
+    EXPECT_FALSE(fs::exists(dir / "out.txt"));
 }
 
 TEST(OutputFile, AFileThatCannotBeWrittenSaysWhy) {

@@ -131,6 +131,13 @@ std::optional<ReportFigures> figuresFromPicture(std::span<const std::string_view
     ReportFigures figures;
     figures.clbCount = std::stoi(match[1]);
     figures.sliceCount = std::stoi(match[2]);
+    static const std::regex performance("Expected [Pp]erformance (([0-9]+(\\.[0-9]+)?)(MHz|ns))");
+    for (std::string_view row : pictureRows) {
+        std::string text(row);
+        if (std::regex_search(text, match, performance)) {
+            figures.promised = PromisedSpeed{match[1], std::stod(match[2]), match[4] == "MHz"};
+        }
+    }
     // The grid is as wide as the widest row that holds nothing but marks; the texts of
     // rows 1, 3 and 5 stand to the right of it.
     std::size_t gridEnd = 0;

@@ -24,14 +24,26 @@ struct CheckResult {
 // the pipelined style, every path from x to y through the stage count of DFFs.
 CheckResult checkNetlist(const Netlist& netlist);
 
+// A speed the report's "Expected performance" promises: a clock ("165MHz") or a delay
+// ("13.5ns").
+struct PromisedSpeed {
+    std::string text;  // as printed
+    double value = 0;
+    bool megahertz = false;
+
+    double nanoseconds() const { return megahertz ? 1000.0 / value : value; }
+};
+
 // What the placement report claims of a template.
 struct ReportFigures {
     int clbCount = 0;
     int sliceCount = 0;
     std::set<ClbSite> marks;
+    std::optional<PromisedSpeed> promised;
 };
 
-// Reads the resource text ("13 CLB (20 slices)") and the "*" marks of a picture.
+// Reads the resource text ("13 CLB (20 slices)"), the "*" marks of a picture and the
+// expected performance.
 std::optional<ReportFigures> figuresFromPicture(std::span<const std::string_view> pictureRows);
 
 // Used slices within the report's figure and occupied CLBs exactly the picture's marks.

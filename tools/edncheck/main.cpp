@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,8 +26,10 @@
 #include "edncheck/hdl_models.h"
 #include "edncheck/infer.h"
 #include "edncheck/netlist.h"
+#include "edncheck/nextpnr_export.h"
 #include "edncheck/spans.h"
 #include "edncheck/testbench.h"
+#include "edncheck/timing.h"
 #include "report/report.h"
 
 namespace {
@@ -50,7 +54,15 @@ constexpr const char* kUsage =
     "  -o FILE          write the model or bench to FILE instead of standard output\n"
     "  --floorplan FILE.svg\n"
     "                   draw the placed macro: each used slice with its cells, the carry\n"
-    "                   chains as arrows, the longest routes labelled with their span\n";
+    "                   chains as arrows, the longest routes labelled with their span\n"
+    "  --timing         print the critical path under the device model, every cell and\n"
+    "                   route with its delay and the running total, and the next worst\n"
+    "                   endpoints\n"
+    "  --period NS      style R: a clock period longer than NS ns is a failure\n"
+    "  --max-delay NS   style C: a delay from x to y longer than NS ns is a failure\n"
+    "  --nextpnr-json FILE\n"
+    "                   write the placed netlist for nextpnr-generic, every cell bound to\n"
+    "                   its site and the ports as cells at the macro's edges\n";
 
 struct Options {
     std::string file;
@@ -65,6 +77,10 @@ struct Options {
     std::optional<HdlLanguage> testbench;
     std::string outputFile;
     std::string floorplanFile;
+    bool timingReport = false;
+    std::optional<int> period;    // ps
+    std::optional<int> maxDelay;  // ps
+    std::string nextpnrFile;
     bool help = false;
 
     // A model or bench goes to -o or to standard output.
@@ -85,6 +101,18 @@ Number parseNumber(const std::string& option, const std::string& text) {
         throw UsageError(option + " needs a whole number, not \"" + text + "\"");
     }
     return value;
+}
+
+// A time in ns ("7.5"), positive and at most a microsecond, to the picosecond.
+int parseNanoseconds(const std::string& option, const std::string& text) {
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        !(value > 0 && value <= 1000)) {
+        throw UsageError(option + " needs a time in ns above 0 and at most 1000, not \"" + text +
+                         "\"");
+    }
+    return static_cast<int>(std::lround(value * 1000));
 }
 
 // The options of a command line; --help stops the reading there. Throws UsageError for
@@ -147,6 +175,14 @@ Options parseOptions(int argc, char** argv) {
             }
         } else if (arg == "--floorplan") {
             options.floorplanFile = next();
+        } else if (arg == "--timing") {
+            options.timingReport = true;
+        } else if (arg == "--period") {
+            options.period = parseNanoseconds(arg, next());
+        } else if (arg == "--max-delay") {
+            options.maxDelay = parseNanoseconds(arg, next());
+        } else if (arg == "--nextpnr-json") {
+            options.nextpnrFile = next();
         } else if (arg == "-o" || arg == "--output") {
             options.outputFile = next();
         } else if (arg == "--help" || arg == "-h") {
@@ -174,6 +210,9 @@ Options parseOptions(int argc, char** argv) {
     }
     if (options.withPrimitives && !options.verilog) {
         throw UsageError("--with-primitives goes with --verilog");
+    }
+    if (options.period && options.maxDelay) {
+        throw UsageError("--period (style R) and --max-delay (style C) exclude each other");
     }
     return options;
 }
@@ -208,6 +247,7 @@ class Run {
             return 1;
         }
         failures_ = loaded.failures;
+        refuseConstraintOfTheOtherStyle(loaded.identity);
         CheckResult checked;
         if (loaded.netlist) {
             checked = checkNetlist(*loaded.netlist);
@@ -235,21 +275,30 @@ class Run {
         return !options_.quiet && !(options_.writesText() && options_.outputFile.empty());
     }
 
-    // Neither -o nor --floorplan may name the netlist itself, by whatever path or link:
-    // it would be lost. Nor may they name one file: the model would be lost under the
-    // drawing.
+    // No file written (-o, --floorplan, --nextpnr-json) may name the netlist itself, by
+    // whatever path or link: it would be lost. Nor may two of them name one file.
     void refuseToOverwrite(const std::string& netlist) const {
-        const std::string& model = options_.outputFile;
-        const std::string& floorplan = options_.floorplanFile;
-        for (const auto& [option, target] : {std::pair{"-o", model}, {"--floorplan", floorplan}}) {
-            if (!target.empty() && sameFile(netlist, target)) {
+        const std::pair<const char*, std::string> written[] = {
+            {"-o", options_.outputFile},
+            {"--floorplan", options_.floorplanFile},
+            {"--nextpnr-json", options_.nextpnrFile}};
+        for (std::size_t k = 0; k < std::size(written); ++k) {
+            const auto& [option, target] = written[k];
+            if (target.empty()) {
+                continue;
+            }
+            if (sameFile(netlist, target)) {
                 throw UsageError(std::string(option) + " " + target + " is the netlist " + netlist +
                                  "; nothing is written over it");
             }
-        }
-        if (!model.empty() && !floorplan.empty() && sameFile(model, floorplan)) {
-            throw UsageError("-o " + model + " and --floorplan " + floorplan +
-                             " are one file; each would be written over the other");
+            for (std::size_t later = k + 1; later < std::size(written); ++later) {
+                const auto& [otherOption, other] = written[later];
+                if (!other.empty() && sameFile(target, other)) {
+                    throw UsageError(std::string(option) + " " + target + " and " + otherOption +
+                                     " " + other +
+                                     " are one file; each would be written over the other");
+                }
+            }
         }
     }
 
@@ -339,6 +388,7 @@ class Run {
         if (auto path = deepestPath(netlist)) {
             info("deepest path: " + describe(*path));
         }
+        reportTiming(netlist, figures);
         std::optional<Multiplication> expected;
         if (options_.coefficient) {
             expected = Multiplication{*options_.coefficient, *options_.signedInput};
@@ -373,6 +423,56 @@ class Run {
         }
         if (!options_.floorplanFile.empty()) {
             failures_.push_back("no floorplan is drawn" + because);
+        }
+        if (!options_.nextpnrFile.empty()) {
+            failures_.push_back("no nextpnr netlist is written" + because);
+        }
+    }
+
+    // A period bounds a pipelined design, a delay a combinatorial one.
+    void refuseConstraintOfTheOtherStyle(const std::optional<Identity>& identity) const {
+        if (identity && options_.period && !identity->pipelined) {
+            throw UsageError("--period constrains a pipelined design; " + identity->templateName() +
+                             " is combinatorial: --max-delay");
+        }
+        if (identity && options_.maxDelay && identity->pipelined) {
+            throw UsageError("--max-delay constrains a combinatorial design; " +
+                             identity->templateName() + " is pipelined: --period");
+        }
+    }
+
+    // The timing line, the critical path with --timing, the designer's constraint, and
+    // the netlist for nextpnr.
+    void reportTiming(const Netlist& netlist, const std::optional<ReportFigures>& figures) {
+        int pictureWidth = 0;
+        for (const ClbSite& mark : figures ? figures->marks : std::set<ClbSite>{}) {
+            pictureWidth = std::max(pictureWidth, mark.second);
+        }
+        const std::optional<TimingView> view = timingView(netlist, pictureWidth);
+        if (!view) {
+            if (!options_.nextpnrFile.empty()) {
+                failures_.push_back(
+                    "no nextpnr netlist is written of a netlist with a cell of no readable "
+                    "PLACE");
+            }
+            return;
+        }
+        const TimingAnalysis analysis = analyseTiming(*view);
+        const std::optional<int> constraint = options_.period ? options_.period : options_.maxDelay;
+        info(timingSummary(analysis, figures ? figures->promised : std::nullopt, constraint));
+        if (options_.timingReport) {
+            for (const std::string& line : timingReport(analysis)) {
+                info(line);
+            }
+        }
+        if (constraint) {
+            if (auto failure = constraintFailure(analysis, *constraint)) {
+                failures_.push_back(*failure);
+            }
+        }
+        if (!options_.nextpnrFile.empty()) {
+            writeText(options_.nextpnrFile, nextpnrJson(*view, netlist.design.cellName),
+                      "nextpnr netlist");
         }
     }
 

@@ -1,0 +1,18 @@
+// The placed netlist as nextpnr-generic reads it (Yosys JSON), for routing on the Corvana
+// fabric of tools/nextpnr/corvana_fabric.py.
+#pragma once
+
+#include <string>
+
+#include "edncheck/timing.h"
+
+namespace coefgen::edncheck {
+
+// The JSON netlist of module `top`: every cell bound (attribute BEL) to its site of the
+// fabric, "R3C2.S1.LUT4_0"; each bit of x a source cell "$x(i)" and each timed bit of y a
+// sink cell "$y(i)" at the right edge of its driver's row, with a clock source "$clk" in
+// style R. Constants drive nothing: their inputs are left unconnected, as they are not
+// timed.
+std::string nextpnrJson(const TimingView& view, const std::string& top);
+
+}  // namespace coefgen::edncheck
