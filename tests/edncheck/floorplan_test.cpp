@@ -94,7 +94,9 @@ TEST_F(Floorplans, AFileThatCannotBeWrittenIsAFailure) {
 TEST_F(Floorplans, AShippedTemplate) {
     const auto netlist = generateWithCoefgen(dir_, {"KCM20R", 20, true, -311, true}, "MULT");
     const std::string svg = drawn(netlist);
-    expectShapes(svg, checkText(readFile(netlist)), 4);
+    // Seven chains: low and high parts of the sums, and the last sum (see
+    // tools/templategen/README.md).
+    expectShapes(svg, checkText(readFile(netlist)), 7);
     // The picture's marks are outlined; the two rows of column 1 it leaves out are not.
     EXPECT_EQ(occurrences(svg, "class=\"clb\""), 70u);
     EXPECT_EQ(occurrences(svg, "stroke-dasharray"), 2u);

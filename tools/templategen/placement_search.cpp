@@ -32,8 +32,14 @@ class Random {
 
 class Search {
   public:
-    Search(const SliceGrid& grid, const PlacementUnits& units, const PlacerSettings& settings)
-        : grid_(grid), units_(units), settings_(settings), layout_(grid, units, settings) {
+    Search(const SliceGrid& grid, const PlacementUnits& units, const PlacerSettings& settings,
+           PathTiming& timing)
+        : grid_(grid),
+          units_(units),
+          settings_(settings),
+          timing_(grid.promisedTime() > 0 && settings.timingWeight > 0 ? &timing : nullptr),
+          layout_(grid, units, settings, &timing),
+          best_(grid, units, settings, &timing) {
         for (std::size_t chain = 0; chain < units.chains.size(); ++chain) {
             chainCandidates_.push_back(
                 grid.chainPlaces(units.chainSlices(static_cast<int>(chain))));
@@ -48,6 +54,7 @@ class Search {
         for (std::size_t start = 0; start < chainLayouts.size(); ++start) {
             Random random(settings_.seed + start);
             layout_.reset(chainLayouts[start], startingSlots(chainLayouts[start]));
+            measureTiming();
             keepIfBest();
             anneal(random);
         }
@@ -83,7 +90,30 @@ class Search {
                 between.push_back(net);
             }
         }
-        const std::vector<int> order = chainOrder(chainOf, between);
+        // The timed routes between chains (a carry out into the next chain's carry in,
+        // say), with their paths measured as if every route were of no length.
+        std::vector<int> timedBetween;
+        if (timing_ != nullptr) {
+            timing_->measure(std::vector<device::SliceSite>(units_.units.size(), grid_.site(0)));
+            for (std::size_t route = 0; route < timing_->routes().size(); ++route) {
+                const TimedRoute& timed = timing_->routes()[route];
+                if (timed.driver >= 0 && timed.load >= 0 && chainOf[timed.driver] >= 0 &&
+                    chainOf[timed.load] >= 0) {
+                    timedBetween.push_back(static_cast<int>(route));
+                }
+            }
+        }
+        std::vector<std::pair<int, int>> links;  // chain, chain
+        for (int net : between) {
+            for (int load : units_.nets[net].loads) {
+                links.push_back({chainOf[units_.nets[net].driver], chainOf[load]});
+            }
+        }
+        for (int route : timedBetween) {
+            const TimedRoute& timed = timing_->routes()[route];
+            links.push_back({chainOf[timed.driver], chainOf[timed.load]});
+        }
+        const std::vector<int> order = chainOrder(links);
         // Per step, the nets whose chains are all placed once that step's chain is.
         std::vector<int> stepOf(units_.chains.size());
         for (std::size_t step = 0; step < order.size(); ++step) {
@@ -97,6 +127,12 @@ class Search {
             }
             completedAt[last].push_back(net);
         }
+        std::vector<std::vector<int>> timedAt(order.size());
+        for (int route : timedBetween) {
+            const TimedRoute& timed = timing_->routes()[route];
+            timedAt[std::max(stepOf[chainOf[timed.driver]], stepOf[chainOf[timed.load]])].push_back(
+                route);
+        }
         auto siteOf = [&](const std::vector<ChainPlace>& layout, int unit) {
             const ChainPlace& place = layout[chainOf[unit]];
             return device::SliceSite{place.bottom - bitOf[unit] / kSlotsPerSite, place.column,
@@ -106,11 +142,13 @@ class Search {
             std::vector<ChainPlace> layout;  // by chain; those not yet placed stay default
             long long total = 0;             // weighted spans of the completed nets
             int largest = 0;
+            long long excess = 0;  // of the completed timed routes
         };
         auto cost = [&](const Partial& partial) {
-            return routeCost(partial.total, partial.largest, settings_);
+            return routeCost(partial.total, partial.largest, settings_) +
+                   timingCost(partial.excess, settings_);
         };
-        std::vector<Partial> partials = {{std::vector<ChainPlace>(units_.chains.size()), 0, 0}};
+        std::vector<Partial> partials = {{std::vector<ChainPlace>(units_.chains.size()), 0, 0, 0}};
         ChainOwners owners(grid_);
         for (std::size_t step = 0; step < order.size(); ++step) {
             const int chain = order[step];
@@ -138,6 +176,12 @@ class Search {
                         child.total += static_cast<long long>(netWeight(routed, settings_)) * span;
                         child.largest = std::max(child.largest, span);
                     }
+                    for (int route : timedAt[step]) {
+                        const TimedRoute& timed = timing_->routes()[route];
+                        child.excess += timingExcess(timed, siteOf(child.layout, timed.driver),
+                                                     siteOf(child.layout, timed.load), *timing_,
+                                                     grid_, settings_);
+                    }
                     next.push_back(std::move(child));
                 }
                 for (std::size_t placed = 0; placed < step; ++placed) {
@@ -149,18 +193,18 @@ class Search {
             // the order of an exhaustive search.
             const std::size_t keep = step + 1 == order.size() ? count : settings_.chainLayoutBeam;
             if (next.size() > keep) {
-                std::vector<std::size_t> index(next.size());
-                for (std::size_t k = 0; k < index.size(); ++k) {
-                    index[k] = k;
+                std::vector<std::pair<long long, std::size_t>> ranked;
+                for (std::size_t k = 0; k < next.size(); ++k) {
+                    ranked.push_back({cost(next[k]), k});
                 }
-                std::stable_sort(index.begin(), index.end(), [&](std::size_t a, std::size_t b) {
-                    return cost(next[a]) < cost(next[b]);
-                });
-                index.resize(keep);
-                std::sort(index.begin(), index.end());
+                std::nth_element(ranked.begin(), ranked.begin() + static_cast<long>(keep),
+                                 ranked.end());
+                ranked.resize(keep);
+                std::sort(ranked.begin(), ranked.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; });
                 std::vector<Partial> kept;
-                for (std::size_t k : index) {
-                    kept.push_back(std::move(next[k]));
+                for (const auto& entry : ranked) {
+                    kept.push_back(std::move(next[entry.second]));
                 }
                 next = std::move(kept);
             }
@@ -179,18 +223,14 @@ class Search {
     }
 
     // The order in which rankedChainLayouts places the chains: the widest first, then each
-    // time the widest of those with a net in `between` to a chain already chosen (the
-    // widest of the rest where none has), the earlier of equals first.
-    std::vector<int> chainOrder(const std::vector<int>& chainOf,
-                                const std::vector<int>& between) const {
+    // time the widest of those linked (by a pair of `links`) to a chain already chosen (the
+    // widest of the rest where none is), the earlier of equals first.
+    std::vector<int> chainOrder(const std::vector<std::pair<int, int>>& links) const {
         const std::size_t chains = units_.chains.size();
         std::vector<std::vector<bool>> linked(chains, std::vector<bool>(chains, false));
-        for (int net : between) {
-            const int driver = chainOf[units_.nets[net].driver];
-            for (int load : units_.nets[net].loads) {
-                linked[driver][chainOf[load]] = true;
-                linked[chainOf[load]][driver] = true;
-            }
+        for (const auto& [from, to] : links) {
+            linked[from][to] = true;
+            linked[to][from] = true;
         }
         std::vector<int> order;
         std::vector<bool> chosen(chains, false);
@@ -274,6 +314,20 @@ class Search {
         if (layout_.brokenRules() == 0 && (bestSlots_.empty() || layout_.routeCost() < bestCost_)) {
             bestCost_ = layout_.routeCost();
             bestSlots_ = layout_.unitSlots();
+            bestChains_.clear();
+            for (std::size_t chain = 0; chain < units_.chains.size(); ++chain) {
+                bestChains_.push_back(layout_.chainPlace(static_cast<int>(chain)));
+            }
+        }
+    }
+
+    // Measures the paths on the current layout and costs the best one by them too, so that
+    // the two stay comparable.
+    void measureTiming() {
+        layout_.measureTiming();
+        if (!bestSlots_.empty()) {
+            best_.reset(bestChains_, bestSlots_);
+            bestCost_ = best_.routeCost();
         }
     }
 
@@ -333,7 +387,11 @@ class Search {
         const long long totalMoves = static_cast<long long>(settings_.movesPerUnit) *
                                      static_cast<long long>(units_.units.size());
         const long long softMoves = totalMoves - totalMoves / settings_.strictPhaseDivisor;
+        const long long measureEvery = totalMoves / (settings_.timingMeasures + 1) + 1;
         for (long long step = 0; step < totalMoves; ++step) {
+            if (step > 0 && step % measureEvery == 0) {
+                measureTiming();
+            }
             const long long threshold =
                 settings_.startThreshold * (totalMoves - step - 1) / totalMoves;
             const long long ruleWeight =
@@ -361,17 +419,20 @@ class Search {
     const SliceGrid& grid_;
     const PlacementUnits& units_;
     const PlacerSettings& settings_;
+    PathTiming* timing_;                                    // null when nothing is timed
     std::vector<std::vector<ChainPlace>> chainCandidates_;  // per chain, where it may stand
     LayoutCost layout_;
+    LayoutCost best_;  // the best layout again, to cost it by new measures of the paths
     long long bestCost_ = 0;
     std::vector<int> bestSlots_;  // empty until a layout keeps every rule
+    std::vector<ChainPlace> bestChains_;
 };
 
 }  // namespace
 
 std::vector<int> searchLayout(const SliceGrid& grid, const PlacementUnits& units,
-                              const PlacerSettings& settings) {
-    return Search(grid, units, settings).run();
+                              const PlacerSettings& settings, PathTiming& timing) {
+    return Search(grid, units, settings, timing).run();
 }
 
 }  // namespace coefgen::templategen

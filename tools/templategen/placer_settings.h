@@ -14,6 +14,12 @@ struct PlacerSettings {
     // of all nets counts largestSpanWeight times more.
     int operandNetWeight = 2;
     int largestSpanWeight = 60;
+    // Where the picture promises a speed: every route on a path longer than the promise
+    // less timingMargin ps costs timingWeight per 50 ps of the excess, the paths measured
+    // on the layout at the start of a search and timingMeasures times more during it.
+    int timingWeight = 100;
+    int timingMargin = 100;
+    int timingMeasures = 20;
 
     // A broken rule of the picture (an empty marked CLB, a slice over the figure) costs
     // ruleWeightEarly at first, rising to ruleWeightLate, so that the search can pass
