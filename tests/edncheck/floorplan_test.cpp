@@ -379,8 +379,9 @@ void renameInstance(FixtureNetlist& netlist, const std::string& from, const std:
     }
 }
 
-// Names that XML must escape, and a slice outside the picture's marks in a row of its own.
-TEST_F(Floorplans, NamesToEscapeAndASliceOutsideTheMarks) {
+// Names that XML must escape, a title wider than the grid, and a slice outside the
+// picture's marks in a row of its own.
+TEST_F(Floorplans, NamesToEscapeAWideTitleAndASliceOutsideTheMarks) {
     FixtureNetlist netlist = kcmFixture({8, false, 100, true, picturedClbs("KCM8C")});
     renameInstance(netlist, "lut3", "&lut3");
     netlist.nets.front().name = "&n0";
@@ -390,11 +391,12 @@ TEST_F(Floorplans, NamesToEscapeAndASliceOutsideTheMarks) {
             instance.place = "R7C2.S1";
         }
     }
-    writeFile(dir_ / "a&b<c>.EDN", netlist.text());
-    const Drawing drawing = drawn(dir_ / "a&b<c>.EDN", 1);  // the CLBs differ from the marks
+    // A name longer than the grid is wide, so that the title widens the canvas.
+    const auto file = dir_ / ("a&b<c>" + std::string(80, 'x') + ".EDN");
+    writeFile(file, netlist.text());
+    const Drawing drawing = drawn(file, 1);  // the CLBs differ from the marks
     expectDrawingShows(drawing, netlist.text());
-    EXPECT_EQ(drawing.texts("title"),
-              std::vector<std::string>{"TEST (" + (dir_ / "a&b<c>.EDN").string() + ")"});
+    EXPECT_EQ(drawing.texts("title"), std::vector<std::string>{"TEST (" + file.string() + ")"});
 }
 
 // A chain that breaks the rules is still one arrow, through the slices it visits.
