@@ -12,6 +12,7 @@
 #include "edncheck/check_helpers.h"
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/fixture_netlist.h"
+#include "edncheck/simulate.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -313,7 +314,8 @@ TEST(ShippedTemplateTiming, IsTheStatedFigure) {
         TempDir dir;
         const auto file =
             generateWithCoefgen(dir, {t.templateName, t.operandSize, t.pipelined, -77, true}, "M");
-        const RunResult run = runEdncheck({file.string(), "--clocks", "1"});
+        const RunResult run =
+            runEdncheck({file.string(), "--clocks", std::to_string(kLeastClocks)});
         EXPECT_EQ(run.exitStatus, 0) << run.output;
         const std::string kind = t.pipelined ? "period " : "delay ";
         char figure[16];
@@ -340,7 +342,7 @@ struct ConstraintCase {
     const char* shown;  // in the output
 };
 
-TEST_F(TimingCommand, AConstraintMissedFailsAndOneOfTheOtherStyleIsRefused) {
+TEST_F(TimingCommand, AConstraintMissedOrOfTheOtherStyleFailsAndABadOneIsRefused) {
     const std::string pipelined = write(lutStage("R1C2.S0", "R1C2.S0"));
     const ConstraintCase cases[] = {
         // The small netlist leaves x(1) ... x(7) unused and is not the picture of KCM8R,
@@ -351,15 +353,18 @@ TEST_F(TimingCommand, AConstraintMissedFailsAndOneOfTheOtherStyleIsRefused) {
          "edncheck: timing: period 3.95 ns misses the constraint 3.90 ns (--period) by 0.05 "
          "ns\n"},
         {{"--max-delay", "9"},
-         2,
+         1,
          "edncheck: --max-delay constrains a combinatorial design; KCM8R is pipelined: "
-         "--period\nusage:"},
-        {{"--period", "0"}, 2, "--period needs a time in ns above 0 and at most 1000, not \"0\""},
-        {{"--period", "7ns"}, 2, "not \"7ns\""},
+         "--period\n"},
+        {{"--period", "0"},
+         2,
+         "edncheck: --period '0': not a time in ns above 0 and at most 1000; try 'edncheck "
+         "--help'\n"},
+        {{"--period", "7ns"}, 2, "--period '7ns': not a time"},
         {{"--period", "5", "--max-delay", "5"}, 2, "exclude each other"},
     };
     for (const ConstraintCase& c : cases) {
-        std::vector<std::string> args = {pipelined, "--clocks", "1"};
+        std::vector<std::string> args = {pipelined, "--clocks", std::to_string(kLeastClocks)};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const RunResult run = runEdncheck(args);
         EXPECT_EQ(run.exitStatus, c.exitStatus) << c.options[0] << "\n" << run.output;
