@@ -124,8 +124,9 @@ void expectGrid(const Drawing& drawing, const Netlist& netlist, const std::set<C
     for (int row = 1; row <= rows; ++row) {
         expectedRows.push_back("R" + std::to_string(row) + " R" + std::to_string(row));
         for (int column = 1; column <= columns; ++column) {
-            expectedClbs.push_back(device::clbText(row, column) +
-                                   (marks.count({row, column}) ? " marked" : " dashed"));
+            expectedClbs.push_back(
+                device::clbText(row, column) +
+                (marks.empty() || marks.count({row, column}) ? " marked" : " dashed"));
         }
     }
     std::vector<std::string> clbs;
@@ -327,13 +328,13 @@ TEST_F(Floorplans, FixturesShowWhatTheNetlistHolds) {
     // The 20-bit fixture in one column crowds its registers (exit status 1); it is drawn
     // all the same.
     const struct {
-        KcmRequest request;
+        FixtureNetlist netlist;
         int exitStatus;
-    } cases[] = {{{8, false, 100, true, picturedClbs("KCM8C")}, 0}, {{20, true, -5, true, {}}, 1}};
+    } cases[] = {
+        {combinatorial8(), 0}, {pipelined8(), 0}, {kcmFixture({20, true, -5, true, {}}), 1}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.request.operandSize);
-        const FixtureNetlist netlist = kcmFixture(c.request);
-        expectDrawingShows(drawn(netlist, c.exitStatus), netlist.text());
+        SCOPED_TRACE(std::to_string(c.netlist.operandSize) + (c.netlist.pipelined ? "R" : "C"));
+        expectDrawingShows(drawn(c.netlist, c.exitStatus), c.netlist.text());
     }
 }
 
@@ -346,18 +347,16 @@ TEST_F(Floorplans, OnlyRoutesThatLeaveTheirClbAreDrawn) {
                          {"b", "LUT4", "init", "6666", "R1C2.S0"},
                          {"c", "LUT4", "init", "6666", "R1C1.S1"},
                          {"d", "LUT4", "init", "6666", "R1C1.S1"}};
-    const auto pin = [](const std::string& name, const std::string& instance) {
-        return "(portRef " + name + " (instanceRef " + instance + "))";
-    };
-    netlist.nets = {{"n_x0", {"(portRef (member x 7))", pin("I0", "a")}},
-                    {"n_a", {pin("O", "a"), pin("I0", "b"), pin("I0", "c")}},
-                    {"n_c", {pin("O", "c"), pin("I0", "d")}},
-                    {"n_b", {pin("O", "b"), "(portRef (member y 15))"}},
-                    {"n_d", {pin("O", "d"), "(portRef (member y 14))"}},
-                    {"n_gnd", {pin("G", "gnd")}}};
+    netlist.nets = {
+        {"n_x0", {"(portRef (member x 7))", instancePin("I0", "a")}},
+        {"n_a", {instancePin("O", "a"), instancePin("I0", "b"), instancePin("I0", "c")}},
+        {"n_c", {instancePin("O", "c"), instancePin("I0", "d")}},
+        {"n_b", {instancePin("O", "b"), "(portRef (member y 15))"}},
+        {"n_d", {instancePin("O", "d"), "(portRef (member y 14))"}},
+        {"n_gnd", {instancePin("G", "gnd")}}};
     for (const char* lut : {"a", "b", "c", "d"}) {
         for (const char* input : {"I1", "I2", "I3"}) {
-            netlist.nets.back().pins.push_back(pin(input, lut));
+            netlist.nets.back().pins.push_back(instancePin(input, lut));
         }
     }
     for (int member = 0; member < 14; ++member) {
@@ -370,10 +369,11 @@ TEST_F(Floorplans, OnlyRoutesThatLeaveTheirClbAreDrawn) {
 
 void renameInstance(FixtureNetlist& netlist, const std::string& from, const std::string& to) {
     netlist.instance(from).name = to;
+    const std::string reference = "(instanceRef " + from + ")";
     for (FixtureNet& net : netlist.nets) {
         for (std::string& pin : net.pins) {
-            if (const auto at = pin.find("(instanceRef " + from + ")"); at != std::string::npos) {
-                pin.replace(at, from.size() + 13, "(instanceRef " + to);
+            if (const auto at = pin.find(reference); at != std::string::npos) {
+                pin.replace(at, reference.size(), "(instanceRef " + to + ")");
             }
         }
     }
@@ -382,7 +382,7 @@ void renameInstance(FixtureNetlist& netlist, const std::string& from, const std:
 // Names that XML must escape, a title wider than the grid, and a slice outside the
 // picture's marks in a row of its own.
 TEST_F(Floorplans, NamesToEscapeAWideTitleAndASliceOutsideTheMarks) {
-    FixtureNetlist netlist = kcmFixture({8, false, 100, true, picturedClbs("KCM8C")});
+    FixtureNetlist netlist = combinatorial8();
     renameInstance(netlist, "lut3", "&lut3");
     netlist.nets.front().name = "&n0";
     const std::string moved = netlist.instance("&lut3").place;

@@ -37,6 +37,8 @@ constexpr int kPinInset = 9;
 constexpr int kNameWidth = kSliceWidth - kTextInset - 2 * kPinInset;
 constexpr int kNameSize = 9;
 constexpr int kIndexSize = 8;
+constexpr int kTitleBaseline = 24;
+constexpr int kCaptionBaseline = 44;
 constexpr int kCaptionSize = 12;
 constexpr int kCaptionLine = 16;
 constexpr int kTitleSize = 16;
@@ -316,7 +318,8 @@ class Floorplan {
         for (const std::string& line : captionLines_) {
             textRight = std::max(textRight, kMarginLeft + textWidth(line, kCaptionSize));
         }
-        grid_.top = 44 + kCaptionLine * static_cast<int>(captionLines_.size() - 1) + 30;
+        grid_.top =
+            kCaptionBaseline + kCaptionLine * static_cast<int>(captionLines_.size() - 1) + 30;
         int right = grid_.rightEdge() + kClbGap / 2;
         if (critical() && critical()->to.cell < 0) {
             right = std::max(right, grid_.rightEdge() + 6 + labelWidth(criticalLabel()) + 8);
@@ -332,8 +335,8 @@ class Floorplan {
         return textWidth(text, kLabelSize) + kLabelPadding;
     }
 
-    // A label's box on one of the segments, tried from the points `order` gives: off every
-    // slice box and within the grid's surroundings, clear of earlier labels where it can be.
+    // A label's box centred on the first of the points where it stands off every slice box
+    // and within the grid's surroundings, clear of earlier labels where it can be.
     std::optional<Box> labelBox(const std::vector<Point>& points, int width) const {
         const Box area{grid_.leftEdge(), grid_.top - 4, grid_.rightEdge() - grid_.leftEdge(),
                        grid_.bottom() + kMarginBottom - 2 - (grid_.top - 4)};
@@ -379,12 +382,12 @@ class Floorplan {
     }
 
     void drawHeader(std::ostream& svg) const {
-        svg << "<text x=\"" << kMarginLeft << "\" y=\"24\" font-size=\"" << kTitleSize
-            << "\" font-weight=\"bold\">" << escaped(title_) << "</text>\n";
+        svg << "<text x=\"" << kMarginLeft << "\" y=\"" << kTitleBaseline << "\" font-size=\""
+            << kTitleSize << "\" font-weight=\"bold\">" << escaped(title_) << "</text>\n";
         for (std::size_t k = 0; k < captionLines_.size(); ++k) {
             svg << "<text class=\"caption\" x=\"" << kMarginLeft << "\" y=\""
-                << 44 + kCaptionLine * static_cast<int>(k) << "\" font-size=\"" << kCaptionSize
-                << "\">" << escaped(captionLines_[k]) << "</text>\n";
+                << kCaptionBaseline + kCaptionLine * static_cast<int>(k) << "\" font-size=\""
+                << kCaptionSize << "\">" << escaped(captionLines_[k]) << "</text>\n";
         }
     }
 
@@ -411,7 +414,8 @@ class Floorplan {
                 << grid_.clbY(row) + grid_.clbHeight() / 2 + 4
                 << "\" font-size=\"12\" text-anchor=\"end\">R" << row << "</text>\n";
             for (int column = 1; column <= grid_.columns; ++column) {
-                const bool marked = marks_.count({row, column}) != 0;
+                // Without a picture there is nothing to leave out.
+                const bool marked = marks_.empty() || marks_.count({row, column}) != 0;
                 svg << "<rect class=\"clb\" x=\"" << grid_.clbX(column) << "\" y=\""
                     << grid_.clbY(row) << "\" width=\"" << kClbWidth << "\" height=\""
                     << grid_.clbHeight() << "\" fill=\"" << (marked ? "#f4f4f4" : "none")
