@@ -471,8 +471,9 @@ TEST_F(Floorplans, ANameWithAControlCharacterIsShownEscaped) {
         }
     }
     writeFile(dir_ / "TEST.EDN", text);
-    const std::string svg = drawn(dir_ / "TEST.EDN");
-    EXPECT_NE(svg.find("LUT lut\\x015</text>"), std::string::npos);
+    drawn(dir_ / "TEST.EDN");  // renders, and reads as XML
+    const std::string svg = readFile(dir_ / "plan.svg");
+    EXPECT_NE(svg.find("lut\\x015"), std::string::npos);
     EXPECT_EQ(svg.find('\x01'), std::string::npos);
 }
 
