@@ -28,6 +28,18 @@ fi
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target coefgen_fuzzers -j"$(nproc)" >/dev/null
 
+# The limits of each target's inputs: the longest input (bytes), the memory (MB) and the
+# time of one input (s) beyond which libFuzzer reports it. Every reader is to take time
+# and memory in proportion to its input, so a slow or swollen input is a finding.
+limits() {
+  case "$1" in
+    fuzz_edif_netlist) echo "-max_len=131072 -rss_limit_mb=1024 -timeout=5" ;;
+    fuzz_batch_file) echo "-max_len=65536 -rss_limit_mb=512 -timeout=2" ;;
+    fuzz_command_line) echo "-max_len=4096 -rss_limit_mb=512 -timeout=2" ;;
+    *) echo "-timeout=10" ;;
+  esac
+}
+
 # The template target writes a file for every input: a memory file system if there is one.
 work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -35,7 +47,8 @@ status=0
 for target in "${targets[@]}"; do
   cp -r "tests/fuzz/corpus/$target" "$work/$target"
   log="$work/$target.log"
-  if TMPDIR="$work" "$build/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  # shellcheck disable=SC2046 # the limits are separate words
+  if TMPDIR="$work" "$build/$target" -max_total_time="$seconds" $(limits "$target") -print_final_stats=1 \
        -artifact_prefix="$work/$target-" "$work/$target" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "$target: ${runs:-?} executions in $seconds s, no failure"
