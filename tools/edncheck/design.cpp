@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace coefgen::edncheck {
 
@@ -182,6 +183,7 @@ void checkPrimitiveLibrary(const EdifNode& library, std::vector<std::string>& fa
 
 std::vector<Port> readPorts(const EdifNode& cell, std::vector<std::string>& failures) {
     std::vector<Port> ports;
+    std::unordered_set<std::string> declared;  // lower-cased
     const EdifNode* interface = interfaceOf(cell);
     if (interface == nullptr) {
         failures.push_back("the design cell has no interface" + where(cell.line));
@@ -213,10 +215,7 @@ std::vector<Port> readPorts(const EdifNode& cell, std::vector<std::string>& fail
             continue;
         }
         port.direction = *direction;
-        bool repeated = std::any_of(ports.begin(), ports.end(), [&](const Port& earlier) {
-            return equalsIgnoringCase(earlier.name, port.name);
-        });
-        if (repeated) {
+        if (!declared.insert(lowerCase(port.name)).second) {
             failures.push_back("port " + port.name + " is declared twice" + where(form->line));
             continue;
         }
@@ -227,8 +226,19 @@ std::vector<Port> readPorts(const EdifNode& cell, std::vector<std::string>& fail
 
 class ContentsReader {
   public:
+    // The indexes make every lookup of a port, instance or declared cell one step, so
+    // that reading takes time in proportion to the text.
     ContentsReader(Design& design, const EdifNode* corvana, std::vector<std::string>& failures)
-        : design_(design), corvana_(corvana), failures_(failures) {}
+        : design_(design), failures_(failures) {
+        for (std::size_t i = 0; i < design.ports.size(); ++i) {
+            portByName_.emplace(lowerCase(design.ports[i].name), static_cast<int>(i));
+        }
+        if (corvana != nullptr) {
+            for (const EdifNode* cell : corvana->findForms("cell")) {
+                declaredCells_.insert(lowerCase(formName(*cell)));
+            }
+        }
+    }
 
     void readInstance(const EdifNode& form) {
         Instance instance;
@@ -247,7 +257,7 @@ class ContentsReader {
             const EdifNode* libraryRef = cellRef->findForm("libraryRef");
             std::string library = libraryRef == nullptr ? "" : formName(*libraryRef);
             const CellPinout* primitive = pinoutNamed(instance.cellName);
-            bool declared = corvana_ != nullptr && findCell(*corvana_, instance.cellName);
+            bool declared = declaredCells_.count(lowerCase(instance.cellName)) != 0;
             if (primitive != nullptr && declared && equalsIgnoringCase(library, "CORVANA")) {
                 instance.kind = primitive->kind;
             } else {
@@ -345,7 +355,9 @@ class ContentsReader {
         bool isMember = portNode.isForm("member");
         std::string portName =
             isMember && portNode.items.size() >= 2 ? nameOf(portNode.items[1]) : nameOf(portNode);
-        auto index = design_.portIndex(portName);
+        const auto found = portByName_.find(lowerCase(portName));
+        const std::optional<int> index =
+            found == portByName_.end() ? std::nullopt : std::optional(found->second);
         if (!index) {
             failures_.push_back("net " + net.name + " joins unknown port " + portName +
                                 where(line));
@@ -373,9 +385,10 @@ class ContentsReader {
     }
 
     Design& design_;
-    const EdifNode* corvana_;
     std::vector<std::string>& failures_;
-    std::unordered_map<std::string, int> instanceByName_;
+    std::unordered_map<std::string, int> instanceByName_;  // lower-cased
+    std::unordered_map<std::string, int> portByName_;      // lower-cased; the first of a name
+    std::unordered_set<std::string> declaredCells_;        // lower-cased, in CORVANA
 };
 
 }  // namespace
