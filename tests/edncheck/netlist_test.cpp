@@ -260,5 +260,29 @@ INSTANTIATE_TEST_SUITE_P(
                  "digits)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- ports beyond x, y and clk
+
+// Another port is one failure, however wide, and joins nothing: a 4096-bit one unused
+// leaves the netlist as it was, and one that drives a cell leaves that cell's net with
+// no driver, so no model ever names a port that it does not declare.
+TEST(NetlistLoading, AnUnexpectedPortIsOneFailureAndJoinsNothing) {
+    const std::string wide = replaced(combinatorial8().text(), "(port (array (rename y",
+                                      "(port (array rst 4096) (direction INPUT)) "
+                                      "(port (array (rename y");
+    const Checked unused = checkText(wide);
+    EXPECT_EQ(joined(unused.failures), "the design cell has an unexpected port rst\n");
+    EXPECT_TRUE(unused.loaded.netlist);
+
+    FixtureNetlist driving = combinatorial8();
+    driving.removePin(instancePin("I3", "lut0"));
+    driving.nets.push_back({"from_rst", {"(portRef rst)", instancePin("I3", "lut0")}});
+    const Checked driven =
+        checkText(replaced(driving.text(), "(port (array (rename y",
+                           "(port rst (direction INPUT)) (port (array (rename y"));
+    EXPECT_EQ(joined(driven.failures),
+              "the design cell has an unexpected port rst\nnet from_rst has no driver\n");
+    EXPECT_FALSE(driven.loaded.netlist);
+}
+
 }  // namespace
 }  // namespace coefgen::edncheck::test

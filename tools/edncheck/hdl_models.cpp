@@ -112,7 +112,7 @@ Naming nameEverything(const Netlist& netlist, Language language) {
         if (port.direction != Direction::kInput) {
             continue;
         }
-        for (int bit = 0; bit < port.width; ++bit) {
+        for (std::size_t bit = 0; bit < netlist.portNet[p].size(); ++bit) {
             int net = netlist.portNet[p][bit];
             if (net < 0) {
                 continue;

@@ -263,8 +263,17 @@ class Loader {
         }
     }
 
-    // The nets of every pin and port bit; true where each has the one net and one driver
-    // that a netlist needs.
+    // x, y and clk. Any other port is reported once as unexpected and joins nothing: a
+    // net is neither driven nor loaded by it, and its bits are never counted one by one
+    // (a port may be 4096 bits wide).
+    bool isMultiplierPort(std::size_t port) const {
+        const std::string& name = design_.ports[port].name;
+        return equalsIgnoringCase(name, "x") || equalsIgnoringCase(name, "y") ||
+               equalsIgnoringCase(name, "clk");
+    }
+
+    // The nets of every pin and of every bit of x, y and clk; true where each has the one
+    // net and one driver that a netlist needs.
     bool readWiring() {
         const auto& instances = design_.instances;
         std::vector<std::vector<std::vector<int>>> pinNets(instances.size());
@@ -273,7 +282,7 @@ class Loader {
         }
         std::vector<std::vector<std::vector<int>>> portNets(design_.ports.size());
         for (std::size_t p = 0; p < design_.ports.size(); ++p) {
-            portNets[p].resize(design_.ports[p].width);
+            portNets[p].resize(isMultiplierPort(p) ? design_.ports[p].width : 0);
         }
         bool wired = true;
         for (std::size_t n = 0; n < design_.nets.size(); ++n) {
@@ -281,6 +290,9 @@ class Loader {
             std::vector<std::string> drivers;
             bool loaded = false;
             for (const Endpoint& endpoint : net.endpoints) {
+                if (endpoint.isPort && !isMultiplierPort(endpoint.owner)) {
+                    continue;
+                }
                 auto& nets = endpoint.isPort ? portNets[endpoint.owner][endpoint.pin]
                                              : pinNets[endpoint.owner][endpoint.pin];
                 nets.push_back(static_cast<int>(n));
@@ -326,8 +338,9 @@ class Loader {
         auto& portNet = netlist_.portNet;
         portNet.assign(design_.ports.size(), {});
         for (std::size_t p = 0; p < design_.ports.size(); ++p) {
-            portNet[p].assign(design_.ports[p].width, -1);
-            for (int bit = 0; bit < design_.ports[p].width; ++bit) {
+            const int width = static_cast<int>(portNets[p].size());
+            portNet[p].assign(width, -1);
+            for (int bit = 0; bit < width; ++bit) {
                 const auto& nets = portNets[p][bit];
                 std::string name = portBitName(static_cast<int>(p), bit);
                 if (nets.size() > 1) {

@@ -61,7 +61,8 @@ struct Netlist {
     std::vector<std::uint16_t> lutInit;           // per instance: a LUT4's INIT word, else 0
     // Per instance, per pin: its net; -1 only for an output that drives nothing.
     std::vector<std::vector<int>> pinNet;
-    // Per port, per bit: its net; -1 only for an input bit that drives nothing.
+    // Per port, per bit: its net; -1 only for an input bit that drives nothing. Empty for
+    // a port other than x, y and clk, which joins no net.
     std::vector<std::vector<int>> portNet;
     // Per net: the instance whose output it is; -1 where a port drives it, or nothing.
     std::vector<int> driver;
