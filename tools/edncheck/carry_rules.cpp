@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 
@@ -34,6 +35,15 @@ class CarryRules {
         for (std::size_t i = 0; i < design_.instances.size(); ++i) {
             if (is(static_cast<int>(i), CellKind::kCarryMux)) {
                 muxes_.push_back(static_cast<int>(i));
+                const int carryNet = netlist.pinNet[i][kMuxCarryIn];
+                if (carryNet >= 0) {
+                    CarryLoads& bits = bitsOnCarry_[carryNet];
+                    bits.first = bits.first < 0 ? static_cast<int>(i) : bits.first;
+                    bits.anyUnplaced = bits.anyUnplaced || !netlist.sites[i];
+                    if (netlist.sites[i]) {
+                        bits.sites.insert(*netlist.sites[i]);
+                    }
+                }
                 int from = netlist.driverOf(static_cast<int>(i), kMuxCarryIn);
                 if (from >= 0 && is(from, CellKind::kCarryMux)) {
                     carryFrom_[static_cast<int>(i)] = from;
@@ -50,10 +60,11 @@ class CarryRules {
                 continue;
             }
             std::vector<int> chain = {mux};
+            std::set<int> inChain = {mux};
             for (auto next = carryLoads_.find(mux); next != carryLoads_.end();
                  next = carryLoads_.find(chain.back())) {
                 const int up = next->second.front();
-                if (std::find(chain.begin(), chain.end(), up) != chain.end()) {
+                if (!inChain.insert(up).second) {
                     break;  // a loop, reported elsewhere
                 }
                 chain.push_back(up);
@@ -186,18 +197,13 @@ class CarryRules {
             return;
         }
         const int carryNet = netOf(xorCell, kXorCarryIn);
-        std::vector<int> bitMuxes;
-        for (int mux : muxes_) {
-            if (netOf(mux, kMuxCarryIn) == carryNet) {
-                bitMuxes.push_back(mux);
-                if (!site(mux) || *site(mux) == *site(xorCell)) {
-                    return;
-                }
+        const auto bits = bitsOnCarry_.find(carryNet);
+        if (bits != bitsOnCarry_.end()) {
+            const CarryLoads& bit = bits->second;
+            if (!bit.anyUnplaced && bit.sites.count(*site(xorCell)) == 0) {
+                failAt(xorCell, "is outside the slice of its bit's " + where(bit.first) +
+                                    ": a sum bit sits in the slice of its carry");
             }
-        }
-        if (!bitMuxes.empty()) {
-            failAt(xorCell, "is outside the slice of its bit's " + where(bitMuxes.front()) +
-                                ": a sum bit sits in the slice of its carry");
             return;
         }
         const int last = netlist_.driver[carryNet];
@@ -237,6 +243,13 @@ class CarryRules {
     std::vector<int> muxes_;
     std::map<int, int> carryFrom_;                // CARRY_MUX -> the CARRY_MUX on its CI
     std::map<int, std::vector<int>> carryLoads_;  // CARRY_MUX -> those its O carries into
+    // The CARRY_MUX whose CI a net is, as a CARRY_XOR on the same carry looks for them.
+    struct CarryLoads {
+        int first = -1;  // in the netlist's order
+        bool anyUnplaced = false;
+        std::set<SliceSite> sites;
+    };
+    std::map<int, CarryLoads> bitsOnCarry_;  // by net
     std::vector<std::string> failures_;
 };
 
