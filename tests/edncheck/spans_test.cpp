@@ -3,7 +3,10 @@
 // template generator's own span measure must agree with the checker's.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "edncheck/check_helpers.h"
 #include "edncheck/deepest_path.h"
@@ -57,6 +60,35 @@ TEST(ShippedTemplateRoutes, AreTheDocumentedFigures) {
         EXPECT_EQ(generator.largest, spans.largest) << f.templateName;
         EXPECT_EQ(generator.total, spans.total) << f.templateName;
     }
+}
+
+// More nets than an int can sum the spans of: 120000 nets, each from a LUT4 at R1C1 to one
+// at R9999C9999 (the load's inputs four nets apiece, the drivers' on a GND net). The
+// total adds up exactly.
+TEST(RouteSpans, ATotalBeyondAnIntAddsUpExactly) {
+    constexpr int kNets = 120000;
+    const SliceSite near{1, 1, 0};
+    const SliceSite far{9999, 9999, 0};
+    Netlist netlist;
+    auto add = [&](CellKind kind, std::optional<SliceSite> site, std::vector<int> pins) {
+        netlist.design.instances.push_back({"", "", kind, {}, 0});
+        netlist.sites.push_back(site);
+        netlist.pinNet.push_back(std::move(pins));
+        return static_cast<int>(netlist.design.instances.size()) - 1;
+    };
+    netlist.design.nets.resize(kNets + 1);
+    netlist.driver.assign(kNets + 1, -1);
+    netlist.driver[kNets] = add(CellKind::kGnd, std::nullopt, {kNets});
+    for (int net = 0; net < kNets; ++net) {
+        netlist.driver[net] = add(CellKind::kLut4, near, {kNets, kNets, kNets, kNets, net});
+    }
+    for (int net = 0; net < kNets; net += 4) {
+        add(CellKind::kLut4, far, {net, net + 1, net + 2, net + 3, -1});
+    }
+    const SpanReport spans = routeSpans(netlist);
+    EXPECT_EQ(spans.largest, 19996);
+    EXPECT_EQ(spans.total, 19996LL * kNets);
+    EXPECT_EQ(spans.nets.size(), static_cast<std::size_t>(kNets));
 }
 
 }  // namespace

@@ -284,6 +284,28 @@ TEST(TimingModel, TheLineComparesWithThePromiseAndTheConstraint) {
     }
 }
 
+// A path as long as a netlist may make it, each hop from R1C1 to R9999C9999 and back:
+// its delay, beyond what an int holds, is added up exactly.
+TEST(TimingModel, ALongPathOfFarHopsAddsUpExactly) {
+    constexpr int kLuts = 500;
+    SmallNetlist far{false, {}, {{0, "h" + std::to_string(kLuts - 1)}}};
+    for (int k = 0; k < kLuts; ++k) {
+        far.cells.push_back({"h" + std::to_string(k),
+                             "LUT4",
+                             k % 2 == 0 ? "R1C1.S0" : "R9999C9999.S0",
+                             {k == 0 ? "x0" : "h" + std::to_string(k - 1)}});
+    }
+    const TimingAnalysis analysis = analyse(far);
+    // x0 to column 1, each LUT4, each hop of 19996 CLBs, and the last to the right edge.
+    const long long hop = 700 + 250LL * 19996;
+    const long long delay = (700 + 250) + kLuts * 800LL + (kLuts - 1) * hop + (700 + 250);
+    ASSERT_GT(delay, 2147483647LL);
+    EXPECT_EQ(analysis.figure(), delay);
+    EXPECT_EQ(timingSummary(analysis, std::nullopt, std::nullopt),
+              "timing: delay " + nanoseconds(delay) + " under the device model");
+    EXPECT_EQ(nanoseconds(delay), "2495252.20 ns");
+}
+
 TEST(TimingModel, TheReportsPromiseTheirExpectedPerformance) {
     const std::pair<const char*, const char*> promises[] = {
         {"KCM8C", "9ns"},   {"KCM8R", "165MHz"},  {"KCM12C", "13.5ns"}, {"KCM12R", "138MHz"},

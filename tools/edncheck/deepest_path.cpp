@@ -1,5 +1,6 @@
 #include "edncheck/deepest_path.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -10,7 +11,9 @@ namespace coefgen::edncheck {
 
 namespace {
 
-using Depth = std::array<int, 3>;  // LUT levels, carry bits, span: compared in that order
+// LUT levels, carry bits, span: compared in that order. A path's span adds up hop by
+// hop, beyond what an int holds on a long path of distant cells.
+using Depth = std::array<long long, 3>;
 
 struct Reach {
     Depth depth{};
@@ -60,8 +63,9 @@ class PathFinder {
         }
         for (int net = endNet_; net >= 0 && nets_[net] && nets_[net]->viaInstance >= 0;
              net = chosenNet[nets_[net]->viaInstance]) {
-            deepest_->instances.insert(deepest_->instances.begin(), nets_[net]->viaInstance);
+            deepest_->instances.push_back(nets_[net]->viaInstance);
         }
+        std::reverse(deepest_->instances.begin(), deepest_->instances.end());
         return deepest_;
     }
 
@@ -102,8 +106,13 @@ class PathFinder {
             return;  // a wire from a start straight to an end passes no cell
         }
         if (!deepest_ || *depth > Depth{deepest_->lutLevels, deepest_->carryBits, deepest_->span}) {
-            deepest_ =
-                DeepestPath{(*depth)[0], (*depth)[1], (*depth)[2], nets_[net]->start, end, {}};
+            // Levels and bits count cells, which an int counts.
+            deepest_ = DeepestPath{static_cast<int>((*depth)[0]),
+                                   static_cast<int>((*depth)[1]),
+                                   (*depth)[2],
+                                   nets_[net]->start,
+                                   end,
+                                   {}};
             endNet_ = net;
         }
     }

@@ -12,7 +12,7 @@ namespace coefgen::edncheck {
 struct DeepestPath {
     int lutLevels = 0;           // LUT4 cells passed
     int carryBits = 0;           // CARRY_MUX cells passed
-    int span = 0;                // CLBs of general routing along it, hop by hop
+    long long span = 0;          // CLBs of general routing along it, hop by hop
     std::string from;            // "x(3)" or the DFF that starts it
     std::string to;              // "y(5)" or the DFF that ends it
     std::vector<int> instances;  // the combinational cells passed, in order

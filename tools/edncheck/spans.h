@@ -16,7 +16,7 @@ struct NetSpan {
 
 struct SpanReport {
     int largest = 0;
-    int total = 0;
+    long long total = 0;        // over as many nets as the netlist has: more than an int holds
     std::vector<NetSpan> nets;  // every measured net, the longest first
 };
 

@@ -188,13 +188,13 @@ class Analyser {
 
     // When a change reaches the input; nothing for the clock, a constant, no driver, or a
     // driver nothing timed reaches.
-    std::optional<int> arrivalAt(int cell, int pin) const {
+    std::optional<Picoseconds> arrivalAt(int cell, int pin) const {
         const auto start = settled(view_.cells[cell].inputs[pin]);
         return start ? std::optional(*start + connection(cell, pin).delay) : std::nullopt;
     }
 
     // When the source settles at its own pin.
-    std::optional<int> settled(const TimingSource& source) const {
+    std::optional<Picoseconds> settled(const TimingSource& source) const {
         if (source.kind == TimingSource::Kind::kInput) {
             return inputReady();
         }
@@ -211,7 +211,7 @@ class Analyser {
         return kRouteBase + kRoutePerClb * std::abs(rightEdge() - columnOf(source));
     }
 
-    std::optional<int> outputArrival(int bit) const {
+    std::optional<Picoseconds> outputArrival(int bit) const {
         const TimingSource& source = view_.outputs[bit];
         const auto start = settled(source);
         if (!start) {
@@ -267,7 +267,7 @@ class Analyser {
                                      ? "ready after the clock edge (the designer's register)"
                                      : "offered at time 0"});
         }
-        int total = 0;
+        Picoseconds total = 0;
         for (auto step = backwards.rbegin(); step != backwards.rend(); ++step) {
             total += step->delay;
             step->arrival = total;
@@ -277,8 +277,8 @@ class Analyser {
     }
 
     const TimingView& view_;
-    std::vector<std::optional<int>> output_;  // per cell: when its output settles
-    std::vector<int> worstPin_;               // per cell: the input that settles last
+    std::vector<std::optional<Picoseconds>> output_;  // per cell: when its output settles
+    std::vector<int> worstPin_;                       // per cell: the input that settles last
 };
 
 std::string twoDecimals(double value) {
@@ -376,7 +376,7 @@ TimingAnalysis analyseTiming(const TimingView& view) {
     return Analyser(view).run();
 }
 
-std::string nanoseconds(int picoseconds) {
+std::string nanoseconds(Picoseconds picoseconds) {
     return twoDecimals(picoseconds / 1000.0) + " ns";
 }
 
@@ -386,7 +386,7 @@ std::string timingSummary(const TimingAnalysis& analysis,
     if (analysis.endpoints.empty()) {
         return "timing: no path is timed (every endpoint takes a constant)";
     }
-    const int figure = analysis.figure();
+    const Picoseconds figure = analysis.figure();
     std::string line = std::string("timing: ") + figureName(analysis) + " " + nanoseconds(figure);
     if (analysis.pipelined) {
         line += " (" + std::to_string(1000000 / figure) + " MHz)";

@@ -46,23 +46,26 @@ std::optional<TimingView> timingView(const Netlist& netlist, int pictureWidth);
 // from a CARRY_MUX of the same slice, else 0.
 int carryBitOf(const TimingView& view, int cell);
 
-// Times are whole picoseconds: every delay of the model is a multiple of 50 ps.
+// Times are whole picoseconds: every delay of the model is a multiple of 50 ps. Arrivals
+// add up along a path, which may be as long as the netlist: 64 bits hold any of them.
+using Picoseconds = long long;
+
 struct TimingStep {
     enum class Kind { kLaunch, kRoute, kDedicated, kPortRoute, kCell, kSetup };
     Kind kind = Kind::kLaunch;
     int cell = -1;  // the cell passed, launching or capturing; the load of a route
     int pin = -1;   // the input of `cell` a route ends at or the cell is passed from
     int delay = 0;
-    int arrival = 0;    // the running total
-    std::string point;  // the pin or port reached: "lut7.I1", "reg3.Q", "y(12)"
-    std::string text;   // what the delay is: "general route from R5C2, 1 CLB"
+    Picoseconds arrival = 0;  // the running total
+    std::string point;        // the pin or port reached: "lut7.I1", "reg3.Q", "y(12)"
+    std::string text;         // what the delay is: "general route from R5C2, 1 CLB"
 };
 
 struct TimingEndpoint {
     std::string name;  // "reg7.D" or "y(12)"
     int cell = -1;     // the capturing DFF, or -1 for a bit of y
     int outputBit = -1;
-    int arrival = 0;  // setup included
+    Picoseconds arrival = 0;  // setup included
 };
 
 struct TimingPath {
@@ -76,14 +79,14 @@ struct TimingAnalysis {
     std::vector<TimingEndpoint> endpoints;  // every timed endpoint, the latest first
     std::optional<TimingPath> critical;     // nothing when no path is timed
     // The period or the delay in ps; 0 when nothing is timed.
-    int figure() const { return endpoints.empty() ? 0 : endpoints.front().arrival; }
+    Picoseconds figure() const { return endpoints.empty() ? 0 : endpoints.front().arrival; }
 };
 
 // The arrival at every endpoint and the critical path, by the rules of the device model.
 TimingAnalysis analyseTiming(const TimingView& view);
 
 // "7.60 ns".
-std::string nanoseconds(int picoseconds);
+std::string nanoseconds(Picoseconds picoseconds);
 
 // The check's line: "timing: period 7.60 ns (131 MHz) under the device model; the report
 // promises 132MHz (7.58 ns): misses by 0.02 ns", with the constraint's verdict where one
