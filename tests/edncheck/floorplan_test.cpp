@@ -477,5 +477,28 @@ TEST_F(Floorplans, ANameWithAControlCharacterIsShownEscaped) {
     EXPECT_EQ(svg.find('\x01'), std::string::npos);
 }
 
+// A cell at the farthest place there is: beyond kLargestDrawnGrid CLBs the grid shows
+// only the marked and the occupied CLBs, so the drawing stays in proportion to the
+// netlist (the whole grid would be 10^8 CLBs, over a gigabyte of SVG).
+TEST(FloorplanSize, AFarCellDrawsOnlyTheMarkedAndOccupiedClbs) {
+    FixtureNetlist fixture = combinatorial8();
+    fixture.instance("lut0").place = "R9999C9999.S0";
+    const Checked checked = checkText(fixture.text());
+    ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
+    const std::set<ClbSite> marks = marksOf(checked.loaded);
+    std::set<ClbSite> shown = marks;
+    shown.insert(checked.loaded.resources.occupiedClbs.begin(),
+                 checked.loaded.resources.occupiedClbs.end());
+    const std::string svg = floorplanSvg(checked.netlist(), marks, "FAR");
+    std::size_t clbs = 0;
+    for (auto at = svg.find("class=\"clb\""); at != std::string::npos;
+         at = svg.find("class=\"clb\"", at + 1)) {
+        ++clbs;
+    }
+    EXPECT_EQ(clbs, shown.size());
+    EXPECT_NE(svg.find("<title>R9999C9999, not marked in the picture</title>"), std::string::npos);
+    EXPECT_LT(svg.size(), 4000000u);
+}
+
 }  // namespace
 }  // namespace coefgen::edncheck::test

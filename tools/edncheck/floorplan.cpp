@@ -33,6 +33,7 @@ constexpr int kClbPadding = 5;
 constexpr int kClbWidth = 3 * kClbPadding + 2 * kSliceWidth;
 constexpr int kClbGap = 18;
 constexpr int kArrowInset = 6;
+constexpr int kMostSamples = 1024;  // places a label is tried at along one line
 constexpr int kTextInset = 14;
 constexpr int kPinInset = 9;
 constexpr int kNameWidth = kSliceWidth - kTextInset - 2 * kPinInset;
@@ -285,12 +286,9 @@ class Floorplan {
         } else {
             text += "; timing: not analysed, a cell has no readable PLACE";
         }
-        bool dashed = false;
-        for (int row = 1; row <= grid_.rows && !marks_.empty(); ++row) {
-            for (int column = 1; column <= grid_.columns; ++column) {
-                dashed = dashed || marks_.count({row, column}) == 0;
-            }
-        }
+        // Every mark lies in the grid: some CLB is dashed where the grid holds more.
+        const bool dashed = !marks_.empty() && static_cast<long long>(grid_.rows) * grid_.columns >
+                                                   static_cast<long long>(marks_.size());
         if (dashed) {
             text += "; dashed: CLBs the report's picture does not mark";
         }
@@ -360,10 +358,12 @@ class Floorplan {
         return std::nullopt;
     }
 
-    // The points of a segment every two units, from `from` to `to`.
+    // The points of a segment every two units, from `from` to `to`, and at most
+    // kMostSamples of them, evenly spread: a route across a far-flung netlist is tried at
+    // as many places as a short one, so that placing labels stays in proportion.
     static std::vector<Point> samples(Point from, Point to) {
         const double length = std::hypot(to.x - from.x, to.y - from.y);
-        const int steps = std::max(1, static_cast<int>(length / 2));
+        const int steps = std::clamp(static_cast<int>(length / 2), 1, kMostSamples);
         std::vector<Point> points;
         for (int k = 0; k <= steps; ++k) {
             const double t = static_cast<double>(k) / steps;
@@ -412,11 +412,14 @@ class Floorplan {
                 << "\" font-size=\"12\" text-anchor=\"middle\" fill=\"#808080\">" << port
                 << "</text></g>\n";
         }
+        const std::vector<ClbSite> clbs = drawnClbs();
+        auto next = clbs.begin();
         for (int row = 1; row <= grid_.rows; ++row) {
             svg << "<text class=\"row\" x=\"" << grid_.leftEdge() - 4 << "\" y=\""
                 << grid_.clbY(row) + grid_.clbHeight() / 2 + 4
                 << "\" font-size=\"12\" text-anchor=\"end\">R" << row << "</text>\n";
-            for (int column = 1; column <= grid_.columns; ++column) {
+            for (; next != clbs.end() && next->first == row; ++next) {
+                const int column = next->second;
                 // Without a picture there is nothing to leave out.
                 const bool marked = marks_.empty() || marks_.count({row, column}) != 0;
                 svg << "<rect class=\"clb\" x=\"" << grid_.clbX(column) << "\" y=\""
@@ -427,6 +430,25 @@ class Floorplan {
                     << (marked ? "" : ", not marked in the picture") << "</title></rect>\n";
             }
         }
+    }
+
+    // Every CLB of the grid, row by row, column by column; beyond kLargestDrawnGrid CLBs
+    // only the marked and the occupied ones.
+    std::vector<ClbSite> drawnClbs() const {
+        std::vector<ClbSite> clbs;
+        if (static_cast<long long>(grid_.rows) * grid_.columns <= kLargestDrawnGrid) {
+            for (int row = 1; row <= grid_.rows; ++row) {
+                for (int column = 1; column <= grid_.columns; ++column) {
+                    clbs.push_back({row, column});
+                }
+            }
+            return clbs;
+        }
+        std::set<ClbSite> some(marks_.begin(), marks_.end());
+        for (const auto& slice : slices_) {
+            some.insert(clbOf(slice.first));
+        }
+        return {some.begin(), some.end()};
     }
 
     // The fill of a slice: carry orange, logic blue, registers alone green.
@@ -562,7 +584,7 @@ class Floorplan {
         // Where the path ends at a register, its label stands near that end.
         if (path->to.cell >= 0) {
             std::vector<Point> tried;
-            for (std::size_t k = corners.size() - 1; k > 0; --k) {
+            for (std::size_t k = corners.size() - 1; k > 0 && tried.size() < kMostSamples; --k) {
                 auto points = samples(corners[k].first, corners[k - 1].first);
                 tried.insert(tried.end(), points.begin(), points.end());
             }

@@ -12,6 +12,11 @@ namespace coefgen::edncheck {
 // The number of routes drawn: the longest ones, each labelled with its span.
 inline constexpr int kDrawnRoutes = 10;
 
+// The most CLBs the grid draws one by one, far more than any picture holds; a netlist
+// that reaches farther (a cell at R9999C9999) gets only its occupied and marked CLBs, so
+// that the drawing grows with the netlist, not with the square of its farthest place.
+inline constexpr int kLargestDrawnGrid = 4096;
+
 // An SVG picture: the CLB grid (the picture's `marks` shaded, the other CLBs dashed, rows
 // from 1 at the top as the report draws them), a box for every used slice (S0, S1) listing
 // its cells (outlined in red outside the marks), one arrow per carry chain through its
