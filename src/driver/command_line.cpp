@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 
 #include "console/console.h"
 #include "device/catalogue.h"
@@ -279,7 +280,8 @@ std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view 
                                                                std::string_view fileName,
                                                                const OrderCheck& check) {
     std::vector<NetlistOrder> orders;
-    std::vector<std::pair<std::string, int>> designs;  // base name, line number
+    // The line of each design made so far: a batch at its size limit holds some 100,000.
+    std::unordered_map<std::string, int> designs;
     int lineNumber = 0;
     const auto lineError = [&](std::string_view reason) {
         return UsageError{std::string(fileName) + ":" + std::to_string(lineNumber) + ": " +
@@ -320,16 +322,14 @@ std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view 
         }
         NetlistOrder& accepted = std::get<NetlistOrder>(order);
         const std::string design = baseNameOf(accepted.outputFileName);
-        for (const auto& [earlier, earlierLine] : designs) {
-            if (earlier == design) {
-                return lineError("name " + options::quoted(fields.name) + ": the design " + design +
-                                 " is already made on line " + std::to_string(earlierLine));
-            }
+        if (const auto earlier = designs.find(design); earlier != designs.end()) {
+            return lineError("name " + options::quoted(fields.name) + ": the design " + design +
+                             " is already made on line " + std::to_string(earlier->second));
         }
         if (const auto refusal = check ? check(accepted) : std::nullopt) {
             return lineError("name " + options::quoted(fields.name) + ": " + *refusal);
         }
-        designs.emplace_back(design, lineNumber);
+        designs.emplace(design, lineNumber);
         orders.push_back(std::move(accepted));
     }
     if (orders.empty()) {
