@@ -342,5 +342,14 @@ TEST_F(EdncheckCommand, AFailureThatRepeatsALineFeedStaysOneLine) {
                   ": the model cannot be written: No such file or directory\n");
 }
 
+// An endless file is read only up to the limit of a netlist (256 MiB), then refused like
+// one that cannot be read: status 2, nothing written.
+TEST_F(EdncheckCommand, AnEndlessFileIsNoNetlist) {
+    RunResult run = runEdncheck({"/dev/zero", "--vhdl", "-o", "m.vhd"}, dir_.path());
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.output, "edncheck: /dev/zero: longer than 256 MiB, no netlist\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "m.vhd"));
+}
+
 }  // namespace
 }  // namespace coefgen::edncheck::test

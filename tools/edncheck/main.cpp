@@ -37,12 +37,21 @@ using coefgen::kExitFailure;
 using coefgen::kExitNormal;
 using coefgen::kExitUsage;
 
+// Far beyond any netlist coefgen writes; an endless file (/dev/zero, say) is no netlist.
+constexpr std::size_t kLargestNetlist = std::size_t{256} << 20;
+
 class Run {
   public:
     explicit Run(const Options& options) : options_(options) {}
 
     int execute() {
-        const coefgen::options::NamedFile file = coefgen::options::readNamedFile(options_.file);
+        const coefgen::options::NamedFile file =
+            coefgen::options::readNamedFile(options_.file, kLargestNetlist);
+        if (file.tooLong) {
+            fail(options_.file + ": longer than " + std::to_string(kLargestNetlist >> 20) +
+                 " MiB, no netlist");
+            return kExitUsage;
+        }
         if (file.error != 0) {
             fail(options_.file + ": cannot read: " + std::strerror(file.error));
             return kExitUsage;
