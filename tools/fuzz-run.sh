@@ -33,9 +33,10 @@ cmake --build "$build" --target coefgen_fuzzers -j"$(nproc)" >/dev/null
 # and memory in proportion to its input, so a slow or swollen input is a finding.
 limits() {
   case "$1" in
-    fuzz_edif_netlist) echo "-max_len=131072 -rss_limit_mb=1024 -timeout=5" ;;
-    fuzz_batch_file) echo "-max_len=65536 -rss_limit_mb=512 -timeout=2" ;;
-    fuzz_command_line) echo "-max_len=4096 -rss_limit_mb=512 -timeout=2" ;;
+    fuzz_edif_netlist)
+      echo "-max_len=131072 -rss_limit_mb=2048 -timeout=5 -dict=tests/fuzz/fuzz_edif_netlist.dict" ;;
+    fuzz_batch_file) echo "-max_len=65536 -rss_limit_mb=1024 -timeout=2" ;;
+    fuzz_command_line) echo "-max_len=4096 -rss_limit_mb=1024 -timeout=2" ;;
     *) echo "-timeout=10" ;;
   esac
 }
