@@ -19,6 +19,8 @@
 namespace coefgen::templategen {
 namespace {
 
+using namespace generator;
+
 struct TemplateFigures {
     std::string_view name;
     int sliceFigure;  // from the resource text "... (N slices)"

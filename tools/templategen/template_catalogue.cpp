@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "generator/edif_writer.h"
+#include "generator/placement.h"
 #include "report/report.h"
-#include "templategen/edif_writer.h"
-#include "templategen/placement.h"
 
 namespace coefgen::templategen {
+
+using namespace generator;
 
 Architecture buildTemplate(std::string_view templateName) {
     const ReportBlock* block = findReportBlock(templateName);

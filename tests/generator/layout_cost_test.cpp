@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "generator/layout_cost.h"
 #include "lut_netlist.h"
-#include "templategen/layout_cost.h"
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 namespace {
 
 using test::lutNetlist;
@@ -183,4 +183,4 @@ TEST(LayoutCost, StaysEqualToACountFromNothingAndRevertsWithoutATrace) {
 }
 
 }  // namespace
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "templategen/slice_grid.h"
+#include "generator/slice_grid.h"
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 namespace {
 
 // Column 1 marked in rows 1 to 3, column 2 in rows 1 and 3 (a gap in row 2).
@@ -81,4 +81,4 @@ TEST(ChainOwners, LetAChainOverlapOnlyItself) {
 }
 
 }  // namespace
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "templategen/architecture.h"
+#include "generator/architecture.h"
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 // A net as the placer sees it.
 struct UnitNet {
@@ -33,4 +33,4 @@ struct PlacementUnits {
 // Throws std::logic_error when an instance that occupies a site is in no group.
 PlacementUnits readPlacementUnits(const MultiplierNetlist& netlist, const PlacementGroups& groups);
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "templategen/netlist_model.h"
+#include "generator/netlist_model.h"
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 // The whole file, one LF per line. The template name stands only on the lines that
 // name the design cell, and each LUT4's INIT property on a line of its own.
 std::string edifText(const MultiplierNetlist& netlist);
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 struct PlacerSettings {
     // The cost of a layout, in CLBs of span: every routed net counts its span once, a
@@ -45,4 +45,4 @@ struct PlacerSettings {
     int nearColumns = 1;
 };
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

@@ -1,4 +1,4 @@
-#include "templategen/placement_search.h"
+#include "generator/placement_search.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "templategen/layout_cost.h"
+#include "generator/layout_cost.h"
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 namespace {
 
@@ -304,4 +304,4 @@ std::vector<int> searchLayout(const SliceGrid& grid, const PlacementUnits& units
     return Search(grid, units, settings).run();
 }
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "templategen/netlist_model.h"
+#include "generator/netlist_model.h"
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 // The instances of one bit, which fill half a slice: a table bit's LUT4 and its DFF, an
 // adder bit's half-sum LUT4, CARRY_MUX, CARRY_XOR and DFF, or one register.
@@ -35,4 +35,4 @@ inline constexpr int kDigitBits = 4;
 // Throws std::invalid_argument for any other size.
 Architecture buildArchitecture(std::string_view templateName, int operandSize, bool pipelined);
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

@@ -1,4 +1,4 @@
-#include "templategen/architecture.h"
+#include "generator/architecture.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include "device/catalogue.h"
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 namespace {
 
@@ -266,4 +266,4 @@ Architecture buildArchitecture(std::string_view templateName, int operandSize, b
     return Builder(templateName, operandSize, pipelined).build();
 }
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "templategen/placement_units.h"
-#include "templategen/placer_settings.h"
-#include "templategen/slice_grid.h"
+#include "generator/placement_units.h"
+#include "generator/placer_settings.h"
+#include "generator/slice_grid.h"
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 // The slot of every unit (by unit) in the cheapest layout found that keeps every rule of
 // the picture: each chain up one slice column from its lowest bit, every marked CLB
@@ -19,4 +19,4 @@ namespace coefgen::templategen {
 std::vector<int> searchLayout(const SliceGrid& grid, const PlacementUnits& units,
                               const PlacerSettings& settings);
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

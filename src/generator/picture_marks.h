@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 struct PictureMarks {
     int sliceBudget = 0;
@@ -17,4 +17,4 @@ struct PictureMarks {
 // Throws std::runtime_error when the picture names no slice figure.
 PictureMarks readPictureMarks(const std::vector<std::string_view>& pictureRows, int columns);
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

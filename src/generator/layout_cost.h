@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "templategen/placement_units.h"
-#include "templategen/placer_settings.h"
-#include "templategen/slice_grid.h"
+#include "generator/placement_units.h"
+#include "generator/placer_settings.h"
+#include "generator/slice_grid.h"
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 // The cost of routes whose weighted spans add up to `weightedSpans`, the largest being
 // `largestSpan`.
@@ -105,4 +105,4 @@ class LayoutCost {
     std::vector<int> touched_;  // scratch: the nets of the moved units
 };
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

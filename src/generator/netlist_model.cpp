@@ -1,9 +1,9 @@
-#include "templategen/netlist_model.h"
+#include "generator/netlist_model.h"
 
 #include <cstdio>
 #include <stdexcept>
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 std::vector<Pin> inputPins(CellKind cell, const std::vector<int>& nets) {
     const auto& names = device::primitiveCell(cell).inputs;
@@ -24,4 +24,4 @@ std::string placeholderCode(int tableNumber, int productBit) {
     return code;
 }
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

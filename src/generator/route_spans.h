@@ -4,9 +4,9 @@
 // mistake on either side shows up instead of being shared.
 #pragma once
 
-#include "templategen/netlist_model.h"
+#include "generator/netlist_model.h"
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 // True when general routing reaches the pin: every input but a carry input (CI) and a
 // DFF's clock, which have paths of their own.
@@ -22,4 +22,4 @@ struct SpanFigures {
 // count for nothing.
 SpanFigures placedSpans(const MultiplierNetlist& netlist);
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

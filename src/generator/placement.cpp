@@ -1,14 +1,14 @@
-#include "templategen/placement.h"
+#include "generator/placement.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "templategen/placement_search.h"
-#include "templategen/placement_units.h"
-#include "templategen/slice_grid.h"
+#include "generator/placement_search.h"
+#include "generator/placement_units.h"
+#include "generator/slice_grid.h"
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 void placeGroups(MultiplierNetlist& netlist, const PlacementGroups& groups,
                  const PictureMarks& marks, const PlacerSettings& settings) {
@@ -33,4 +33,4 @@ void placeGroups(MultiplierNetlist& netlist, const PlacementGroups& groups,
     }
 }
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

@@ -1,11 +1,11 @@
-#include "templategen/picture_marks.h"
+#include "generator/picture_marks.h"
 
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
 #include <string>
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 namespace {
 
@@ -57,4 +57,4 @@ PictureMarks readPictureMarks(const std::vector<std::string_view>& pictureRows, 
     return marks;
 }
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

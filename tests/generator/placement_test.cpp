@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "generator/placement.h"
+#include "generator/route_spans.h"
 #include "lut_netlist.h"
-#include "templategen/placement.h"
-#include "templategen/route_spans.h"
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 namespace {
 
 using test::lutNetlist;
@@ -149,4 +149,4 @@ TEST(Placer, KeepsThePictureUnderAnySettingsAndRepeatsItself) {
 }
 
 }  // namespace
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "device/site.h"
-#include "templategen/picture_marks.h"
+#include "generator/picture_marks.h"
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 inline constexpr int kSlicesPerClb = 2;
 inline constexpr int kSlotsPerSite = 2;
@@ -92,4 +92,4 @@ class ChainOwners {
     std::vector<int> owner_;
 };
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

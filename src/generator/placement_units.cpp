@@ -1,12 +1,12 @@
-#include "templategen/placement_units.h"
+#include "generator/placement_units.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "templategen/route_spans.h"
-#include "templategen/slice_grid.h"
+#include "generator/route_spans.h"
+#include "generator/slice_grid.h"
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 namespace {
 
@@ -98,4 +98,4 @@ PlacementUnits readPlacementUnits(const MultiplierNetlist& netlist, const Placem
     return units;
 }
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

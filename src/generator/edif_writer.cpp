@@ -1,4 +1,4 @@
-#include "templategen/edif_writer.h"
+#include "generator/edif_writer.h"
 
 #include "device/site.h"
 
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 namespace {
 
@@ -144,4 +144,4 @@ std::string edifText(const MultiplierNetlist& netlist) {
     return out.take();
 }
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

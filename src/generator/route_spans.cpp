@@ -1,9 +1,9 @@
-#include "templategen/route_spans.h"
+#include "generator/route_spans.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 bool isGeneralInput(const Instance& instance, const Pin& pin) {
     if (instance.cell == CellKind::kCarryMux || instance.cell == CellKind::kCarryXor) {
@@ -38,4 +38,4 @@ SpanFigures placedSpans(const MultiplierNetlist& netlist) {
     return figures;
 }
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "templategen/picture_marks.h"
+#include "generator/picture_marks.h"
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 namespace {
 
 TEST(PictureMarks, AreReadOnlyInTheGridColumnsWithTheFigureInAnyCase) {
@@ -18,4 +18,4 @@ TEST(PictureMarks, AreReadOnlyInTheGridColumnsWithTheFigureInAnyCase) {
 }
 
 }  // namespace
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

@@ -10,7 +10,7 @@
 #include "device/primitive_cells.h"
 #include "device/site.h"
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 using device::CellKind;
 
@@ -51,4 +51,4 @@ std::vector<Pin> inputPins(CellKind cell, const std::vector<int>& nets);
 // Table numbers count the 4-bit digits of x from 1 (the least significant one).
 std::string placeholderCode(int tableNumber, int productBit);
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

@@ -1,8 +1,8 @@
-#include "templategen/slice_grid.h"
+#include "generator/slice_grid.h"
 
 #include <algorithm>
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 SliceGrid::SliceGrid(const PictureMarks& marks) : sliceBudget_(marks.sliceBudget) {
     for (const auto& rows : marks.markedRows) {
@@ -75,4 +75,4 @@ void ChainOwners::assign(int owner, const ChainPlace& place, int slices) {
     }
 }
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "templategen/architecture.h"
+#include "generator/architecture.h"
 
-namespace coefgen::templategen::test {
+namespace coefgen::generator::test {
 
 struct LutNetlist {
     MultiplierNetlist netlist;
@@ -53,4 +53,4 @@ inline LutNetlist lutNetlist(const std::vector<int>& chainBits, int looseHalves)
     return luts;
 }
 
-}  // namespace coefgen::templategen::test
+}  // namespace coefgen::generator::test

@@ -1,9 +1,9 @@
-#include "templategen/layout_cost.h"
+#include "generator/layout_cost.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 long long routeCost(long long weightedSpans, int largestSpan, const PlacerSettings& settings) {
     return weightedSpans + static_cast<long long>(settings.largestSpanWeight) * largestSpan;
@@ -58,7 +58,7 @@ bool LayoutCost::chainFits(int chain, const ChainPlace& place) const {
 }
 
 long long LayoutCost::routeCost() const {
-    return templategen::routeCost(weightedSpans_, largestSpan(), settings_);
+    return generator::routeCost(weightedSpans_, largestSpan(), settings_);
 }
 
 int LayoutCost::brokenRules() const {
@@ -244,4 +244,4 @@ int LayoutCost::largestSpan() const {
     return 0;
 }
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator

@@ -5,11 +5,11 @@
 // numbers).
 #pragma once
 
-#include "templategen/architecture.h"
-#include "templategen/picture_marks.h"
-#include "templategen/placer_settings.h"
+#include "generator/architecture.h"
+#include "generator/picture_marks.h"
+#include "generator/placer_settings.h"
 
-namespace coefgen::templategen {
+namespace coefgen::generator {
 
 // Gives every instance in the groups its site: each chain's bits two a slice up adjacent
 // slices of one slice column (same grid column, same slice index), its lowest bit at the
@@ -20,4 +20,4 @@ namespace coefgen::templategen {
 void placeGroups(MultiplierNetlist& netlist, const PlacementGroups& groups,
                  const PictureMarks& marks, const PlacerSettings& settings = {});
 
-}  // namespace coefgen::templategen
+}  // namespace coefgen::generator
