@@ -7,8 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "device/catalogue.h"
-
 namespace coefgen::generator {
 
 namespace {
@@ -57,23 +55,23 @@ int treeHeight(int first, int last) {
 
 class Builder {
   public:
-    Builder(std::string_view templateName, int operandSize, bool pipelined) {
+    Builder(std::string_view designName, const MultiplierShape& shape,
+            const std::optional<TableContents>& contents)
+        : contents_(contents) {
         MultiplierNetlist& netlist = result_.netlist;
-        netlist.templateName = templateName;
-        netlist.operandSize = operandSize;
-        netlist.pipelined = pipelined;
-        digits_ = operandSize / kDigitBits;
-        outputBits_ = 2 * operandSize;
-        for (int bit = 0; bit < operandSize; ++bit) {
+        netlist.designName = designName;
+        netlist.operandSize = shape.inputBits;
+        netlist.coefficientBits = shape.coefficientBits;
+        netlist.pipelined = shape.pipelined;
+        digits_ = (shape.inputBits + kDigitBits - 1) / kDigitBits;
+        outputBits_ = shape.inputBits + shape.coefficientBits;
+        for (int bit = 0; bit < shape.inputBits; ++bit) {
             netlist.xNets.push_back(newNet("x_" + std::to_string(bit)));
         }
-        if (pipelined) {
+        if (shape.pipelined) {
             netlist.clockNet = newNet("clk");
             // One register stage after the tables and after every level of the tree.
-            netlist.stages = device::stageCount(operandSize);
-            if (netlist.stages != treeHeight(0, digits_ - 1) + 1) {
-                throw std::logic_error("the adder tree does not have the catalogue's depth");
-            }
+            netlist.stages = treeHeight(0, digits_ - 1) + 1;
         }
         ground_ = addInstance(newInstance("gnd", CellKind::kGnd));
     }
@@ -123,28 +121,45 @@ class Builder {
         return addInstance(std::move(dff));
     }
 
+    // The bits of x in the digit: kDigitBits, fewer in the top digit when the input width
+    // is no multiple of it.
+    int digitWidth(int digit) const {
+        return std::min(kDigitBits, result_.netlist.operandSize - kDigitBits * digit);
+    }
+
     // The highest bit a sum of digits first..last times the coefficient needs, over both
-    // input modes and every coefficient, and never above the product's top bit.
+    // input modes and every coefficient of its width, and never above the product's top
+    // bit.
     int topBitOf(int first, int last) const {
         std::int64_t digitsLow = 0;
         std::int64_t digitsHigh = 0;
         for (int digit = first; digit <= last; ++digit) {
             std::int64_t weight = std::int64_t{1} << (kDigitBits * digit);
-            // The most significant digit is -8..7 for signed input, 0..15 for unsigned.
-            digitsLow += (digit == digits_ - 1 ? -8 : 0) * weight;
-            digitsHigh += 15 * weight;
+            // The most significant digit is signed for signed input, unsigned for unsigned
+            // (-8..7 and 0..15 for four bits).
+            const std::int64_t values = std::int64_t{1} << digitWidth(digit);
+            digitsLow += (digit == digits_ - 1 ? -values / 2 : 0) * weight;
+            digitsHigh += (values - 1) * weight;
         }
-        std::int64_t coefficientLow = -(std::int64_t{1} << (result_.netlist.operandSize - 1));
+        std::int64_t coefficientLow = -(std::int64_t{1} << (result_.netlist.coefficientBits - 1));
         std::int64_t coefficientHigh = -coefficientLow - 1;
         std::int64_t products[] = {digitsLow * coefficientLow, digitsLow * coefficientHigh,
                                    digitsHigh * coefficientLow, digitsHigh * coefficientHigh};
         std::int64_t low = *std::min_element(std::begin(products), std::end(products));
         std::int64_t high = *std::max_element(std::begin(products), std::end(products));
+        return std::min(std::max(signBitOf(low), signBitOf(high)), outputBits_ - 1);
+    }
+
+    // The sign bit of the fewest two's-complement bits that hold the value.
+    static int signBitOf(std::int64_t value) {
+        // The bits of the magnitude below the sign: those of value, or of -value - 1.
+        std::uint64_t magnitude = static_cast<std::uint64_t>(value < 0 ? ~value : value);
         int signBit = 0;
-        while (low < -(std::int64_t{1} << signBit) || high > (std::int64_t{1} << signBit) - 1) {
+        while (magnitude != 0) {
+            magnitude >>= 1;
             ++signBit;
         }
-        return std::min(signBit, outputBits_ - 1);
+        return signBit;
     }
 
     // Digits first..last times the coefficient, registered at `stage` when pipelined.
@@ -159,19 +174,43 @@ class Builder {
         return addBuses(low, high, name, topBitOf(first, last));
     }
 
-    // The digit's four x nets, delayed so that its table starts at `stage`.
+    // The digit's x nets, delayed so that its table starts at `stage`; GND on the inputs
+    // of a table that the digit leaves free.
     std::vector<int> digitNets(int digit, int stage) {
-        std::vector<int> nets(result_.netlist.xNets.begin() + kDigitBits * digit,
-                              result_.netlist.xNets.begin() + kDigitBits * (digit + 1));
+        std::vector<int> nets(
+            result_.netlist.xNets.begin() + kDigitBits * digit,
+            result_.netlist.xNets.begin() + kDigitBits * digit + digitWidth(digit));
         for (int delay = 1; delay < stage; ++delay) {
-            for (int bit = 0; bit < kDigitBits; ++bit) {
-                int xBit = kDigitBits * digit + bit;
+            for (std::size_t bit = 0; bit < nets.size(); ++bit) {
+                int xBit = kDigitBits * digit + static_cast<int>(bit);
                 nets[bit] = addRegister("x" + std::to_string(xBit) + "_d" + std::to_string(delay),
                                         nets[bit]);
                 result_.groups.loose.push_back({lastInstance()});
             }
         }
+        nets.resize(kDigitBits, ground_);
         return nets;
+    }
+
+    // A table LUT's content: the placeholder of a template, or the word for the coefficient.
+    std::string tableInit(int digit, int productBit) const {
+        if (!contents_) {
+            return placeholderCode(digit + 1, productBit);
+        }
+        const int width = digitWidth(digit);
+        const bool signedDigit = contents_->signedInput && digit == digits_ - 1;
+        unsigned word = 0;
+        for (int address = 0; address < 16; ++address) {
+            // Inputs the digit leaves free are tied low; the word ignores them.
+            std::int64_t value = address % (1 << width);
+            if (signedDigit && value >= (1 << (width - 1))) {
+                value -= 1 << width;
+            }
+            if (((value * contents_->coefficient) >> productBit) & 1) {
+                word |= 1u << address;
+            }
+        }
+        return hexWord(word);
     }
 
     Bus partialProduct(int digit, int stage) {
@@ -183,8 +222,8 @@ class Builder {
         bus.lsb = kDigitBits * digit;
         for (int bit = 0; bus.lsb + bit <= topBitOf(digit, digit); ++bit) {
             Instance lut = newInstance(table + "_p" + std::to_string(bit), CellKind::kLut4);
-            lut.init = placeholderCode(tableNumber, bit);
-            lut.initIsPlaceholder = true;
+            lut.init = tableInit(digit, bit);
+            lut.initIsPlaceholder = !contents_;
             lut.inputs = inputPins(CellKind::kLut4, inputs);
             int net = addInstance(std::move(lut));
             SliceHalf half = {lastInstance()};
@@ -224,6 +263,7 @@ class Builder {
             SliceHalf cells;
             Instance halfSum = newInstance(name + "_h" + suffix, CellKind::kLut4);
             halfSum.init = kHalfSumInit;
+            halfSum.role = LutRole::kHalfSum;
             halfSum.inputs = inputPins(CellKind::kLut4, {a, b, ground_, ground_});
             int propagate = addInstance(std::move(halfSum));
             cells.push_back(lastInstance());
@@ -249,6 +289,7 @@ class Builder {
         return sum;
     }
 
+    std::optional<TableContents> contents_;
     Architecture result_;
     std::set<std::string> netNames_;
     int digits_ = 0;
@@ -258,12 +299,26 @@ class Builder {
 
 }  // namespace
 
-Architecture buildArchitecture(std::string_view templateName, int operandSize, bool pipelined) {
-    if (!device::isOperandSize(operandSize)) {
-        throw std::invalid_argument("no template has an operand size of " +
-                                    std::to_string(operandSize));
+Architecture buildArchitecture(std::string_view designName, const MultiplierShape& shape,
+                               const std::optional<TableContents>& contents) {
+    if (shape.inputBits < kLeastInputBits || shape.inputBits > kMostInputBits) {
+        throw std::invalid_argument("no multiplier has an input of " +
+                                    std::to_string(shape.inputBits) + " bits");
     }
-    return Builder(templateName, operandSize, pipelined).build();
+    if (shape.coefficientBits < 1 || shape.coefficientBits > kMostCoefficientBits) {
+        throw std::invalid_argument("no multiplier has a coefficient of " +
+                                    std::to_string(shape.coefficientBits) + " bits");
+    }
+    if (!contents && shape.inputBits % kDigitBits != 0) {
+        throw std::invalid_argument("a template's tables are whole digits of x");
+    }
+    const std::int64_t lowest = -(std::int64_t{1} << (shape.coefficientBits - 1));
+    if (contents && (contents->coefficient < lowest || contents->coefficient > -lowest - 1)) {
+        throw std::invalid_argument("the coefficient " + std::to_string(contents->coefficient) +
+                                    " needs more than " + std::to_string(shape.coefficientBits) +
+                                    " bits");
+    }
+    return Builder(designName, shape, contents).build();
 }
 
 }  // namespace coefgen::generator

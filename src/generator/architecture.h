@@ -3,6 +3,8 @@
 // a register stage after every level of the tree.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -27,12 +29,33 @@ struct Architecture {
     PlacementGroups groups;
 };
 
-// x is read in digits of this many bits, each one table; the report picture has one grid
-// column per digit.
+// x is read in digits of this many bits, each one table (the top digit holds what is
+// left); a template's report picture has one grid column per digit.
 inline constexpr int kDigitBits = 4;
 
-// The unplaced multiplier for one of the catalogue's operand sizes (device::kOperandSizes).
-// Throws std::invalid_argument for any other size.
-Architecture buildArchitecture(std::string_view templateName, int operandSize, bool pipelined);
+// The widths a multiplier may have.
+inline constexpr int kLeastInputBits = 4;
+inline constexpr int kMostInputBits = 32;
+inline constexpr int kMostCoefficientBits = 32;
+
+struct MultiplierShape {
+    int inputBits = 0;        // of x: kLeastInputBits ... kMostInputBits
+    int coefficientBits = 0;  // 1 ... kMostCoefficientBits; y has inputBits + this many
+    bool pipelined = false;
+};
+
+// What the table LUTs hold for one coefficient, x read signed or unsigned.
+struct TableContents {
+    std::int64_t coefficient = 0;
+    bool signedInput = true;
+};
+
+// The unplaced multiplier that works for every coefficient of the shape's width and both
+// input modes: its table LUTs hold the contents for one coefficient, or without them the
+// placeholders that coefgen fills in a template. Throws std::invalid_argument for a
+// width out of range, placeholders for a digit of fewer than kDigitBits bits, or a
+// coefficient wider than the shape's.
+Architecture buildArchitecture(std::string_view designName, const MultiplierShape& shape,
+                               const std::optional<TableContents>& contents = std::nullopt);
 
 }  // namespace coefgen::generator

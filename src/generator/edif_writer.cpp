@@ -56,8 +56,9 @@ void writeInstance(Writer& out, const Instance& instance) {
                             " (libraryRef CORVANA)))";
     std::vector<std::string> properties;
     if (instance.cell == CellKind::kLut4) {
-        // The program fills only the upper-case keyword; a fixed content keeps lower case.
-        std::string_view keyword = instance.initIsPlaceholder ? "INIT" : "init";
+        // The program fills only the upper-case keyword; a half sum keeps lower case, so
+        // that a template's never reads as a placeholder.
+        std::string_view keyword = instance.role == LutRole::kHalfSum ? "init" : "INIT";
         properties.push_back("(property " + std::string(keyword) + " (string \"" + instance.init +
                              "\"))");
     }
@@ -111,7 +112,7 @@ void writeNets(Writer& out, const MultiplierNetlist& netlist) {
 }  // namespace
 
 std::string edifText(const MultiplierNetlist& netlist) {
-    const std::string& name = netlist.templateName;
+    const std::string& name = netlist.designName;
     Writer out;
     out.line(0, "(edif " + name);
     out.line(1, "(edifVersion 2 0 0)");

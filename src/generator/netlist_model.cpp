@@ -24,4 +24,10 @@ std::string placeholderCode(int tableNumber, int productBit) {
     return code;
 }
 
+std::string hexWord(unsigned word) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", word & 0xFFFFu);
+    return text;
+}
+
 }  // namespace coefgen::generator

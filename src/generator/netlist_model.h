@@ -1,5 +1,6 @@
-// The in-memory netlist of one template: primitive instances on numbered nets, with the
-// placement of each instance on the CLB grid.
+// The in-memory netlist of one multiplier (a template, or a netlist generated for one
+// coefficient): primitive instances on numbered nets, with the placement of each instance
+// on the CLB grid.
 #pragma once
 
 #include <optional>
@@ -19,6 +20,10 @@ struct Pin {
     int net = -1;
 };
 
+// What a LUT4 computes: a bit of a partial product, or an adder bit's half sum (whose
+// operands the placer keeps closest).
+enum class LutRole { kTable, kHalfSum };
+
 struct Instance {
     std::string name;
     CellKind cell = CellKind::kGnd;
@@ -26,14 +31,16 @@ struct Instance {
     // hexadecimal content.
     std::string init;
     bool initIsPlaceholder = false;
+    LutRole role = LutRole::kTable;  // LUT4 only
     std::vector<Pin> inputs;
     Pin output;
     std::optional<device::SliceSite> site;  // every cell but GND has one once placed
 };
 
 struct MultiplierNetlist {
-    std::string templateName;
-    int operandSize = 0;
+    std::string designName;   // the template's name, or the design's of a generated netlist
+    int operandSize = 0;      // the bits of x
+    int coefficientBits = 0;  // y has operandSize + coefficientBits bits
     bool pipelined = false;
     int stages = 0;  // DFFs on every path from x to y; 0 when combinatorial
     std::vector<std::string> netNames;
@@ -50,5 +57,8 @@ std::vector<Pin> inputPins(CellKind cell, const std::vector<int>& nets);
 
 // Table numbers count the 4-bit digits of x from 1 (the least significant one).
 std::string placeholderCode(int tableNumber, int productBit);
+
+// A LUT4's INIT text: the 16-bit word as four upper-case hexadecimal digits.
+std::string hexWord(unsigned word);
 
 }  // namespace coefgen::generator

@@ -42,8 +42,7 @@ void readNets(PlacementUnits& units, const MultiplierNetlist& netlist) {
             if (std::find(net.loads.begin(), net.loads.end(), unitOf[i]) == net.loads.end()) {
                 net.loads.push_back(unitOf[i]);
             }
-            // A fixed LUT content is an adder bit's half sum.
-            if (instance.cell == CellKind::kLut4 && !instance.initIsPlaceholder) {
+            if (instance.cell == CellKind::kLut4 && instance.role == LutRole::kHalfSum) {
                 net.feedsAdderOperand = true;
             }
         }
