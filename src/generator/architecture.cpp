@@ -73,7 +73,11 @@ class Builder {
             // One register stage after the tables and after every level of the tree.
             netlist.stages = treeHeight(0, digits_ - 1) + 1;
         }
-        ground_ = addInstance(newInstance("gnd", CellKind::kGnd));
+        // GND feeds the carry chains and the free inputs of a partial top digit; one
+        // table of four bits has neither.
+        if (digits_ > 1 || digitWidth(0) < kDigitBits) {
+            ground_ = addInstance(newInstance("gnd", CellKind::kGnd));
+        }
     }
 
     Architecture build() {
@@ -147,19 +151,8 @@ class Builder {
                                    digitsHigh * coefficientLow, digitsHigh * coefficientHigh};
         std::int64_t low = *std::min_element(std::begin(products), std::end(products));
         std::int64_t high = *std::max_element(std::begin(products), std::end(products));
-        return std::min(std::max(signBitOf(low), signBitOf(high)), outputBits_ - 1);
-    }
-
-    // The sign bit of the fewest two's-complement bits that hold the value.
-    static int signBitOf(std::int64_t value) {
-        // The bits of the magnitude below the sign: those of value, or of -value - 1.
-        std::uint64_t magnitude = static_cast<std::uint64_t>(value < 0 ? ~value : value);
-        int signBit = 0;
-        while (magnitude != 0) {
-            magnitude >>= 1;
-            ++signBit;
-        }
-        return signBit;
+        const int signBit = std::max(twosComplementBits(low), twosComplementBits(high)) - 1;
+        return std::min(signBit, outputBits_ - 1);
     }
 
     // Digits first..last times the coefficient, registered at `stage` when pipelined.
@@ -312,8 +305,7 @@ Architecture buildArchitecture(std::string_view designName, const MultiplierShap
     if (!contents && shape.inputBits % kDigitBits != 0) {
         throw std::invalid_argument("a template's tables are whole digits of x");
     }
-    const std::int64_t lowest = -(std::int64_t{1} << (shape.coefficientBits - 1));
-    if (contents && (contents->coefficient < lowest || contents->coefficient > -lowest - 1)) {
+    if (contents && twosComplementBits(contents->coefficient) > shape.coefficientBits) {
         throw std::invalid_argument("the coefficient " + std::to_string(contents->coefficient) +
                                     " needs more than " + std::to_string(shape.coefficientBits) +
                                     " bits");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generator/netlist_model.h"
+#include "generator/widths.h"
 
 namespace coefgen::generator {
 
@@ -32,11 +33,6 @@ struct Architecture {
 // x is read in digits of this many bits, each one table (the top digit holds what is
 // left); a template's report picture has one grid column per digit.
 inline constexpr int kDigitBits = 4;
-
-// The widths a multiplier may have.
-inline constexpr int kLeastInputBits = 4;
-inline constexpr int kMostInputBits = 32;
-inline constexpr int kMostCoefficientBits = 32;
 
 struct MultiplierShape {
     int inputBits = 0;        // of x: kLeastInputBits ... kMostInputBits

@@ -62,7 +62,8 @@ long long LayoutCost::routeCost() const {
 }
 
 int LayoutCost::brokenRules() const {
-    return emptyClbs_ + std::max(0, usedSlices_ - grid_.sliceBudget());
+    return (grid_.everyClbOccupied() ? emptyClbs_ : 0) +
+           std::max(0, usedSlices_ - grid_.sliceBudget());
 }
 
 void LayoutCost::swapSlots(int slot, int other) {

@@ -42,7 +42,8 @@ class LayoutCost {
 
     // The cost of the routes: see routeCost().
     long long routeCost() const;
-    // Marked CLBs left empty, plus slices in use beyond the figure.
+    // Marked CLBs left empty where the grid wants every one occupied, plus slices in use
+    // beyond the figure.
     int brokenRules() const;
 
     // The moves; one at a time, each followed by commit() or revert(). Throws

@@ -11,6 +11,10 @@ struct PictureMarks {
     int sliceBudget = 0;
     // Per grid column (index 0 is column 1): its marked rows, from the top.
     std::vector<std::vector<int>> markedRows;
+    // A template's picture is drawn before its placement, so every mark must be occupied;
+    // a generated multiplier's region (generator/region.h) is drawn after it, from what
+    // is occupied, and may keep CLBs empty.
+    bool everyMarkOccupied = true;
 };
 
 // Reads the marks and the slice figure of a report picture with `columns` grid columns.

@@ -46,11 +46,25 @@ class Search {
     std::vector<int> run() {
         const auto chainLayouts = rankedChainLayouts(settings_.starts);
         for (std::size_t start = 0; start < chainLayouts.size(); ++start) {
-            Random random(settings_.seed + start);
-            layout_.reset(chainLayouts[start], startingSlots(chainLayouts[start]));
-            keepIfBest();
-            anneal(random);
+            searchFrom(start, {chainLayouts[start], startingSlots(chainLayouts[start])});
         }
+        return best();
+    }
+
+    std::vector<int> runFrom(const LayoutStart& start) {
+        searchFrom(0, start);
+        return best();
+    }
+
+  private:
+    void searchFrom(std::size_t start, const LayoutStart& layout) {
+        Random random(settings_.seed + start);
+        layout_.reset(layout.chainPlaces, layout.unitSlots);
+        keepIfBest();
+        anneal(random);
+    }
+
+    std::vector<int> best() const {
         if (bestSlots_.empty()) {
             throw std::runtime_error("no layout occupies every marked CLB within " +
                                      std::to_string(grid_.sliceBudget()) + " slices");
@@ -58,7 +72,6 @@ class Search {
         return bestSlots_;
     }
 
-  private:
     // The nets between chain bits alone (one adder's sum bits into the next adder) have
     // spans that only the chains' places decide: the layouts of all chains, the best first
     // by those spans, at most `count` of them.
@@ -302,6 +315,11 @@ class Search {
 std::vector<int> searchLayout(const SliceGrid& grid, const PlacementUnits& units,
                               const PlacerSettings& settings) {
     return Search(grid, units, settings).run();
+}
+
+std::vector<int> searchLayoutFrom(const SliceGrid& grid, const PlacementUnits& units,
+                                  const PlacerSettings& settings, const LayoutStart& start) {
+    return Search(grid, units, settings).runFrom(start);
 }
 
 }  // namespace coefgen::generator

@@ -19,4 +19,15 @@ namespace coefgen::generator {
 std::vector<int> searchLayout(const SliceGrid& grid, const PlacementUnits& units,
                               const PlacerSettings& settings);
 
+// Where a search begins: every chain's place, and the slot of every loose unit (by unit;
+// the chain bits' entries are ignored), one that keeps every rule of the grid.
+struct LayoutStart {
+    std::vector<ChainPlace> chainPlaces;
+    std::vector<int> unitSlots;
+};
+
+// As searchLayout, from one given start instead of the ranked chain layouts.
+std::vector<int> searchLayoutFrom(const SliceGrid& grid, const PlacementUnits& units,
+                                  const PlacerSettings& settings, const LayoutStart& start);
+
 }  // namespace coefgen::generator

@@ -45,4 +45,14 @@ struct PlacerSettings {
     int nearColumns = 1;
 };
 
+// The settings for a multiplier generated on request, which the designer waits for: the
+// search starts once, from the first layout of its region (generator/region.h), and runs
+// a tenth as long.
+inline PlacerSettings generatedDesignSettings() {
+    PlacerSettings settings;
+    settings.starts = 1;
+    settings.movesPerUnit = 2500;
+    return settings;
+}
+
 }  // namespace coefgen::generator
