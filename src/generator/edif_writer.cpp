@@ -58,9 +58,9 @@ void writeInstance(Writer& out, const Instance& instance) {
                             " (libraryRef CORVANA)))";
     std::vector<std::string> properties;
     if (instance.cell == CellKind::kLut4) {
-        // The program fills only the upper-case keyword; a half sum keeps lower case, so
+        // The program fills only the upper-case keyword; fixed logic keeps lower case, so
         // that a template's never reads as a placeholder.
-        std::string_view keyword = instance.role == LutRole::kHalfSum ? "init" : "INIT";
+        std::string_view keyword = instance.role == LutRole::kFixed ? "init" : "INIT";
         properties.push_back("(property " + std::string(keyword) + " (string \"" + instance.init +
                              "\"))");
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/path_timing.h"
 #include "generator/placement_search.h"
 #include "generator/placement_units.h"
 #include "generator/region.h"
@@ -40,7 +41,8 @@ void placeGroups(MultiplierNetlist& netlist, const PlacementGroups& groups,
                                  " slices, the figure allows " +
                                  std::to_string(grid.sliceBudget()));
     }
-    applyLayout(netlist, grid, units, searchLayout(grid, units, settings));
+    PathTiming timing(netlist, units, grid.columns());
+    applyLayout(netlist, grid, units, searchLayout(grid, units, settings, timing));
 }
 
 void placeInOwnRegion(MultiplierNetlist& netlist, const PlacementGroups& groups,
@@ -59,7 +61,8 @@ void placeInOwnRegion(MultiplierNetlist& netlist, const PlacementGroups& groups,
         }
     }
     const SliceGrid grid(region);
-    applyLayout(netlist, grid, units, searchLayoutFrom(grid, units, settings, start));
+    PathTiming timing(netlist, units, grid.columns());
+    applyLayout(netlist, grid, units, searchLayoutFrom(grid, units, settings, timing, start));
 }
 
 }  // namespace coefgen::generator
