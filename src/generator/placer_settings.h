@@ -60,7 +60,7 @@ struct PlacerSettings {
 inline PlacerSettings generatedDesignSettings() {
     PlacerSettings settings;
     settings.starts = 1;
-    settings.movesPerUnit = 2500;
+    settings.movesPerUnit = 250;
     return settings;
 }
 
