@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -265,6 +266,37 @@ std::vector<Request> requestsOf(const std::vector<int>& widths) {
     }
     return requests;
 }
+
+#ifndef COEFGEN_WIDE_CASES
+// A batch of a template's line and a generated one: both written, and only the generated
+// one's report starts with the summary of its request, with its widths.
+TEST(GeneratedBatch, SummarisesTheGeneratedNetlistAlone) {
+    test::TempDir dir;
+    test::writeFile(dir / "taps.txt", "std 8 c 100 s\nwide 10 r 1000 u --coefficient-bits 12\n");
+    test::RunOptions options;
+    options.workDir = dir.path();
+    options.mergeStandardError = false;
+    const test::RunResult run =
+        test::runPiped({test::binaryPath("coefgen").string(), "--batch", "taps.txt"}, "", options);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(dir / "STD.EDN"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "WIDE.EDN"));
+    const std::string summary = "            Multiplier requested\n";
+    const std::size_t first = run.output.find(summary);
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(summary, first + 1), std::string::npos) << run.output;
+    EXPECT_GT(first, run.output.find("component STD is")) << "the template's report comes first";
+    EXPECT_NE(run.output.find("A 10 bit 2's complement multiplication by  1000 \n"
+                              "where the input data is treated as an unsigned positive integer "
+                              "value.\n"
+                              "The module is pipelined using 3 stages.\n"
+                              "The coefficient is made for 12 bits, the product for 22.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("                y: out std_logic_vector(21 downto 0));"),
+              std::string::npos);
+}
+#endif
 
 #ifdef COEFGEN_WIDE_CASES
 INSTANTIATE_TEST_SUITE_P(Wide, GeneratedRequest, testing::ValuesIn(requestsOf({24, 32})));
