@@ -44,6 +44,16 @@ void complain(std::string_view line) {
     writeError("coefgen: " + std::string(line) + "\n");
 }
 
+// The text on standard output, then the end: status 0, or 1 and a line saying what could
+// not be written.
+[[noreturn]] void printAndEnd(std::string_view text, std::string_view what) {
+    if (terminal::writeOut(text)) {
+        endProcess(kExitNormal);
+    }
+    complain("cannot write " + std::string(what) + " to standard output: " + std::strerror(errno));
+    endProcess(kExitFailure);
+}
+
 // A command line that asks for something wrong: its line, with the hint to --help.
 [[noreturn]] void usageError(std::string_view reason) {
     writeError(options::usageLine("coefgen", reason));
@@ -214,10 +224,9 @@ void runCommandLine(std::span<const std::string_view> arguments) {
     const CommandLine& line = std::get<CommandLine>(parsed);
     switch (line.action) {
         case CommandLine::Action::kHelp:
-            endProcess(terminal::writeOut(helpText()) ? kExitNormal : kExitFailure);
+            printAndEnd(helpText(), "the help");
         case CommandLine::Action::kVersion:
-            endProcess(terminal::writeOut(options::versionLine("coefgen")) ? kExitNormal
-                                                                           : kExitFailure);
+            printAndEnd(options::versionLine("coefgen"), "the version");
         case CommandLine::Action::kDialogue:
         case CommandLine::Action::kGenerate:
             break;

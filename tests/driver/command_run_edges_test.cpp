@@ -118,11 +118,24 @@ INSTANTIATE_TEST_SUITE_P(Limit, BatchFileOfSize,
 
 // ---- failures
 
-// The help and the version that cannot be printed end with status 1, never 0.
-TEST(HelpAndVersion, ThatCannotBePrintedEndWithOne) {
+// The help and the version that cannot be printed end with status 1, never 0, and one
+// line that says which text could not be written and why.
+TEST(HelpAndVersion, ThatCannotBePrintedEndWithOneAndSaySo) {
     TempDir folder;
-    for (const char* flag : {"--help", "-h", "--version", "-V"}) {
-        EXPECT_EQ(runFlags(folder.path(), {flag}, {}, "/dev/full").exitStatus, 1) << flag;
+    const struct {
+        const char* flag;
+        const char* line;
+    } cases[] = {
+        {"--help", "coefgen: cannot write the help to standard output: No space left on device\n"},
+        {"-h", "coefgen: cannot write the help to standard output: No space left on device\n"},
+        {"--version",
+         "coefgen: cannot write the version to standard output: No space left on device\n"},
+        {"-V", "coefgen: cannot write the version to standard output: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        const FlagRun run = runFlags(folder.path(), {c.flag}, {}, "/dev/full");
+        EXPECT_EQ(run.exitStatus, 1) << c.flag;
+        EXPECT_EQ(run.errors, c.line) << c.flag;
     }
 }
 
