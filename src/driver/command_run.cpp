@@ -156,10 +156,28 @@ std::string failureLine(const RunError& failure, const OrderNames& names) {
            std::to_string(failure.number()) + ")";
 }
 
-// The report as the dialogue prints it after "File complete", with LF line ends.
-std::string reportText(const OrderNames& names) {
+// The comment set before the component in a flag run: what y holds, which the dialogue's
+// fixed report leaves unsaid for an unsigned x.
+std::string componentComment(const MultiplierRequest& request) {
+    std::string comment =
+        "-- y is the two's-complement product x * (" + std::to_string(request.coefficient) + ")";
+    if (request.inputMode == InputMode::kUnsigned) {
+        comment += ", signed even though x is unsigned";
+    }
+    return comment;
+}
+
+// The summary as the dialogue words it, then the report as it prints it after "File
+// complete" with the comment before the component, with LF line ends.
+std::string reportText(const NetlistOrder& order, const OrderNames& names) {
     std::string text;
+    for (const std::string& line : summaryLines(order.request)) {
+        text += line + "\n";
+    }
     for (const std::string& line : linesAfterFileComplete(names)) {
+        if (line.starts_with("component ")) {
+            text += componentComment(order.request) + "\n";
+        }
         text += line + "\n";
     }
     return text;
@@ -193,7 +211,7 @@ std::string reportText(const OrderNames& names) {
             names = namesOf(order, line.directory);
             writeNetlist(order, buildProductTables(order.request), line.directory);
             written.push_back(names.outputPath);
-            if (!line.quiet && !terminal::writeOut(reportText(names))) {
+            if (!line.quiet && !terminal::writeOut(reportText(order, names))) {
                 complain("cannot write the report to standard output: " +
                          std::string(std::strerror(errno)));
                 stop(kExitFailure, "failure");

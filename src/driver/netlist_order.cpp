@@ -1,5 +1,6 @@
 #include "driver/netlist_order.h"
 
+#include "console/console.h"
 #include "device/catalogue.h"
 #include "driver/names.h"
 #include "netlist/netlist.h"
@@ -21,6 +22,24 @@ void writeNetlist(const NetlistOrder& order, const ProductTables& tables, std::s
     const OrderNames names = namesOf(order, folder);
     generateNetlist(names.templateName, names.templateFileName, order.outputFileName,
                     names.baseName, tables, folder);
+}
+
+std::vector<std::string> summaryLines(const MultiplierRequest& request) {
+    // Each number as the dialogue's number item prints it: its sign position, then a blank.
+    const auto item = [](std::int32_t value) { return numberText(value) + " "; };
+    std::vector<std::string> lines = {"            Multiplier requested",
+                                      "            --------------------", ""};
+    lines.push_back((request.operandSize == 8 ? "An" : "A") + item(request.operandSize) +
+                    "bit 2's complement multiplication by " + item(request.coefficient));
+    lines.push_back(std::string("where the input data is ") +
+                    (request.inputMode == InputMode::kSigned
+                         ? "also a 2's complement signed value."
+                         : "treated as an unsigned positive integer value."));
+    lines.push_back(request.style == Style::kCombinatorial
+                        ? "The module is completely combinatorial."
+                        : "The module is pipelined using " +
+                              std::to_string(device::stageCount(request.operandSize)) + " stages.");
+    return lines;
 }
 
 std::vector<std::string> linesAfterFileComplete(const OrderNames& names) {

@@ -33,6 +33,11 @@ OrderNames namesOf(const NetlistOrder& order, std::string_view folder);
 // request; raises as generateNetlist does.
 void writeNetlist(const NetlistOrder& order, const ProductTables& tables, std::string_view folder);
 
+// The summary of the request as the dialogue words it between its two rules, without line
+// ends: "Multiplier requested" and its underline, a blank line, the multiplication, the
+// input, and the style with its stages.
+std::vector<std::string> summaryLines(const MultiplierRequest& request);
+
 // The lines printed after "File complete", without line ends: two blank lines, the
 // placement report and component declaration of the template, a blank line.
 std::vector<std::string> linesAfterFileComplete(const OrderNames& names);

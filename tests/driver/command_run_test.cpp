@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -117,11 +118,31 @@ TEST_P(FlagsAndDialogue, WriteTheSameNetlistAndReport) {
     EXPECT_EQ(flags.err, "");
 
     EXPECT_EQ(readFile(flagDir / "NET.EDN"), readFile(dialogueDir / "NET.EDN"));
+    // The dialogue's summary, from its heading to the style line, then its report with a
+    // comment on y before the component.
+    const std::string heading = "            Multiplier requested\r\n";
+    const std::size_t summary = dialogue.output.find(heading);
+    const std::size_t summaryEnd = dialogue.output.find("\r\n\r\n", summary + heading.size() + 50);
+    ASSERT_NE(summaryEnd, std::string::npos) << dialogue.output;
     const std::string complete = "File complete\r\n";
     const std::size_t after = dialogue.output.find(complete);
     ASSERT_NE(after, std::string::npos) << dialogue.output;
-    EXPECT_EQ(flags.out, withLfLineEnds(dialogue.output.substr(after + complete.size())));
+    std::string report = withLfLineEnds(dialogue.output.substr(after + complete.size()));
+    report.insert(report.find("component NET is\n"),
+                  "-- y is the two's-complement product x * (" + coefficient + ")" +
+                      (std::toupper(c.mode) == 'U' ? ", signed even though x is unsigned" : "") +
+                      "\n");
+    EXPECT_EQ(flags.out,
+              withLfLineEnds(dialogue.output.substr(summary, summaryEnd + 2 - summary)) + report);
     EXPECT_EQ(flags.out.find('\r'), std::string::npos);
+
+    // The latency a designer reads: 2, 3, 3 and 4 stages for 8, 12, 16 and 20 bits.
+    const int stages = c.size == 8 ? 2 : c.size == 20 ? 4 : 3;
+    const std::string styleLine =
+        std::toupper(c.style) == 'C'
+            ? "The module is completely combinatorial.\n"
+            : "The module is pipelined using " + std::to_string(stages) + " stages.\n";
+    EXPECT_NE(flags.out.find("\n" + styleLine + "\n\n"), std::string::npos) << flags.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
