@@ -27,7 +27,8 @@ constexpr std::string_view kHelpText =
     "  --coefficient K      expect y = x * K (needs --input); without it K and\n"
     "                       the mode are read from the netlist, and y = x * K\n"
     "                       is proved for every x either way\n"
-    "  --input S|U          x is read signed (S) or unsigned (U); --mode is the\n"
+    "  --input S|U          x is read signed (S) or unsigned (U); the words\n"
+    "                       signed and unsigned do as well; --mode is the\n"
     "                       older spelling\n"
     "  --seed N             seed of the random input stream of a pipelined\n"
     "                       design (default 1)\n"
@@ -171,10 +172,12 @@ std::variant<Options, std::string> parseOptions(std::span<const std::string_view
                 }
                 break;
             case kInput:
-                if (value == "S" || value == "s" || value == "U" || value == "u") {
-                    options.signedInput = value == "S" || value == "s";
+                if (const auto mode = options::readChoice(options::kInputChoices, value)) {
+                    options.signedInput = *mode == options::kSignedChoice;
                 } else {
-                    return valueError(option.spelling, value, "the input must be S or U");
+                    return valueError(
+                        option.spelling, value,
+                        "the input must be " + options::choicesText(options::kInputChoices));
                 }
                 break;
             case kSeed:
