@@ -21,8 +21,8 @@ using options::valueError;
 constexpr std::string_view kHelpText =
     "Usage: coefgen\n"
     "       coefgen --size N [--style C|R] --coefficient K --input S|U --output NAME\n"
-    "               [--directory DIR] [--quiet]\n"
-    "       coefgen --batch FILE [--directory DIR] [--quiet]\n"
+    "               [--directory DIR] [OPTIONS]\n"
+    "       coefgen --batch FILE [--directory DIR] [OPTIONS]\n"
     "\n"
     "Writes the EDIF netlist of a constant-coefficient multiplier (KCM) for Corvana\n"
     "FPGAs and prints the summary of the request, the placement report and the VHDL\n"
@@ -45,6 +45,12 @@ constexpr std::string_view kHelpText =
     "                       separated by blanks, the style - or R at 20 bits;\n"
     "                       # starts a comment; every line is checked before any\n"
     "                       netlist is written\n"
+    "  --templates DIR      take the templates from the folder DIR only\n"
+    "  -n, --no-clobber     replace no existing netlist: one is a usage error\n"
+    "  --json               print one line of JSON for each netlist in place of\n"
+    "                       the summary and the report (see the manual)\n"
+    "  --verbose            say on standard error which template file each\n"
+    "                       netlist was written from\n"
     "  -q, --quiet          print nothing when all went well\n"
     "  -h, --help           print this text and exit\n"
     "  -V, --version        print the program's name and version and exit\n"
@@ -53,8 +59,9 @@ constexpr std::string_view kHelpText =
     "either case. A batch line takes the same values.\n"
     "The report goes to standard output, each error as one line to standard error.\n"
     "\n"
-    "Exit status: 0 written, 1 a netlist could not be written, 2 a usage error\n"
-    "(nothing written), 130 interrupted.\n";
+    "Exit status: 0 written, 1 a netlist could not be written (or the report:\n"
+    "every netlist is written all the same), 2 a usage error (nothing written),\n"
+    "130 interrupted.\n";
 
 enum Option : int {
     kSize,
@@ -64,7 +71,11 @@ enum Option : int {
     kOutput,
     kDirectory,
     kBatch,
+    kTemplates,
+    kNoClobber,
+    kJson,
     kQuiet,
+    kVerbose,
     kHelp,
     kVersion
 };
@@ -77,7 +88,11 @@ constexpr options::Option kOptions[] = {
     {kOutput, "--output", 0, true},
     {kDirectory, "--directory", 'C', true},
     {kBatch, "--batch", 0, true},
+    {kTemplates, "--templates", 0, true},
+    {kNoClobber, "--no-clobber", 'n'},
+    {kJson, "--json"},
     {kQuiet, "--quiet", 'q'},
+    {kVerbose, "--verbose"},
     {kHelp, "--help", 'h', false, true},
     {kVersion, "--version", 'V', false, true},
 };
@@ -242,11 +257,21 @@ std::variant<CommandLine, UsageError> parseCommandLine(
 
     line.action = CommandLine::Action::kGenerate;
     line.quiet = valueOf(kQuiet).has_value();
-    if (const auto directory = valueOf(kDirectory)) {
-        if (directory->empty()) {
-            return UsageError{"option --directory needs a folder, not an empty name"};
+    line.verbose = valueOf(kVerbose).has_value();
+    line.json = valueOf(kJson).has_value();
+    line.noClobber = valueOf(kNoClobber).has_value();
+    if (line.quiet && line.json) {
+        return UsageError{"--quiet prints nothing and --json a line for each netlist: one of them"};
+    }
+    for (const auto& [option, folder] :
+         {std::pair{kDirectory, &line.directory}, std::pair{kTemplates, &line.templateFolder}}) {
+        if (const auto value = valueOf(option)) {
+            if (value->empty()) {
+                return UsageError{"option " + std::string(nameOf(option)) +
+                                  " needs a folder, not an empty name"};
+            }
+            *folder = *value;
         }
-        line.directory = *directory;
     }
     constexpr Option kRequestOptions[] = {kSize, kStyle, kCoefficient, kInput, kOutput};
     if (const auto batch = valueOf(kBatch)) {

@@ -18,10 +18,11 @@ OrderNames namesOf(const NetlistOrder& order, std::string_view folder) {
     return names;
 }
 
-void writeNetlist(const NetlistOrder& order, const ProductTables& tables, std::string_view folder) {
+std::string writeNetlist(const NetlistOrder& order, const ProductTables& tables,
+                         std::string_view folder, std::string_view templateFolder) {
     const OrderNames names = namesOf(order, folder);
-    generateNetlist(names.templateName, names.templateFileName, order.outputFileName,
-                    names.baseName, tables, folder);
+    return generateNetlist(names.templateName, names.templateFileName, order.outputFileName,
+                           names.baseName, tables, folder, templateFolder);
 }
 
 std::vector<std::string> summaryLines(const MultiplierRequest& request) {

@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "x.txt"},
                   {"--output 'x.txt'", "file name"}},
         UsageCase{"Missing", {"--size", "8", "--coefficient", "1"}, {"missing --style"}},
-        UsageCase{"Unknown", request({"--verbose"}), {"unknown option '--verbose'"}},
+        UsageCase{"Unknown", request({"--colour"}), {"unknown option '--colour'"}},
         UsageCase{"Repeated", request({"--input", "u"}), {"--input", "twice"}},
         UsageCase{"Stray", request({"test"}), {"unexpected argument 'test'"}},
         UsageCase{"NoFolder", request({"-C", "nowhere"}), {"--directory 'nowhere'", "no such"}},
@@ -291,8 +291,10 @@ TEST(HelpAndVersion, ManualAndReadmeNameTheSameOptions) {
     TempDir folder;
     const std::set<std::string> help = optionsIn(runCli(folder.path(), {"--help"}).out);
     EXPECT_EQ(help, (std::set<std::string>{"--size", "--style", "--coefficient", "--input",
-                                           "--output", "--directory", "-C", "--batch", "--quiet",
-                                           "-q", "--help", "-h", "--version", "-V"}));
+                                           "--output", "--directory", "-C", "--batch",
+                                           "--templates", "--no-clobber", "-n", "--json",
+                                           "--verbose", "--quiet", "-q", "--help", "-h",
+                                           "--version", "-V"}));
 
     const std::string optionsSection = manualSection("coefgen.1", "OPTIONS");
     ASSERT_FALSE(optionsSection.empty());

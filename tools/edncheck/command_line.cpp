@@ -34,6 +34,9 @@ constexpr std::string_view kHelpText =
     "                       design (default 1)\n"
     "  --clocks N           clocks of that stream, 5 to 10000000 (default 2000)\n"
     "  -q, --quiet          print only the failures\n"
+    "  --json               print one line of JSON in place of the check's lines:\n"
+    "                       coefgen's fields, the spans, the timing and each\n"
+    "                       check's verdict (see the manual)\n"
     "  --verilog            write a structural Verilog model (cells in\n"
     "                       corvana_primitives.v)\n"
     "  --with-primitives    with --verilog: the cells' modules follow in the\n"
@@ -73,6 +76,7 @@ enum Option : int {
     kSeed,
     kClocks,
     kQuiet,
+    kJson,
     kVerilog,
     kWithPrimitives,
     kVhdl,
@@ -93,6 +97,7 @@ constexpr options::Option kOptions[] = {
     {kSeed, "--seed", 0, true},
     {kClocks, "--clocks", 0, true},
     {kQuiet, "--quiet", 'q'},
+    {kJson, "--json"},
     {kVerilog, "--verilog"},
     {kWithPrimitives, "--with-primitives"},
     {kVhdl, "--vhdl"},
@@ -204,6 +209,9 @@ std::variant<Options, std::string> parseOptions(std::span<const std::string_view
             case kQuiet:
                 options.quiet = true;
                 break;
+            case kJson:
+                options.json = true;
+                break;
             case kVerilog:
                 options.verilog = true;
                 break;
@@ -269,6 +277,12 @@ std::variant<Options, std::string> parseOptions(std::span<const std::string_view
     }
     if (options.withPrimitives && !options.verilog) {
         return std::string("--with-primitives goes with --verilog");
+    }
+    if (options.json && options.quiet) {
+        return std::string("--quiet prints only the failures and --json an object: one of them");
+    }
+    if (options.json && options.writesText() && options.outputFile.empty()) {
+        return std::string("--json takes standard output: write the model or bench with -o FILE");
     }
     if (options.period && options.maxDelay) {
         return std::string("--period (style R) and --max-delay (style C) exclude each other");
