@@ -216,6 +216,30 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputFolder{"FolderTwoDeep", {"--directory=out/sub/"}, "out/sub/"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- a report that fails midway
+
+// The second report is refused (at a known point, by the fault library): the first stays
+// printed, no later one is tried, and every netlist is written before the run ends with 1.
+TEST(BatchReport, FailingMidwayStopsNoNetlist) {
+    TempDir folder;
+    writeFile(folder / "taps.txt", "one 8 c 3 s\ntwo 8 c 5 s\nthree 8 c 7 s\n");
+    const fs::path printed = folder / "printed.txt";
+
+    const FlagRun run = runFlags(folder.path(), {"--batch", "taps.txt"},
+                                 faultEnvironment("NONE", "stdout:EIO:TWO is"), printed.string());
+
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.errors,
+              "coefgen: cannot write the report to standard output: Input/output error\n"
+              "coefgen: written all the same: ONE.EDN, TWO.EDN, THREE.EDN\n");
+    const std::string report = readFile(printed);
+    EXPECT_TRUE(contains(report, "component ONE is")) << report;
+    EXPECT_FALSE(contains(report, "component THREE is")) << report;
+    for (const char* netlist : {"ONE.EDN", "TWO.EDN", "THREE.EDN"}) {
+        EXPECT_GT(fs::file_size(folder / netlist), 1000u) << netlist;
+    }
+}
+
 // ---- Ctrl+C between two netlists
 
 struct BreakPoint {
