@@ -156,6 +156,10 @@ TEST_F(EdncheckCommand, RefusesBadCommandLines) {
         {{file, "--seed"}, "option --seed needs a value"},
         {{file, "--seed", "-1"}, "--seed '-1': not a decimal integer from 0 to 2^64-1"},
         {{file, "--quiet=yes"}, "option --quiet takes no value"},
+        {{file, "--json", "-q"},
+         "--quiet prints only the failures and --json an object: one of them"},
+        {{file, "--json", "--vhdl"},
+         "--json takes standard output: write the model or bench with -o FILE"},
     };
     for (const UsageCase& c : cases) {
         RunResult run = runEdncheck(c.args);

@@ -49,11 +49,11 @@ class Run {
             return kExitUsage;
         }
         const LoadedNetlist loaded = loadNetlist(file.text);
-        if (!loaded.unreadable.empty()) {
-            fail(options_.file + ": " + loaded.unreadable);
-            return kExitFailure;
-        }
         checked_.ran.insert(Check::kNetlist);
+        if (!loaded.unreadable.empty()) {
+            failIn(Check::kNetlist, options_.file + ": " + loaded.unreadable);
+            return finish(loaded);
+        }
         failAll(Check::kNetlist, loaded.failures);
         failConstraintOfTheOtherStyle(loaded.identity);
         CheckResult checked;
@@ -69,6 +69,12 @@ class Run {
         } else {
             refuseOutputs();
         }
+        return finish(loaded);
+    }
+
+  private:
+    // Every failure on a line of its own, then the verdict, and the exit status.
+    int finish(const LoadedNetlist& loaded) {
         for (const Failure& failure : checked_.failures) {
             fail(failure.text);
         }
@@ -82,7 +88,6 @@ class Run {
         return checked_.failures.empty() ? kExitNormal : kExitFailure;
     }
 
-  private:
     // The check's own lines go to standard output unless a model, a bench or the JSON is
     // written there.
     bool showInfo() const {
@@ -120,9 +125,11 @@ class Run {
                                        port.width});
             }
         }
-        facts.cells = loaded.resources.cellCounts;
-        facts.slices = loaded.resources.slices;
-        facts.clbs = static_cast<int>(loaded.resources.occupiedClbs.size());
+        if (loaded.unreadable.empty()) {
+            facts.cells = loaded.resources.cellCounts;
+            facts.slices = loaded.resources.slices;
+            facts.clbs = static_cast<int>(loaded.resources.occupiedClbs.size());
+        }
     }
 
     void info(const std::string& line) {
