@@ -56,36 +56,13 @@ void checkStyle(const Netlist& netlist, std::vector<std::string>& failures) {
     }
 }
 
-// Every path from x to y must cross the stage count of DFFs. Each net carries the set
-// of DFF counts of its paths from x, one bit per count. True where it holds.
+// Every path from x to y must cross the stage count of DFFs. True where it does.
 bool checkPipelineDepth(const Netlist& netlist, std::vector<std::string>& failures) {
-    const Design& design = netlist.design;
-    std::vector<unsigned long long> depths(design.nets.size(), 0);
-    for (int net : netlist.xNets()) {
-        if (net >= 0) {
-            depths[net] = 1;
-        }
-    }
-    for (int i : netlist.evaluationOrder) {
-        const Instance& instance = design.instances[i];
-        const CellPinout& cell = pinoutOf(instance.kind);
-        unsigned long long in = 0;
-        for (std::size_t pin = 0; pin + 1 < cell.pins.size(); ++pin) {
-            const bool clockPin = instance.kind == CellKind::kDff && cell.pins[pin].name == "C";
-            if (!clockPin) {
-                in |= depths[netlist.pinNet[i][pin]];
-            }
-        }
-        const int out = netlist.pinNet[i].back();
-        if (out >= 0) {
-            depths[out] = instance.kind == CellKind::kDff ? in << 1 : in;
-        }
-    }
-    const int stages = netlist.identity.stageCount();
+    const std::vector<std::uint64_t> depths = registerDepthsOfY(netlist);
+    const int stages = netlist.stageCount;
     std::map<unsigned long long, std::vector<std::string>> wrongBits;
-    const auto& yNets = netlist.yNets();
-    for (std::size_t bit = 0; bit < yNets.size(); ++bit) {
-        const unsigned long long mask = depths[yNets[bit]];
+    for (std::size_t bit = 0; bit < depths.size(); ++bit) {
+        const unsigned long long mask = depths[bit];
         if (mask != 0 && mask != (1ULL << stages)) {
             wrongBits[mask].push_back(portBitName(netlist, netlist.yPort, static_cast<int>(bit)));
         }
@@ -98,7 +75,8 @@ bool checkPipelineDepth(const Netlist& netlist, std::vector<std::string>& failur
             }
         }
         failures.push_back("paths from x to " + joinNames(bits, 4) + " cross " + counts +
-                           " DFFs; every path must cross " + std::to_string(stages));
+                           " DFFs; every path must cross " + std::to_string(stages) +
+                           (netlist.identity.isTemplate() ? "" : ", as the deepest does"));
     }
     return wrongBits.empty();
 }

@@ -331,9 +331,10 @@ class Run {
         std::cerr << "edncheck: " << message << "\n";
     }
 
-    // What the report of the identified template claims, if it has one.
+    // What the report of the identified template claims, if it has one; a generated
+    // design has none.
     std::optional<ReportFigures> reportedFigures(const std::optional<Identity>& identity) {
-        if (!identity) {
+        if (!identity || !identity->isTemplate()) {
             return std::nullopt;
         }
         const coefgen::ReportBlock* block = coefgen::findReportBlock(identity->templateName());
@@ -349,11 +350,10 @@ class Run {
         const Resources& r = loaded.resources;
         if (loaded.identity) {
             const Identity& id = *loaded.identity;
-            info(options_.file + ": template " + id.templateName() + " (" +
-                 std::to_string(id.operandSize) + "-bit x, " +
-                 (id.pipelined ? "pipelined, " + std::to_string(id.stageCount()) + " stages"
-                               : std::string("combinatorial")) +
-                 ")");
+            const int stages = loaded.netlist    ? loaded.netlist->stageCount
+                               : id.isTemplate() ? id.templateStageCount()
+                                                 : -1;
+            info(options_.file + ": " + id.describe(stages));
         }
         info("cells: " + std::to_string(r.count(CellKind::kLut4)) + " LUT4, " +
              std::to_string(r.count(CellKind::kDff)) + " DFF, " +
@@ -364,19 +364,19 @@ class Run {
         if (!figures) {
             info("slices: " + std::to_string(r.slices) +
                  " used; CLBs: " + std::to_string(r.occupiedClbs.size()) + " occupied");
-            return;
-        }
-        info("slices: " + std::to_string(r.slices) + " used, the report allows " +
-             std::to_string(figures->sliceCount) + " (" + std::to_string(figures->clbCount) +
-             " CLB)");
-        info("CLBs: " + std::to_string(r.occupiedClbs.size()) + " occupied, the picture marks " +
-             std::to_string(figures->marks.size()));
-        for (std::string& failure : compareWithReport(r, *figures)) {
-            failures_.push_back(std::move(failure));
+        } else {
+            info("slices: " + std::to_string(r.slices) + " used, the report allows " +
+                 std::to_string(figures->sliceCount) + " (" + std::to_string(figures->clbCount) +
+                 " CLB)");
+            info("CLBs: " + std::to_string(r.occupiedClbs.size()) +
+                 " occupied, the picture marks " + std::to_string(figures->marks.size()));
+            for (std::string& failure : compareWithReport(r, *figures)) {
+                failures_.push_back(std::move(failure));
+            }
         }
         if (checked.pipelineBalanced) {
             info("pipeline: every path from x to y crosses " +
-                 std::to_string(loaded.identity->stageCount()) + " DFFs");
+                 std::to_string(loaded.netlist->stageCount) + " DFFs");
         }
     }
 
@@ -431,13 +431,18 @@ class Run {
 
     // A period bounds a pipelined design, a delay a combinatorial one.
     void refuseConstraintOfTheOtherStyle(const std::optional<Identity>& identity) const {
-        if (identity && options_.period && !identity->pipelined) {
-            throw UsageError("--period constrains a pipelined design; " + identity->templateName() +
+        if (!identity) {
+            return;
+        }
+        const std::string design =
+            identity->isTemplate() ? identity->templateName() : "this generated multiplier";
+        if (options_.period && !identity->pipelined) {
+            throw UsageError("--period constrains a pipelined design; " + design +
                              " is combinatorial: --max-delay");
         }
-        if (identity && options_.maxDelay && identity->pipelined) {
-            throw UsageError("--max-delay constrains a combinatorial design; " +
-                             identity->templateName() + " is pipelined: --period");
+        if (options_.maxDelay && identity->pipelined) {
+            throw UsageError("--max-delay constrains a combinatorial design; " + design +
+                             " is pipelined: --period");
         }
     }
 
@@ -497,12 +502,12 @@ class Run {
                 "--coefficient K --mode S|U says which");
             return;
         }
-        const Identity& identity = netlist.identity;
         BenchRequest request;
         request.modelName = modelName(netlist.design.cellName, *options_.testbench);
         request.sourceName = options_.file;
-        request.operandSize = identity.operandSize;
-        request.latency = identity.pipelined ? identity.stageCount() : 0;
+        request.operandSize = netlist.identity.operandSize;
+        request.outputWidth = netlist.identity.outputWidth;
+        request.latency = netlist.stageCount;
         request.coefficient = function->coefficient;
         request.signedInput = function->signedInput;
         request.seed = options_.seed;

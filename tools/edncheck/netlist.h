@@ -20,15 +20,34 @@ namespace coefgen::edncheck {
 
 using device::SliceSite;
 
-// Which template a design implements, read from its ports.
+// The widths a multiplier's ports may have: x of 4 ... 32 bits, y of 1 ... 64 bits (all
+// that x * K needs for 32-bit x and a 32-bit K).
+inline constexpr int kNarrowestOperand = 4;
+inline constexpr int kWidestOperand = 32;
+inline constexpr int kWidestOutput = 64;
+inline constexpr int kWidestCoefficient = 32;
+
+// Which multiplier a design's ports describe: one of the seven templates, or one
+// generated in any other shape.
 struct Identity {
-    int operandSize = 0;
+    int operandSize = 0;  // bits of x
+    int outputWidth = 0;  // bits of y
     bool pipelined = false;
 
-    // "KCM8R".
+    // One of the seven: x of 8, 12, 16 or 20 bits and y twice as wide.
+    bool isTemplate() const;
+    // "KCM8R"; a template's only.
     std::string templateName() const;
-    // Clock edges from x to y in the pipelined style.
-    int stageCount() const;
+    // The catalogue's clock edges from x to y of a template in the pipelined style; 0
+    // for any other design.
+    int templateStageCount() const;
+    // The two's-complement bits a coefficient may have: a template's operand size,
+    // otherwise 32.
+    int coefficientBits() const;
+    // "template KCM8R (8-bit x, pipelined, 2 stages)", or for a generated design
+    // "generated multiplier (10-bit x, 18-bit y, pipelined, 3 stages)"; the stage count
+    // where it is known (`stages` negative: not known).
+    std::string describe(int stages) const;
 };
 
 using ClbSite = std::pair<int, int>;  // row, grid column
@@ -48,11 +67,15 @@ struct Resources {
 
 // A design whose connections hold: every instance a Corvana primitive, every input pin
 // and every bit of y on exactly one net, every net with a load driven by exactly one pin,
-// no loop through the cells, every LUT4 with an INIT word, x of an operand size and y of
-// twice that, and the file read without a failure.
+// no loop through the cells, every LUT4 with an INIT word, x and y of the widths above
+// (y twice as wide as x for an operand size of a template), and the file read without a
+// failure.
 struct Netlist {
     Design design;
     Identity identity;
+    // Clock edges from x to y: the catalogue's for a pipelined template, otherwise the
+    // DFFs that the deepest path from x to y crosses (0 in the combinatorial style).
+    int stageCount = 0;
     int xPort = 0;  // indexes into design.ports
     int yPort = 0;
     std::optional<int> clkPort;
@@ -84,11 +107,15 @@ struct LoadedNetlist {
     // others do not (an unplaced cell, an unexpected port).
     std::vector<std::string> failures;
     std::optional<Netlist> netlist;    // where no failure prevents it
-    std::optional<Identity> identity;  // the template the ports name, connected or not
+    std::optional<Identity> identity;  // the multiplier the ports describe, connected or not
     Resources resources;
 };
 
 // Reads an EDIF text and connects its design cell: the one way a netlist is built.
 LoadedNetlist loadNetlist(std::string_view edifText);
+
+// Per bit of y, the numbers of DFFs its paths from x cross, as a set: bit d set for a
+// path through d DFFs (bit 63 for 63 or more); 0 where no path from x reaches the bit.
+std::vector<std::uint64_t> registerDepthsOfY(const Netlist& netlist);
 
 }  // namespace coefgen::edncheck

@@ -217,7 +217,7 @@ Verdict provePipeline(const Netlist& netlist, long long coefficient, bool signed
     Simulator simulator(netlist);
     simulator.clearRegisters();
     int width = simulator.inputWidth();
-    int stages = netlist.identity.stageCount();
+    int stages = netlist.stageCount;
     std::mt19937_64 random(seed);
     std::vector<std::vector<std::uint64_t>> presented(stages + 1,
                                                       std::vector<std::uint64_t>(width));
