@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -73,6 +74,56 @@ TEST(EdnProducts, CatchesAWrongInitWord) {
     EXPECT_EQ(joined(verdict.failures),
               "y = x * 100 (input S) fails for 16 of 256 inputs; x = 16 gives y = 1728, "
               "expected 1600\n");
+}
+
+struct Fit {
+    int operandSize;
+    int outputWidth;
+    long long coefficient;
+    bool signedInput;
+    std::optional<std::uint64_t> firstUnfitting;
+};
+
+// y holds x * K for every x, or the first x (as a bit pattern) that leaves its range:
+// above or below, on the positive or the negative side, at both ends of the widths.
+TEST(EdnProducts, FirstInputWhoseProductLeavesY) {
+    const Fit fits[] = {
+        {8, 16, 127, true, std::nullopt},
+        {8, 16, -128, false, std::nullopt},
+        {8, 14, 100, true, 82},
+        {8, 14, -100, true, 82},
+        {8, 15, 100, true, std::nullopt},
+        {4, 5, 2, true, std::nullopt},
+        {4, 5, 2, false, 8},
+        {4, 4, 2, true, 4},
+        {4, 5, -2, true, 8},
+        {5, 1, 0, true, std::nullopt},
+        {5, 1, 1, true, 1},
+        {5, 1, -1, false, 2},
+        {32, 64, -2147483648LL, false, std::nullopt},
+        {32, 63, -2147483648LL, false, 2147483649ULL},
+        {32, 64, -2147483648LL, true, std::nullopt},
+        {32, 62, -2147483648LL, true, 1073741825ULL},
+        {32, 63, -2147483648LL, true, 2147483648ULL},
+    };
+    for (const Fit& f : fits) {
+        SCOPED_TRACE(std::to_string(f.operandSize) + " " + std::to_string(f.outputWidth) + " " +
+                     std::to_string(f.coefficient) + (f.signedInput ? " S" : " U"));
+        EXPECT_EQ(firstUnfittingInput(f.operandSize, f.outputWidth, f.coefficient, f.signedInput),
+                  f.firstUnfitting);
+    }
+}
+
+// A y too narrow for the product is no proof, whatever the netlist does.
+TEST(EdnProducts, ANarrowYFailsAtTheFirstProductItCannotHold) {
+    Checked checked = checkText(kcmFixture({8, false, 100, true, {}}, {14, {}}).text());
+    ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
+    EXPECT_EQ(joined(proveFunction(checked.netlist(), 100, true).failures),
+              "y = x * 100 (input S) does not fit the 14 bits of y (-8192 ... 8191): x = 82 "
+              "gives 8200\n");
+    Checked sized = checkText(kcmFixture({8, false, 100, true, {}}, {15, {}}).text());
+    EXPECT_EQ(proveFunction(sized.netlist(), 100, true).summary,
+              "y = x * 100 (input S) for all 256 inputs");
 }
 
 TEST(EdnProducts, AnotherCoefficientFails) {

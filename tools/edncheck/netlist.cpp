@@ -321,11 +321,15 @@ class Loader {
                 if (nets.size() > 1) {
                     fail("port " + name + " is on " + plural(nets.size(), "net"));
                     wired = false;
+                } else if (nets.empty() && design_.ports[p].direction == Direction::kOutput) {
+                    fail("output " + name + " is not driven");
+                    wired = false;
                 } else if (nets.empty()) {
-                    fail(design_.ports[p].direction == Direction::kOutput
-                             ? "output " + name + " is not driven"
-                             : "input " + name + " drives nothing");
-                    wired = wired && design_.ports[p].direction != Direction::kOutput;
+                    // A generated multiplier by 0 needs no x at all; a template uses all
+                    // of it.
+                    if (!loaded_.identity || loaded_.identity->isTemplate()) {
+                        fail("input " + name + " drives nothing");
+                    }
                 } else {
                     portNet[p][bit] = nets.front();
                 }
