@@ -9,17 +9,16 @@
 #include "device/catalogue.h"
 #include "device/vhdl_names.h"
 #include "driver/names.h"
+#include "options/option_parser.h"
 #include "runtime/file_layer.h"
-
-#ifndef COEFGEN_VERSION
-#define COEFGEN_VERSION "1.30"
-#endif
 
 namespace coefgen {
 
 namespace {
 
-constexpr std::string_view kHelp =
+using options::valueError;
+
+constexpr std::string_view kHelpText =
     "Usage: coefgen\n"
     "       coefgen --size N [--style C|R] --coefficient K --input S|U --output NAME\n"
     "               [--directory DIR] [--quiet]\n"
@@ -42,7 +41,7 @@ constexpr std::string_view kHelp =
     "                       separated by blanks, the style - or R at 20 bits;\n"
     "                       # starts a comment; every line is checked before any\n"
     "                       netlist is written\n"
-    "  --quiet              print nothing when all went well\n"
+    "  -q, --quiet          print nothing when all went well\n"
     "  -h, --help           print this text and exit\n"
     "  -V, --version        print the program's name and version and exit\n"
     "\n"
@@ -53,9 +52,7 @@ constexpr std::string_view kHelp =
     "Exit status: 0 written, 1 a netlist could not be written, 2 a usage error\n"
     "(nothing written), 130 interrupted.\n";
 
-constexpr std::string_view kVersion = "coefgen " COEFGEN_VERSION "\n";
-
-enum class Option {
+enum Option : int {
     kSize,
     kStyle,
     kCoefficient,
@@ -68,36 +65,25 @@ enum class Option {
     kVersion
 };
 
-struct OptionSpec {
-    Option option;
-    std::string_view longName;
-    char shortName;  // 0: none
-    bool takesValue;
+constexpr options::Option kOptions[] = {
+    {kSize, "--size", 0, true},
+    {kStyle, "--style", 0, true},
+    {kCoefficient, "--coefficient", 0, true},
+    {kInput, "--input", 0, true},
+    {kOutput, "--output", 0, true},
+    {kDirectory, "--directory", 'C', true},
+    {kBatch, "--batch", 0, true},
+    {kQuiet, "--quiet", 'q'},
+    {kHelp, "--help", 'h', false, true},
+    {kVersion, "--version", 'V', false, true},
 };
 
-// In the order of Option.
-constexpr std::array<OptionSpec, 10> kOptions = {{
-    {Option::kSize, "--size", 0, true},
-    {Option::kStyle, "--style", 0, true},
-    {Option::kCoefficient, "--coefficient", 0, true},
-    {Option::kInput, "--input", 0, true},
-    {Option::kOutput, "--output", 0, true},
-    {Option::kDirectory, "--directory", 'C', true},
-    {Option::kBatch, "--batch", 0, true},
-    {Option::kQuiet, "--quiet", 0, false},
-    {Option::kHelp, "--help", 'h', false},
-    {Option::kVersion, "--version", 'V', false},
-}};
-
-const OptionSpec& specOf(Option option) {
-    return kOptions[static_cast<std::size_t>(option)];
+// The long name, as messages name an option.
+std::string_view nameOf(Option option) {
+    return kOptions[option].name;
 }
 
 constexpr std::string_view kSizeReason = "the operand size must be 8, 12, 16 or 20";
-
-std::string quoted(std::string_view value) {
-    return "'" + std::string(value) + "'";
-}
 
 // The values of one request as given, each with the label that messages name it by
 // (a flag, or a batch column).
@@ -130,10 +116,6 @@ std::optional<std::int64_t> readInteger(std::string_view text) {
     std::int64_t value = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), value);
     return text.front() == '-' ? -value : value;
-}
-
-std::string valueError(std::string_view label, std::string_view value, std::string_view reason) {
-    return std::string(label) + " " + quoted(value) + ": " + std::string(reason);
 }
 
 // Why the name is refused, or nothing.
@@ -173,7 +155,7 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
     }
     const std::string style = upperCase(fields.style);
     char styleLetter = 'R';
-    if (*size == 20) {
+    if (device::isAlwaysPipelined(static_cast<int>(*size))) {
         if (fields.hasStyle && style != "R") {
             return valueError(labels.style, fields.style,
                               "20 bits are always register-pipelined (R)");
@@ -210,36 +192,6 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
     return order;
 }
 
-// The option an argument names, with its value when given as --opt=value or -Cvalue.
-struct Recognised {
-    const OptionSpec* spec = nullptr;
-    std::optional<std::string_view> attachedValue;
-};
-
-Recognised recognise(std::string_view argument) {
-    for (const OptionSpec& spec : kOptions) {
-        if (argument.starts_with(spec.longName)) {
-            std::string_view rest = argument.substr(spec.longName.size());
-            if (rest.empty()) {
-                return {&spec, std::nullopt};
-            }
-            if (rest.front() == '=') {
-                return {&spec, rest.substr(1)};
-            }
-        }
-        if (spec.shortName != 0 && argument.size() >= 2 && argument[0] == '-' &&
-            argument[1] == spec.shortName) {
-            if (argument.size() == 2) {
-                return {&spec, std::nullopt};
-            }
-            if (spec.takesValue) {
-                return {&spec, argument.substr(2)};
-            }
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
 std::variant<CommandLine, UsageError> parseCommandLine(
@@ -248,57 +200,41 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     if (arguments.empty()) {
         return line;
     }
-    std::array<std::optional<std::string_view>, kOptions.size()> given;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        const Recognised found = recognise(argument);
-        if (found.spec == nullptr) {
-            if (argument.starts_with("-") && argument != "-") {
-                return UsageError{"unknown option " + quoted(argument)};
-            }
-            return UsageError{"unexpected argument " + quoted(argument)};
-        }
-        const OptionSpec& spec = *found.spec;
-        std::string_view value;
-        if (spec.takesValue) {
-            if (found.attachedValue) {
-                value = *found.attachedValue;
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-            } else {
-                return UsageError{"option " + std::string(spec.longName) + " needs a value"};
-            }
-        } else if (found.attachedValue) {
-            return UsageError{"option " + std::string(spec.longName) + " takes no value"};
-        }
-        if (spec.option == Option::kHelp || spec.option == Option::kVersion) {
-            line.action = spec.option == Option::kHelp ? CommandLine::Action::kHelp
-                                                       : CommandLine::Action::kVersion;
-            return line;
-        }
-        auto& slot = given[static_cast<std::size_t>(spec.option)];
-        if (slot) {
-            return UsageError{"option " + std::string(spec.longName) + " given twice"};
-        }
-        slot = value;
+    auto read = options::readArguments(kOptions, arguments);
+    if (auto* reason = std::get_if<std::string>(&read)) {
+        return UsageError{std::move(*reason)};
     }
-    const auto valueOf = [&](Option option) { return given[static_cast<std::size_t>(option)]; };
+    const options::Arguments& given = std::get<options::Arguments>(read);
+    if (!given.operands.empty()) {
+        return UsageError{"unexpected argument " + options::quoted(given.operands.front())};
+    }
+    if (given.find(kHelp) != nullptr) {
+        line.action = CommandLine::Action::kHelp;
+        return line;
+    }
+    if (given.find(kVersion) != nullptr) {
+        line.action = CommandLine::Action::kVersion;
+        return line;
+    }
+    const auto valueOf = [&](Option option) -> std::optional<std::string_view> {
+        const options::Given* found = given.find(option);
+        return found != nullptr ? std::optional(found->value) : std::nullopt;
+    };
 
     line.action = CommandLine::Action::kGenerate;
-    line.quiet = valueOf(Option::kQuiet).has_value();
-    if (const auto directory = valueOf(Option::kDirectory)) {
+    line.quiet = valueOf(kQuiet).has_value();
+    if (const auto directory = valueOf(kDirectory)) {
         if (directory->empty()) {
             return UsageError{"option --directory needs a folder, not an empty name"};
         }
         line.directory = *directory;
     }
-    constexpr Option kRequestOptions[] = {Option::kSize, Option::kStyle, Option::kCoefficient,
-                                          Option::kInput, Option::kOutput};
-    if (const auto batch = valueOf(Option::kBatch)) {
+    constexpr Option kRequestOptions[] = {kSize, kStyle, kCoefficient, kInput, kOutput};
+    if (const auto batch = valueOf(kBatch)) {
         for (Option option : kRequestOptions) {
             if (valueOf(option)) {
                 return UsageError{"option --batch cannot be combined with " +
-                                  std::string(specOf(option).longName)};
+                                  std::string(nameOf(option))};
             }
         }
         if (batch->empty()) {
@@ -308,16 +244,16 @@ std::variant<CommandLine, UsageError> parseCommandLine(
         return line;
     }
     // A wrong size is said first: which flags are missing depends on it.
-    const auto sizeText = valueOf(Option::kSize);
+    const auto sizeText = valueOf(kSize);
     const std::int64_t size = sizeText ? readInteger(*sizeText).value_or(0) : 0;
     if (sizeText && !device::isOperandSize(size)) {
         return UsageError{valueError("--size", *sizeText, kSizeReason)};
     }
     std::string missing;
     for (Option option : kRequestOptions) {
-        const bool optional = option == Option::kStyle && size == 20;
+        const bool optional = option == kStyle && device::isAlwaysPipelined(static_cast<int>(size));
         if (!valueOf(option) && !optional) {
-            missing += (missing.empty() ? "" : ", ") + std::string(specOf(option).longName);
+            missing += (missing.empty() ? "" : ", ") + std::string(nameOf(option));
         }
     }
     if (!missing.empty()) {
@@ -325,11 +261,11 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     }
     RequestFields fields;
     fields.size = *sizeText;
-    fields.hasStyle = valueOf(Option::kStyle).has_value();
-    fields.style = valueOf(Option::kStyle).value_or("");
-    fields.coefficient = *valueOf(Option::kCoefficient);
-    fields.input = *valueOf(Option::kInput);
-    fields.name = *valueOf(Option::kOutput);
+    fields.hasStyle = valueOf(kStyle).has_value();
+    fields.style = valueOf(kStyle).value_or("");
+    fields.coefficient = *valueOf(kCoefficient);
+    fields.input = *valueOf(kInput);
+    fields.name = *valueOf(kOutput);
     auto order = orderOf(fields, kFlagLabels);
     if (auto* error = std::get_if<std::string>(&order)) {
         return UsageError{std::move(*error)};
@@ -339,7 +275,8 @@ std::variant<CommandLine, UsageError> parseCommandLine(
 }
 
 std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view text,
-                                                               std::string_view fileName) {
+                                                               std::string_view fileName,
+                                                               const OrderCheck& check) {
     std::vector<NetlistOrder> orders;
     std::vector<std::pair<std::string, int>> designs;  // base name, line number
     int lineNumber = 0;
@@ -384,9 +321,12 @@ std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view 
         const std::string design = baseNameOf(accepted.outputFileName);
         for (const auto& [earlier, earlierLine] : designs) {
             if (earlier == design) {
-                return lineError("name " + quoted(fields.name) + ": the design " + design +
+                return lineError("name " + options::quoted(fields.name) + ": the design " + design +
                                  " is already made on line " + std::to_string(earlierLine));
             }
+        }
+        if (const auto refusal = check ? check(accepted) : std::nullopt) {
+            return lineError("name " + options::quoted(fields.name) + ": " + *refusal);
         }
         designs.emplace_back(design, lineNumber);
         orders.push_back(std::move(accepted));
@@ -398,11 +338,7 @@ std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view 
 }
 
 std::string_view helpText() {
-    return kHelp;
-}
-
-std::string_view versionText() {
-    return kVersion;
+    return kHelpText;
 }
 
 }  // namespace coefgen

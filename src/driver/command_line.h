@@ -3,22 +3,17 @@
 // and writes the netlists.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-#include "tables/tables.h"
+#include "driver/netlist_order.h"
 
 namespace coefgen {
-
-// One netlist to write: the request and its output file name, formed as the dialogue
-// forms it (own name upper-cased, ".EDN" appended).
-struct NetlistOrder {
-    MultiplierRequest request;
-    std::string outputFileName;
-};
 
 struct CommandLine {
     enum class Action { kDialogue, kHelp, kVersion, kGenerate };
@@ -39,14 +34,18 @@ struct UsageError {
 // ask for again or the file name rules refuse. Does not look at the file system.
 std::variant<CommandLine, UsageError> parseCommandLine(std::span<const std::string_view> arguments);
 
+// What the file system says against an order that the text allows: the reason, or none.
+using OrderCheck = std::function<std::optional<std::string>(const NetlistOrder&)>;
+
 // The orders of a batch file's text, one per line "NAME SIZE STYLE K INPUT"; "#" starts
 // a comment, blank lines are skipped. Fails with "FILE:LINE: reason" for the first bad
-// line, for a design name given twice, and for a batch without any order.
+// line: a bad value, a design name given twice, an order that `check` refuses. Fails
+// with "FILE: reason" for a batch without any order.
 std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view text,
-                                                               std::string_view fileName);
+                                                               std::string_view fileName,
+                                                               const OrderCheck& check = {});
 
-// The text of --help and the line of --version, each ended by LF.
+// The text of --help, ended by LF.
 std::string_view helpText();
-std::string_view versionText();
 
 }  // namespace coefgen

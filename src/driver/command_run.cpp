@@ -1,22 +1,21 @@
 #include "driver/command_run.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/terminal.h"
 #include "driver/command_line.h"
 #include "driver/error_trap.h"
-#include "driver/exit_status.h"
-#include "driver/names.h"
-#include "netlist/netlist.h"
-#include "report/report.h"
+#include "driver/netlist_order.h"
+#include "options/exit_status.h"
+#include "options/named_file.h"
+#include "options/option_parser.h"
 #include "runtime/file_layer.h"
 #include "runtime/interrupt.h"
 #include "runtime/messages.h"
@@ -25,9 +24,8 @@ namespace coefgen {
 
 namespace {
 
-// "coefgen: " and the line on standard error; nothing more can be done if it fails.
-void complain(std::string_view line) {
-    std::string text = "coefgen: " + std::string(line) + "\n";
+// The text on standard error; nothing more can be done if it fails.
+void writeError(std::string_view text) {
     std::string_view rest = text;
     while (!rest.empty()) {
         const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
@@ -41,115 +39,130 @@ void complain(std::string_view line) {
     }
 }
 
-[[noreturn]] void endWith(int status) {
-    restoreTerminal();
-    std::exit(status);
+// "coefgen: " and the line on standard error.
+void complain(std::string_view line) {
+    writeError("coefgen: " + std::string(line) + "\n");
 }
 
+// A command line that asks for something wrong: its line, with the hint to --help.
 [[noreturn]] void usageError(std::string_view reason) {
-    complain(reason);
-    endWith(kExitUsage);
+    writeError(options::usageLine("coefgen", reason));
+    endProcess(kExitUsage);
 }
 
-std::string quoted(std::string_view value) {
-    return "'" + std::string(value) + "'";
+// A batch file with a bad line: a usage error too, which points into the file.
+[[noreturn]] void batchError(std::string_view reason) {
+    complain(reason);
+    endProcess(kExitUsage);
 }
 
 void checkFolder(std::string_view folder) {
     struct stat status {};
     if (::stat(std::string(folder).c_str(), &status) != 0) {
-        usageError("--directory " + quoted(folder) + ": " +
+        usageError("--directory " + options::quoted(folder) + ": " +
                    (errno == ENOENT ? std::string("no such folder") : std::strerror(errno)));
     }
     if (!S_ISDIR(status.st_mode)) {
-        usageError("--directory " + quoted(folder) + ": not a folder");
+        usageError("--directory " + options::quoted(folder) + ": not a folder");
     }
 }
 
 // Far more lines than any filter has taps; a larger file (/dev/zero, say) is no batch.
 constexpr std::size_t kLargestBatchFile = 1024 * 1024;
 
-std::string readBatchFile(const std::string& path) {
-    const auto refuse = [&](int error) {
-        usageError("--batch " + quoted(path) + ": " + std::strerror(error));
-    };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        refuse(errno);
+// The batch file's text; refused as a usage error when it cannot be read whole.
+options::NamedFile readBatchFile(const std::string& path) {
+    options::NamedFile batch = options::readNamedFile(path, kLargestBatchFile);
+    if (batch.tooLong) {
+        usageError("--batch " + options::quoted(path) + ": longer than " +
+                   std::to_string(kLargestBatchFile / 1024) + " KiB, no batch file");
     }
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count > 0 && text.size() + static_cast<std::size_t>(count) > kLargestBatchFile) {
-            ::close(fd);
-            usageError("--batch " + quoted(path) + ": longer than " +
-                       std::to_string(kLargestBatchFile / 1024) + " KiB, no batch file");
-        }
-        if (count > 0) {
-            text.append(buffer, static_cast<std::size_t>(count));
-        } else if (count == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const int error = errno;
-            ::close(fd);
-            refuse(error);
-        }
+    if (batch.error != 0) {
+        usageError("--batch " + options::quoted(path) + ": " + std::strerror(batch.error));
     }
-    ::close(fd);
-    return text;
+    return batch;
+}
+
+// The reason a line of the batch is refused when its netlist would be written over the
+// batch file itself, under its own name or any other path or link.
+std::optional<std::string> overwritesBatch(const NetlistOrder& order, const CommandLine& line,
+                                           const options::NamedFile& batchFile) {
+    const std::string path = namesOf(order, line.directory).outputPath;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || status.st_dev != batchFile.device ||
+        status.st_ino != batchFile.inode) {
+        return std::nullopt;
+    }
+    return "the netlist " + path + " would be written over this batch file";
+}
+
+// Raises as creating the netlist would when its folder is missing or no folder, before
+// anything is written.
+void checkFolderOf(const OrderNames& names) {
+    const std::size_t slash = names.outputPath.find_last_of('/');
+    if (slash == std::string::npos) {
+        return;  // the current folder, or the folder of -C, which is checked already
+    }
+    const std::string folder = slash == 0 ? "/" : names.outputPath.substr(0, slash);
+    struct stat status {};
+    const int error = ::stat(folder.c_str(), &status) != 0 ? errno
+                      : S_ISDIR(status.st_mode)            ? 0
+                                                           : ENOTDIR;
+    if (error != 0) {
+        throw files::FileFailure(
+            files::FileOperation::kCreateOutput,
+            files::hostFailureNumber(files::FileOperation::kCreateOutput, error),
+            SourceLocation::current());
+    }
 }
 
 // What failed, the file, the standard message and the number, as one line.
-std::string failureLine(const RunError& failure, std::string_view templateFileName,
-                        std::string_view outputPath) {
+std::string failureLine(const RunError& failure, const OrderNames& names) {
+    const std::string& templateFileName = names.templateFileName;
+    const std::string& outputPath = names.outputPath;
     std::string what;
     if (const auto* file = dynamic_cast<const files::FileFailure*>(&failure)) {
         switch (file->operation()) {
             case files::FileOperation::kOpenTemplate:
-                what = "cannot open the template " + std::string(templateFileName);
+                what = "cannot open the template " + templateFileName;
                 break;
             case files::FileOperation::kRead:
-                what = "cannot read the template " + std::string(templateFileName);
+                what = "cannot read the template " + templateFileName;
                 break;
             case files::FileOperation::kCreateOutput:
-                what = "cannot create " + std::string(outputPath);
+                what = "cannot create " + outputPath;
                 break;
             case files::FileOperation::kWrite:
-                what = "cannot write " + std::string(outputPath);
+                what = "cannot write " + outputPath;
                 break;
         }
     } else if (failure.number() == err::kInputPastEnd ||
                failure.number() == err::kIllegalFunctionCall) {
-        what = "bad template " + std::string(templateFileName);  // raised by its contents
+        what = "bad template " + templateFileName;  // raised by its contents
     } else {
-        what = "cannot generate " + std::string(outputPath);
+        what = "cannot generate " + outputPath;
     }
     return what + ": " + std::string(standardMessage(failure.number())) + " (error " +
            std::to_string(failure.number()) + ")";
 }
 
 // The report as the dialogue prints it after "File complete", with LF line ends.
-std::string reportText(std::string_view templateName, std::string_view baseName) {
-    std::string text = "\n\n";
-    if (const ReportBlock* block = findReportBlock(templateName)) {
-        for (const std::string& line : reportLines(*block, baseName)) {
-            text += line + "\n";
-        }
+std::string reportText(const OrderNames& names) {
+    std::string text;
+    for (const std::string& line : linesAfterFileComplete(names)) {
+        text += line + "\n";
     }
-    return text + "\n";
+    return text;
 }
 
 // Writes every netlist in turn; the first failure stops the run.
 [[noreturn]] void generateAll(const std::vector<NetlistOrder>& orders, const CommandLine& line) {
     std::vector<std::string> written;
-    std::string templateFileName;
-    std::string outputPath;
+    OrderNames names;  // of the netlist on the way, for the failure line
     const auto stop = [&](int status, std::string_view what) {
         // As the dialogue's end of the run does; a failure on the way is one more line.
-        closeRemainingFiles([&](const RunError& failure) {
-            complain(failureLine(failure, templateFileName, outputPath));
-        });
+        closeRemainingFiles(
+            [&](const RunError& failure) { complain(failureLine(failure, names)); });
         if (!line.batchFile.empty()) {  // a batch also says what it had written
             std::string list;
             for (const std::string& path : written) {
@@ -158,20 +171,19 @@ std::string reportText(std::string_view templateName, std::string_view baseName)
             complain(list.empty() ? "no netlist was written before the " + std::string(what)
                                   : "written before the " + std::string(what) + ": " + list);
         }
-        endWith(status);
+        endProcess(status);
     };
     installConsoleSignalHandlers();
     try {
         for (const NetlistOrder& order : orders) {
-            const std::string templateName = templateNameFor(order.request);
-            templateFileName = templateName + ".KCM";
-            outputPath = files::pathInFolder(line.directory, order.outputFileName);
-            const std::string baseName = baseNameOf(order.outputFileName);
-            const ProductTables tables = buildProductTables(order.request);
-            generateNetlist(templateName, templateFileName, order.outputFileName, baseName, tables,
-                            line.directory);
-            written.push_back(outputPath);
-            if (!line.quiet && !terminal::writeOut(reportText(templateName, baseName))) {
+            names = namesOf(order, line.directory);
+            checkFolderOf(names);
+        }
+        for (const NetlistOrder& order : orders) {
+            names = namesOf(order, line.directory);
+            writeNetlist(order, buildProductTables(order.request), line.directory);
+            written.push_back(names.outputPath);
+            if (!line.quiet && !terminal::writeOut(reportText(names))) {
                 complain("cannot write the report to standard output: " +
                          std::string(std::strerror(errno)));
                 stop(kExitFailure, "failure");
@@ -179,17 +191,17 @@ std::string reportText(std::string_view templateName, std::string_view baseName)
             throwIfBreakRequested();
         }
     } catch (const RunError& failure) {
-        complain(failureLine(failure, templateFileName, outputPath));
+        complain(failureLine(failure, names));
         stop(kExitFailure, "failure");
     } catch (const BreakRequest&) {
         complain("interrupted");
         stop(kExitBreak, "interruption");
     } catch (const std::exception& failure) {
         // Out of memory, and any other library failure, as the dialogue numbers them.
-        complain(failureLine(RunError(errorNumberOf(failure)), templateFileName, outputPath));
+        complain(failureLine(RunError(errorNumberOf(failure)), names));
         stop(kExitFailure, "failure");
     }
-    endWith(kExitNormal);
+    endProcess(kExitNormal);
 }
 
 }  // namespace
@@ -202,11 +214,10 @@ void runCommandLine(std::span<const std::string_view> arguments) {
     const CommandLine& line = std::get<CommandLine>(parsed);
     switch (line.action) {
         case CommandLine::Action::kHelp:
+            endProcess(terminal::writeOut(helpText()) ? kExitNormal : kExitFailure);
         case CommandLine::Action::kVersion:
-            endWith(terminal::writeOut(line.action == CommandLine::Action::kHelp ? helpText()
-                                                                                 : versionText())
-                        ? kExitNormal
-                        : kExitFailure);
+            endProcess(terminal::writeOut(options::versionLine("coefgen")) ? kExitNormal
+                                                                           : kExitFailure);
         case CommandLine::Action::kDialogue:
         case CommandLine::Action::kGenerate:
             break;
@@ -217,9 +228,12 @@ void runCommandLine(std::span<const std::string_view> arguments) {
     if (line.batchFile.empty()) {
         generateAll(line.orders, line);
     }
-    auto batch = parseBatch(readBatchFile(line.batchFile), line.batchFile);
+    const options::NamedFile batchFile = readBatchFile(line.batchFile);
+    auto batch = parseBatch(batchFile.text, line.batchFile, [&](const NetlistOrder& order) {
+        return overwritesBatch(order, line, batchFile);
+    });
     if (const auto* error = std::get_if<UsageError>(&batch)) {
-        usageError(error->reason);
+        batchError(error->reason);
     }
     generateAll(std::get<std::vector<NetlistOrder>>(batch), line);
 }

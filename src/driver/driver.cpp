@@ -6,12 +6,10 @@
 
 #include "console/console.h"
 #include "device/catalogue.h"
-#include "device/vhdl_names.h"
 #include "driver/command_run.h"
 #include "driver/error_trap.h"
 #include "driver/names.h"
-#include "netlist/netlist.h"
-#include "report/report.h"
+#include "driver/netlist_order.h"
 #include "runtime/interrupt.h"
 #include "runtime/run_error.h"
 #include "tables/tables.h"
@@ -39,17 +37,6 @@ std::string askEitherLetter(std::string_view prompt, std::string_view first,
         if (answer == first || answer == second) {
             return answer;
         }
-    }
-}
-
-std::string stageText(std::int16_t operandSize) {
-    switch (operandSize) {
-        case 8:
-            return "2 stages.";
-        case 20:
-            return "4 stages.";
-        default:
-            return "3 stages.";
     }
 }
 
@@ -92,7 +79,7 @@ std::int16_t askOperandSize() {
 
 Style askStyle(std::int16_t operandSize) {
     Style style = Style::kPipelined;
-    if (operandSize == 20) {
+    if (device::isAlwaysPipelined(operandSize)) {
         printLine("The 20 bit KCM is currently restricted to Register-Pipelined");
     } else if (askEitherLetter("Combinatorial or Register-Pipelined (C or R) ", "C", "R") == "C") {
         style = Style::kCombinatorial;
@@ -153,7 +140,7 @@ void printSummary(const MultiplierRequest& request) {
         printLine("The module is completely combinatorial.");
     } else {
         printText("The module is pipelined using ");
-        printLine(stageText(request.operandSize));
+        printLine(std::to_string(device::stageCount(request.operandSize)) + " stages.");
     }
     printLine();
 }
@@ -172,17 +159,6 @@ std::string askOutputFileName() {
     }
 }
 
-// Prints the block of the template name; nothing at all for an unknown name.
-void printPlacementReport(std::string_view templateName, std::string_view baseName) {
-    const ReportBlock* block = findReportBlock(templateName);
-    if (block == nullptr) {
-        return;
-    }
-    for (const auto& line : reportLines(*block, baseName)) {
-        printLine(line);
-    }
-}
-
 // The whole dialogue; `templateFileName` is set as soon as it is known, for the
 // missing-template report.
 void runSteps(std::string& templateFileName) {
@@ -193,26 +169,24 @@ void runSteps(std::string& templateFileName) {
     request.coefficient = askCoefficient(request.operandSize);
     request.inputMode = askInputMode(request.operandSize);
     printSummary(request);
-    std::string templateName = templateNameFor(request);
     printLine();
     printLine(kRule);
     printLine();
-    ProductTables tables = buildProductTables(request);
+    const ProductTables tables = buildProductTables(request);
 
-    std::string outputFileName = askOutputFileName();
+    const NetlistOrder order{request, askOutputFileName()};
     printLine();
     printText("Generating EDN file ");
-    printText(outputFileName);
+    printText(order.outputFileName);
     printLine("......");
     printLine();
-    templateFileName = templateName + ".KCM";
-    std::string baseName = baseNameOf(outputFileName);
-    generateNetlist(templateName, templateFileName, outputFileName, baseName, tables);
+    const OrderNames names = namesOf(order, {});
+    templateFileName = names.templateFileName;
+    writeNetlist(order, tables, {});
     printLine("File complete");
-    printLine();
-    printLine();
-    printPlacementReport(templateName, baseName);
-    printLine();
+    for (const std::string& line : linesAfterFileComplete(names)) {
+        printLine(line);
+    }
 }
 
 [[noreturn]] void runDialogue() {

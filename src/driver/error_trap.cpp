@@ -4,7 +4,7 @@
 #include <string>
 
 #include "driver/error_trap.h"
-#include "driver/exit_status.h"
+#include "options/exit_status.h"
 
 #include "console/console.h"
 #include "console/terminal.h"
@@ -47,11 +47,6 @@ void waitForKeyOnConsole() {
     writeConsoleUnchecked("\r\n");
 }
 
-[[noreturn]] void finish(int status) {
-    restoreTerminal();
-    std::exit(status);
-}
-
 // A failure while the trap itself runs is not trapped again.
 [[noreturn]] void defaultErrorReport(const RunError& failure) {
     restoreTerminal();
@@ -62,7 +57,7 @@ void waitForKeyOnConsole() {
     writeConsoleUnchecked(report);
     closeRemainingFiles();
     waitForKeyOnConsole();
-    finish(kExitFailure);
+    endProcess(kExitFailure);
 }
 
 void printMissingTemplateReport(std::string_view templateFileName) {
@@ -88,6 +83,11 @@ void printUnexpectedErrorReport(ErrorNumber number) {
 }
 
 }  // namespace
+
+void endProcess(int status) {
+    restoreTerminal();
+    std::exit(status);
+}
 
 void closeRemainingFiles(const std::function<void(const RunError&)>& onFailure) {
     std::size_t before = files::openFileCount() + 1;
@@ -146,7 +146,7 @@ void endRun() {
     } catch (const BreakRequest&) {
         endAfterBreak();
     }
-    finish(exitStatus);
+    endProcess(exitStatus);
 }
 
 void endAfterBreak() {
@@ -155,7 +155,7 @@ void endAfterBreak() {
     writeConsoleUnchecked("*Break*\r\n");
     closeRemainingFiles();
     waitForKeyOnConsole();
-    finish(kExitBreak);
+    endProcess(kExitBreak);
 }
 
 }  // namespace coefgen

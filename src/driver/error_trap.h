@@ -16,6 +16,9 @@ void closeRemainingFiles(const std::function<void(const RunError&)>& onFailure =
 // The error number of a failure that the library raised rather than the program: 14 when
 // memory or a text's length runs out, 5 for anything else.
 ErrorNumber errorNumberOf(const std::exception& failure);
+// The terminal's settings given back, then the end of the process with the status; the
+// files are left as they are.
+[[noreturn]] void endProcess(int status);
 // From here on the console's signals are handled; call before anything is printed.
 void installErrorTrap();
 // The trap's report of the failure (the missing-template report names the template file),

@@ -5,16 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/file_layer.h"
 #include "tables/tables.h"
 
 namespace coefgen {
-
-// The next line without its line-end byte (CR or LF). Raises 62 when the end of text
-// (the physical end or a byte 1Ah) comes first, and 5 for a line over 32,767 bytes.
-std::string readTemplateLine(files::InputFile& templateFile);
-// True at the physical end or before a byte 1Ah; consumes nothing.
-bool atEndOfText(files::InputFile& templateFile);
 
 // The line with the first occurrence of the template name replaced by the base name.
 std::string replaceTemplateName(std::string_view line, std::string_view templateName,

@@ -134,15 +134,6 @@ bool isIgnoredInNumber(char c) {
 }
 }  // namespace
 
-bool atEndOfText(files::InputFile& templateFile) {
-    return LineReader(templateFile).atEnd();
-}
-
-std::string readTemplateLine(files::InputFile& templateFile) {
-    LineReader reader(templateFile);
-    return std::string(reader.next());
-}
-
 std::string replaceTemplateName(std::string_view line, std::string_view templateName,
                                 std::string_view baseName) {
     std::string scratch;

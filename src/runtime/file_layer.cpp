@@ -338,9 +338,7 @@ OutputFile& createOutputFile(std::string_view name, std::string_view folder) {
     if (const auto error = outputNameError(name)) {
         fail(FileOperation::kCreateOutput, *error);
     }
-    std::string path(name);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    path = pathInFolder(folder, path);
+    const std::string path = pathInFolder(folder, name);
     // Emptied only after a look at what was opened: an output that is the template
     // itself (through a link) would otherwise lose the template.
     const int fd = openThroughSignals(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -387,10 +385,12 @@ void close(OutputFile& file) {
 // ---- names
 
 std::string pathInFolder(std::string_view folder, std::string_view name) {
+    std::string path(name);
+    std::replace(path.begin(), path.end(), '\\', '/');
     if (folder.empty()) {
-        return std::string(name);
+        return path;
     }
-    return std::string(folder) + (folder.ends_with('/') ? "" : "/") + std::string(name);
+    return std::string(folder) + (folder.ends_with('/') ? "" : "/") + path;
 }
 
 std::optional<ErrorNumber> outputNameError(std::string_view name) {

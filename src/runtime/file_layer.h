@@ -123,8 +123,8 @@ InputFile& openTemplateFile(std::string_view plainName);
 // read-only file system, 67 when no entry or descriptor is free.
 OutputFile& createOutputFile(std::string_view name, std::string_view folder = {});
 
-// The name within the folder, joined as createOutputFile joins them (it first turns the
-// name's backslashes into slashes); the name itself when the folder is empty.
+// The path that createOutputFile opens for the name within the folder: the name's
+// backslashes turned into slashes, after the folder and a slash unless it is empty.
 std::string pathInFolder(std::string_view folder, std::string_view name);
 
 // The error number that the file name rules give a name, or none when it keeps them.

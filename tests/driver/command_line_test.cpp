@@ -91,7 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--size", "20", "--coefficient", "-524288", "--input", "s", "--output", "m"},
                      "20 R -524288 S M.EDN",
                      "",
-                     false}),
+                     false},
+        AcceptedCase{"ShortQuiet",
+                     {"-q", "--size", "8", "--style", "c", "--coefficient", "1", "--input", "u",
+                      "--output", "q"},
+                     "8 C 1 U Q.EDN",
+                     "",
+                     true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UsageCase {

@@ -67,7 +67,7 @@ TEST_F(Floorplans, FixturesShowEverySliceChainAndLongRoute) {
 
 // A chain that breaks the rules is still one arrow, through the slices it visits.
 TEST_F(Floorplans, AChainOutOfLineIsStillOneArrow) {
-    FixtureNetlist netlist = kcmFixture({8, false, 100, true, picturedClbs("KCM8C")});
+    FixtureNetlist netlist = combinatorial8();
     for (auto& instance : netlist.instances) {
         if (instance.place == "R5C2.S1") {
             instance.place = "R5C1.S1";
@@ -82,8 +82,23 @@ TEST_F(Floorplans, AChainOutOfLineIsStillOneArrow) {
               static_cast<std::size_t>(checkText(netlist.text()).loaded.resources.slices));
 }
 
+// A netlist whose wiring fails has no connections to draw; that is said, and no file is
+// left behind.
+TEST_F(Floorplans, NoneOfANetlistThatDoesNotConnect) {
+    FixtureNetlist netlist = combinatorial8();
+    netlist.nets.erase(netlist.nets.begin() + 3);
+    writeFile(dir_ / "CUT.EDN", netlist.text());
+    RunResult run = runEdncheck({"CUT.EDN", "-q", "--floorplan", "plan.svg"}, dir_.path());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.output.find("edncheck: no floorplan is drawn of a netlist that fails its "
+                              "wiring or INIT checks\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "plan.svg"));
+}
+
 TEST_F(Floorplans, AFileThatCannotBeWrittenIsAFailure) {
-    writeFile(dir_ / "TEST.EDN", kcmFixture({8, false, 100, true, picturedClbs("KCM8C")}).text());
+    writeFile(dir_ / "TEST.EDN", combinatorial8().text());
     RunResult run = runEdncheck({"TEST.EDN", "-q", "--floorplan", "missing/plan.svg"}, dir_.path());
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.output,
@@ -94,7 +109,9 @@ TEST_F(Floorplans, AFileThatCannotBeWrittenIsAFailure) {
 TEST_F(Floorplans, AShippedTemplate) {
     const auto netlist = generateWithCoefgen(dir_, {"KCM20R", 20, true, -311, true}, "MULT");
     const std::string svg = drawn(netlist);
-    expectShapes(svg, checkText(readFile(netlist)), 4);
+    // Seven chains: low and high parts of the sums, and the last sum (see
+    // tools/templategen/README.md).
+    expectShapes(svg, checkText(readFile(netlist)), 7);
     // The picture's marks are outlined; the two rows of column 1 it leaves out are not.
     EXPECT_EQ(occurrences(svg, "class=\"clb\""), 70u);
     EXPECT_EQ(occurrences(svg, "stroke-dasharray"), 2u);

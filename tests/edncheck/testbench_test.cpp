@@ -190,7 +190,7 @@ TEST(BenchFailure, NoBenchWithoutAProductToExpect) {
         runEdncheck({"ODD.EDN", "--testbench", "vhdl", "-o", "b.vhd", "-q"}, dir.path());
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_NE(refused.output.find("edncheck: no test bench is written: the netlist computes no "
-                                  "product x * K to expect; --coefficient K --mode S|U says "
+                                  "product x * K to expect; --coefficient K --input S|U says "
                                   "which\n"),
               std::string::npos)
         << refused.output;

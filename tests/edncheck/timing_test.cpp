@@ -12,6 +12,9 @@
 #include "edncheck/check_helpers.h"
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/fixture_netlist.h"
+#include "edncheck/simulate.h"
+#include "templategen/path_timing.h"
+#include "templategen/template_catalogue.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -293,8 +296,9 @@ TEST(TimingModel, TheReportsPromiseTheirExpectedPerformance) {
 }
 
 // The seven templates with coefficient -77 under the model; edit here when a template
-// changes. The report's promises beside them: 9ns, 165MHz (6.06 ns), 13.5ns, 138MHz
-// (7.25 ns), 15ns, 132MHz (7.58 ns), 144MHz (6.94 ns).
+// changes. The template generator's own estimate, which steers its placer, must agree. The report's
+// promises beside them: 9ns, 165MHz (6.06 ns), 13.5ns, 138MHz (7.25 ns), 15ns, 132MHz (7.58 ns),
+// 144MHz (6.94 ns).
 struct TemplateTiming {
     const char* templateName;
     int operandSize;
@@ -303,9 +307,9 @@ struct TemplateTiming {
 };
 
 const TemplateTiming kTemplateTimings[] = {
-    {"KCM8C", 8, false, 6.65},  {"KCM8R", 8, true, 6.15},     {"KCM12C", 12, false, 11.30},
-    {"KCM12R", 12, true, 6.80}, {"KCM16C", 16, false, 12.50}, {"KCM16R", 16, true, 7.60},
-    {"KCM20R", 20, true, 8.25},
+    {"KCM8C", 8, false, 6.65},  {"KCM8R", 8, true, 6.05},     {"KCM12C", 12, false, 11.30},
+    {"KCM12R", 12, true, 6.80}, {"KCM16C", 16, false, 12.60}, {"KCM16R", 16, true, 7.50},
+    {"KCM20R", 20, true, 6.85},
 };
 
 TEST(ShippedTemplateTiming, IsTheStatedFigure) {
@@ -313,7 +317,8 @@ TEST(ShippedTemplateTiming, IsTheStatedFigure) {
         TempDir dir;
         const auto file =
             generateWithCoefgen(dir, {t.templateName, t.operandSize, t.pipelined, -77, true}, "M");
-        const RunResult run = runEdncheck({file.string(), "--clocks", "1"});
+        const RunResult run =
+            runEdncheck({file.string(), "--clocks", std::to_string(kLeastClocks)});
         EXPECT_EQ(run.exitStatus, 0) << run.output;
         const std::string kind = t.pipelined ? "period " : "delay ";
         char figure[16];
@@ -321,6 +326,10 @@ TEST(ShippedTemplateTiming, IsTheStatedFigure) {
         EXPECT_NE(run.output.find("\ntiming: " + kind + figure + " ns"), std::string::npos)
             << t.templateName << "\n"
             << run.output;
+        const auto built = templategen::buildTemplate(t.templateName).netlist;
+        EXPECT_EQ(templategen::modelFigure(built, t.operandSize / templategen::kDigitBits),
+                  static_cast<int>(t.figure * 1000 + 0.5))
+            << t.templateName;
     }
 }
 
@@ -340,7 +349,7 @@ struct ConstraintCase {
     const char* shown;  // in the output
 };
 
-TEST_F(TimingCommand, AConstraintMissedFailsAndOneOfTheOtherStyleIsRefused) {
+TEST_F(TimingCommand, AConstraintMissedOrOfTheOtherStyleFailsAndABadOneIsRefused) {
     const std::string pipelined = write(lutStage("R1C2.S0", "R1C2.S0"));
     const ConstraintCase cases[] = {
         // The small netlist leaves x(1) ... x(7) unused and is not the picture of KCM8R,
@@ -351,15 +360,18 @@ TEST_F(TimingCommand, AConstraintMissedFailsAndOneOfTheOtherStyleIsRefused) {
          "edncheck: timing: period 3.95 ns misses the constraint 3.90 ns (--period) by 0.05 "
          "ns\n"},
         {{"--max-delay", "9"},
-         2,
+         1,
          "edncheck: --max-delay constrains a combinatorial design; KCM8R is pipelined: "
-         "--period\nusage:"},
-        {{"--period", "0"}, 2, "--period needs a time in ns above 0 and at most 1000, not \"0\""},
-        {{"--period", "7ns"}, 2, "not \"7ns\""},
+         "--period\n"},
+        {{"--period", "0"},
+         2,
+         "edncheck: --period '0': not a time in ns above 0 and at most 1000; try 'edncheck "
+         "--help'\n"},
+        {{"--period", "7ns"}, 2, "--period '7ns': not a time"},
         {{"--period", "5", "--max-delay", "5"}, 2, "exclude each other"},
     };
     for (const ConstraintCase& c : cases) {
-        std::vector<std::string> args = {pipelined, "--clocks", "1"};
+        std::vector<std::string> args = {pipelined, "--clocks", std::to_string(kLeastClocks)};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const RunResult run = runEdncheck(args);
         EXPECT_EQ(run.exitStatus, c.exitStatus) << c.options[0] << "\n" << run.output;

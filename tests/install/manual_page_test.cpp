@@ -1,10 +1,16 @@
-// The manual pages format without a warning and carry a NAME line that whatis and
-// apropos can read.
+// The manual pages format without a warning, carry a NAME line that whatis and apropos
+// can read, and list in EXIT STATUS exactly the statuses the programs end with.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <ostream>
+#include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "support/manual_text.h"
 #include "support/process.h"
 
 namespace coefgen::test {
@@ -49,6 +55,120 @@ INSTANTIATE_TEST_SUITE_P(
         const std::string file = info.param.file;
         return file.substr(0, file.find('.'));
     });
+
+// ---- EXIT STATUS
+
+namespace fs = std::filesystem;
+
+// The statuses that the page's EXIT STATUS section lists, each as ".TP" and ".B N".
+std::set<int> listedExitStatuses(const std::string& file) {
+    const std::string section = manualSection(file, "EXIT STATUS");
+    std::set<int> statuses;
+    static const std::regex item(R"(\.TP\n\.B (\d+)\n)");
+    for (auto it = std::sregex_iterator(section.begin(), section.end(), item);
+         it != std::sregex_iterator(); ++it) {
+        statuses.insert(std::stoi((*it)[1]));
+    }
+    return statuses;
+}
+
+// One way to end a program with a status, run in a fresh folder.
+struct StatusCase {
+    int status;
+    const char* what;
+    std::function<int(const fs::path& folder)> run;
+};
+
+int runIn(const fs::path& folder, const std::vector<std::string>& argv) {
+    RunOptions options;
+    options.workDir = folder;
+    options.timeout = std::chrono::minutes(2);
+    return runPiped(argv, "", options).exitStatus;
+}
+
+// Every status the page lists has a case, every case ends with its status.
+void expectEveryListedStatus(const std::string& page, const std::vector<StatusCase>& cases) {
+    std::set<int> covered;
+    for (const StatusCase& c : cases) {
+        covered.insert(c.status);
+        TempDir folder;
+        EXPECT_EQ(c.run(folder.path()), c.status) << c.what;
+    }
+    EXPECT_EQ(listedExitStatuses(page), covered) << page;
+}
+
+const std::vector<std::string> kFlagRequest = {
+    "--size", "8", "--style", "c", "--coefficient", "100", "--input", "s", "--quiet"};
+
+std::vector<std::string> coefgenWith(std::vector<std::string> more) {
+    std::vector<std::string> argv = {binaryPath("coefgen").string()};
+    argv.insert(argv.end(), kFlagRequest.begin(), kFlagRequest.end());
+    argv.insert(argv.end(), more.begin(), more.end());
+    return argv;
+}
+
+TEST(ManualExitStatus, CoefgenEndsWithEveryListedStatus) {
+    expectEveryListedStatus(
+        "coefgen.1",
+        {{0, "a netlist written",
+          [](const fs::path& folder) {
+              return runIn(folder, coefgenWith({"--output", "m"}));
+          }},
+         {1, "a netlist that cannot be written",
+          [](const fs::path& folder) {
+              return runIn(folder, coefgenWith({"--output", "nodir/m"}));
+          }},
+         {1, "the dialogue's error report",
+          [](const fs::path& folder) { return runIn(folder, {binaryPath("coefgen").string()}); }},
+         {2, "a usage error",
+          [](const fs::path& folder) {
+              return runIn(folder, {binaryPath("coefgen").string(), "--size", "9"});
+          }},
+         {130, "Ctrl+C during an answer", [](const fs::path& folder) {
+              PtySession session({binaryPath("coefgen").string()}, folder);
+              if (!session.waitFor("Operand size") || !session.waitUntilWaitingForKey()) {
+                  return -2;
+              }
+              session.send("\x03");
+              if (!session.waitFor("Hit any key") || !session.waitUntilWaitingForKey()) {
+                  return -2;
+              }
+              session.send("x");
+              return session.waitExit();
+          }}});
+}
+
+TEST(ManualExitStatus, EdncheckEndsWithEveryListedStatus) {
+    const auto edncheck = [](const fs::path& folder, std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), binaryPath("edncheck").string());
+        return runIn(folder, arguments);
+    };
+    expectEveryListedStatus(
+        "edncheck.1",
+        {{0, "every check held",
+          [&](const fs::path& folder) {
+              runIn(folder, coefgenWith({"--output", "m"}));
+              return edncheck(folder, {"M.EDN", "-q"});
+          }},
+         {1, "a check failed",
+          [&](const fs::path& folder) {
+              runIn(folder, coefgenWith({"--output", "m"}));
+              return edncheck(folder, {"M.EDN", "-q", "--coefficient", "99", "--input", "s"});
+          }},
+         {1, "a file that is no EDIF",
+          [&](const fs::path& folder) {
+              writeFile(folder / "JUNK.EDN", "no netlist\n");
+              return edncheck(folder, {"JUNK.EDN"});
+          }},
+         {2, "a usage error",
+          [&](const fs::path& folder) {
+              return edncheck(folder, {"--input", "x"});
+          }},
+         {2, "a netlist that cannot be read",
+          [&](const fs::path& folder) { return edncheck(folder, {"NONE.EDN"}); }},
+         {2, "a folder for a netlist",
+          [&](const fs::path& folder) { return edncheck(folder, {"."}); }}});
+}
 
 }  // namespace
 }  // namespace coefgen::test

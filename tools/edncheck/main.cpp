@@ -1,253 +1,59 @@
 // edncheck: reads a generated EDIF netlist, checks the Corvana device rules and the
 // report's figures, proves the multiplier's function, and writes HDL models of it.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <set>
-#include <sstream>
-#include <stdexcept>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "edncheck/check.h"
+#include "edncheck/command_line.h"
 #include "edncheck/deepest_path.h"
 #include "edncheck/floorplan.h"
 #include "edncheck/hdl_models.h"
 #include "edncheck/infer.h"
 #include "edncheck/netlist.h"
 #include "edncheck/nextpnr_export.h"
+#include "edncheck/simulate.h"
 #include "edncheck/spans.h"
 #include "edncheck/testbench.h"
 #include "edncheck/timing.h"
+#include "options/exit_status.h"
+#include "options/named_file.h"
+#include "options/option_parser.h"
 #include "report/report.h"
 
 namespace {
 
 using namespace coefgen::edncheck;
-
-constexpr const char* kUsage =
-    "usage: edncheck [options] FILE.EDN\n"
-    "Checks a Corvana KCM netlist: device rules, ports, resources against the report.\n"
-    "  --coefficient K  expect y = x * K (needs --mode); without it K and the mode are read\n"
-    "                   from the netlist, and y = x * K is proved for every x either way\n"
-    "  --mode S|U       x is read signed (S) or unsigned (U)\n"
-    "  --seed N         seed of the random input stream of a pipelined design (default 1)\n"
-    "  --clocks N       clocks of that stream (default 2000)\n"
-    "  --quiet          print only failures\n"
-    "  --verilog        write a structural Verilog model (cells in corvana_primitives.v)\n"
-    "  --with-primitives\n"
-    "                   with --verilog: the cells' modules follow in the model's own file\n"
-    "  --vhdl           write a structural VHDL model (cells in corvana_primitives.vhd)\n"
-    "  --testbench vhdl|verilog\n"
-    "                   write a self-checking test bench of the model\n"
-    "  -o FILE          write the model or bench to FILE instead of standard output\n"
-    "  --floorplan FILE.svg\n"
-    "                   draw the placed macro: each used slice with its cells, the carry\n"
-    "                   chains as arrows, the longest routes labelled with their span\n"
-    "  --timing         print the critical path under the device model, every cell and\n"
-    "                   route with its delay and the running total, and the next worst\n"
-    "                   endpoints\n"
-    "  --period NS      style R: a clock period longer than NS ns is a failure\n"
-    "  --max-delay NS   style C: a delay from x to y longer than NS ns is a failure\n"
-    "  --nextpnr-json FILE\n"
-    "                   write the placed netlist for nextpnr-generic, every cell bound to\n"
-    "                   its site and the ports as cells at the macro's edges\n";
-
-struct Options {
-    std::string file;
-    std::optional<long long> coefficient;
-    std::optional<bool> signedInput;
-    std::uint64_t seed = 1;
-    int clocks = 2000;
-    bool quiet = false;
-    bool verilog = false;
-    bool vhdl = false;
-    bool withPrimitives = false;
-    std::optional<HdlLanguage> testbench;
-    std::string outputFile;
-    std::string floorplanFile;
-    bool timingReport = false;
-    std::optional<int> period;    // ps
-    std::optional<int> maxDelay;  // ps
-    std::string nextpnrFile;
-    bool help = false;
-
-    // A model or bench goes to -o or to standard output.
-    bool writesText() const { return verilog || vhdl || testbench; }
-};
-
-// A command line that asks for nothing this program does; main prints it with the usage.
-class UsageError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-template <typename Number>
-Number parseNumber(const std::string& option, const std::string& text) {
-    Number value{};
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        throw UsageError(option + " needs a whole number, not \"" + text + "\"");
-    }
-    return value;
-}
-
-// A time in ns ("7.5"), positive and at most a microsecond, to the picosecond.
-int parseNanoseconds(const std::string& option, const std::string& text) {
-    double value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !(value > 0 && value <= 1000)) {
-        throw UsageError(option + " needs a time in ns above 0 and at most 1000, not \"" + text +
-                         "\"");
-    }
-    return static_cast<int>(std::lround(value * 1000));
-}
-
-// The options of a command line; --help stops the reading there. Throws UsageError for
-// an option it does not know, a bad value or a missing netlist file.
-Options parseOptions(int argc, char** argv) {
-    Options options;
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        std::string value;
-        bool hasValue = false;
-        if (auto equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-            arg = arg.substr(0, equals);
-            hasValue = true;
-        }
-        auto next = [&]() {
-            if (hasValue) {
-                return value;
-            }
-            if (i + 1 >= args.size()) {
-                throw UsageError(arg + " needs a value");
-            }
-            return args[++i];
-        };
-        if (arg == "--coefficient") {
-            options.coefficient = parseNumber<long long>(arg, next());
-        } else if (arg == "--mode") {
-            std::string mode = next();
-            if (mode == "S" || mode == "s") {
-                options.signedInput = true;
-            } else if (mode == "U" || mode == "u") {
-                options.signedInput = false;
-            } else {
-                throw UsageError("--mode is S or U, not \"" + mode + "\"");
-            }
-        } else if (arg == "--seed") {
-            options.seed = parseNumber<std::uint64_t>(arg, next());
-        } else if (arg == "--clocks") {
-            options.clocks = parseNumber<int>(arg, next());
-            if (options.clocks < 1 || options.clocks > 10000000) {
-                throw UsageError("--clocks is 1 ... 10000000");
-            }
-        } else if (arg == "--quiet" || arg == "-q") {
-            options.quiet = true;
-        } else if (arg == "--verilog") {
-            options.verilog = true;
-        } else if (arg == "--vhdl") {
-            options.vhdl = true;
-        } else if (arg == "--with-primitives") {
-            options.withPrimitives = true;
-        } else if (arg == "--testbench") {
-            std::string language = next();
-            if (language == "vhdl") {
-                options.testbench = HdlLanguage::kVhdl;
-            } else if (language == "verilog") {
-                options.testbench = HdlLanguage::kVerilog;
-            } else {
-                throw UsageError("--testbench is vhdl or verilog, not \"" + language + "\"");
-            }
-        } else if (arg == "--floorplan") {
-            options.floorplanFile = next();
-        } else if (arg == "--timing") {
-            options.timingReport = true;
-        } else if (arg == "--period") {
-            options.period = parseNanoseconds(arg, next());
-        } else if (arg == "--max-delay") {
-            options.maxDelay = parseNanoseconds(arg, next());
-        } else if (arg == "--nextpnr-json") {
-            options.nextpnrFile = next();
-        } else if (arg == "-o" || arg == "--output") {
-            options.outputFile = next();
-        } else if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            return options;
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            throw UsageError("unknown option " + arg);
-        } else if (options.file.empty()) {
-            options.file = arg;
-        } else {
-            throw UsageError("only one netlist file at a time");
-        }
-    }
-    if (options.file.empty()) {
-        throw UsageError("no netlist file given");
-    }
-    if (options.coefficient.has_value() != options.signedInput.has_value()) {
-        throw UsageError("--coefficient and --mode go together");
-    }
-    if (int(options.verilog) + int(options.vhdl) + int(options.testbench.has_value()) > 1) {
-        throw UsageError("one file at a time: --verilog, --vhdl or --testbench");
-    }
-    if (!options.outputFile.empty() && !options.writesText()) {
-        throw UsageError("-o names the file of a --verilog or --vhdl model or a --testbench");
-    }
-    if (options.withPrimitives && !options.verilog) {
-        throw UsageError("--with-primitives goes with --verilog");
-    }
-    if (options.period && options.maxDelay) {
-        throw UsageError("--period (style R) and --max-delay (style C) exclude each other");
-    }
-    return options;
-}
-
-std::optional<std::string> readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return text.str();
-}
+using coefgen::kExitFailure;
+using coefgen::kExitNormal;
+using coefgen::kExitUsage;
 
 class Run {
   public:
     explicit Run(const Options& options) : options_(options) {}
 
     int execute() {
-        refuseToOverwrite(options_.file);
-        auto text = readWholeFile(options_.file);
-        if (!text) {
-            fail(options_.file + ": cannot read: " + std::strerror(errno));
-            return 2;
+        const coefgen::options::NamedFile file = coefgen::options::readNamedFile(options_.file);
+        if (file.error != 0) {
+            fail(options_.file + ": cannot read: " + std::strerror(file.error));
+            return kExitUsage;
         }
-        const LoadedNetlist loaded = loadNetlist(*text);
+        const LoadedNetlist loaded = loadNetlist(file.text);
         if (!loaded.unreadable.empty()) {
             fail(options_.file + ": " + loaded.unreadable);
-            return 1;
+            return kExitFailure;
         }
         failures_ = loaded.failures;
-        refuseConstraintOfTheOtherStyle(loaded.identity);
+        failConstraintOfTheOtherStyle(loaded.identity);
         CheckResult checked;
         if (loaded.netlist) {
             checked = checkNetlist(*loaded.netlist);
@@ -266,58 +72,13 @@ class Run {
         if (failures_.empty()) {
             info("all checks hold");
         }
-        return failures_.empty() ? 0 : 1;
+        return failures_.empty() ? kExitNormal : kExitFailure;
     }
 
   private:
     // The check's own lines go to standard output unless a model or bench is written there.
     bool showInfo() const {
         return !options_.quiet && !(options_.writesText() && options_.outputFile.empty());
-    }
-
-    // No file written (-o, --floorplan, --nextpnr-json) may name the netlist itself, by
-    // whatever path or link: it would be lost. Nor may two of them name one file.
-    void refuseToOverwrite(const std::string& netlist) const {
-        const std::pair<const char*, std::string> written[] = {
-            {"-o", options_.outputFile},
-            {"--floorplan", options_.floorplanFile},
-            {"--nextpnr-json", options_.nextpnrFile}};
-        for (std::size_t k = 0; k < std::size(written); ++k) {
-            const auto& [option, target] = written[k];
-            if (target.empty()) {
-                continue;
-            }
-            if (sameFile(netlist, target)) {
-                throw UsageError(std::string(option) + " " + target + " is the netlist " + netlist +
-                                 "; nothing is written over it");
-            }
-            for (std::size_t later = k + 1; later < std::size(written); ++later) {
-                const auto& [otherOption, other] = written[later];
-                if (!other.empty() && sameFile(target, other)) {
-                    throw UsageError(std::string(option) + " " + target + " and " + otherOption +
-                                     " " + other +
-                                     " are one file; each would be written over the other");
-                }
-            }
-        }
-    }
-
-    // The same file: one device and inode where both exist, else the same path once
-    // resolved, since a file to be written may not exist yet.
-    static bool sameFile(const std::string& a, const std::string& b) {
-        struct stat first {
-        }, second{};
-        if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0) {
-            return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-        }
-        std::error_code error;
-        auto resolved = [&](const std::string& path) {
-            const auto absolute = std::filesystem::absolute(path, error);
-            return error ? absolute : std::filesystem::weakly_canonical(absolute, error);
-        };
-        const auto resolvedA = resolved(a);
-        const auto resolvedB = error ? resolvedA : resolved(b);
-        return !error && resolvedA == resolvedB;
     }
 
     void info(const std::string& line) {
@@ -430,19 +191,19 @@ class Run {
     }
 
     // A period bounds a pipelined design, a delay a combinatorial one.
-    void refuseConstraintOfTheOtherStyle(const std::optional<Identity>& identity) const {
+    void failConstraintOfTheOtherStyle(const std::optional<Identity>& identity) {
         if (!identity) {
             return;
         }
         const std::string design =
             identity->isTemplate() ? identity->templateName() : "this generated multiplier";
         if (options_.period && !identity->pipelined) {
-            throw UsageError("--period constrains a pipelined design; " + design +
-                             " is combinatorial: --max-delay");
+            failures_.push_back("--period constrains a pipelined design; " + design +
+                                " is combinatorial: --max-delay");
         }
         if (options_.maxDelay && identity->pipelined) {
-            throw UsageError("--max-delay constrains a combinatorial design; " + design +
-                             " is pipelined: --period");
+            failures_.push_back("--max-delay constrains a combinatorial design; " + design +
+                                " is pipelined: --period");
         }
     }
 
@@ -499,7 +260,7 @@ class Run {
         if (!function) {
             failures_.push_back(
                 "no test bench is written: the netlist computes no product x * K to expect; "
-                "--coefficient K --mode S|U says which");
+                "--coefficient K --input S|U says which");
             return;
         }
         BenchRequest request;
@@ -557,15 +318,27 @@ class Run {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        Options options = parseOptions(argc, argv);
-        if (options.help) {
-            std::cout << kUsage;
-            return 0;
-        }
-        return Run(options).execute();
-    } catch (const UsageError& error) {
-        std::cerr << "edncheck: " << error.what() << "\n" << kUsage;
-        return 2;
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    auto parsed = parseOptions(arguments);
+    if (const auto* reason = std::get_if<std::string>(&parsed)) {
+        std::cerr << coefgen::options::usageLine("edncheck", *reason);
+        return kExitUsage;
     }
+    const Options& options = std::get<Options>(parsed);
+    switch (options.action) {
+        case Options::Action::kHelp:
+            std::cout << helpText();
+            return kExitNormal;
+        case Options::Action::kVersion:
+            std::cout << coefgen::options::versionLine("edncheck");
+            return kExitNormal;
+        case Options::Action::kCheck:
+            break;
+    }
+    // Found before the netlist is read, as every usage error is.
+    if (const auto clash = outputClash(options)) {
+        std::cerr << coefgen::options::usageLine("edncheck", *clash);
+        return kExitUsage;
+    }
+    return Run(options).execute();
 }

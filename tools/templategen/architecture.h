@@ -1,6 +1,7 @@
 // The multiplier architecture shared by all templates: one LUT4 table per needed bit of
 // each digit's partial product, a tree of carry-chain adders, and for the pipelined style
-// a register stage after every level of the tree.
+// a register stage after every level of the tree; the 20-bit pipeline cuts its sums into
+// low and high chains, its carries passed on from stage to stage.
 #pragma once
 
 #include <string_view>

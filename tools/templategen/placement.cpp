@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "templategen/path_timing.h"
 #include "templategen/placement_search.h"
 #include "templategen/placement_units.h"
 #include "templategen/slice_grid.h"
@@ -19,7 +20,8 @@ void placeGroups(MultiplierNetlist& netlist, const PlacementGroups& groups,
                                  " slices, the figure allows " +
                                  std::to_string(grid.sliceBudget()));
     }
-    const std::vector<int> unitSlots = searchLayout(grid, units, settings);
+    PathTiming timing(netlist, units, grid.columns());
+    const std::vector<int> unitSlots = searchLayout(grid, units, settings, timing);
     for (std::size_t unit = 0; unit < units.units.size(); ++unit) {
         const device::SliceSite& site = grid.site(siteOfSlot(unitSlots[unit]));
         for (int instance : units.units[unit]) {

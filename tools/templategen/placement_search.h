@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "templategen/path_timing.h"
 #include "templategen/placement_units.h"
 #include "templategen/placer_settings.h"
 #include "templategen/slice_grid.h"
@@ -14,9 +15,9 @@ namespace coefgen::templategen {
 // The slot of every unit (by unit) in the cheapest layout found that keeps every rule of
 // the picture: each chain up one slice column from its lowest bit, every marked CLB
 // occupied, at most the slice figure in use. The same on every run and machine for the
-// same settings. Throws std::runtime_error when a chain fits no slice column or no layout
-// keeps the rules.
+// same settings. Routes cost by `timing`'s measure too (see LayoutCost). Throws
+// std::runtime_error when a chain fits no slice column or no layout keeps the rules.
 std::vector<int> searchLayout(const SliceGrid& grid, const PlacementUnits& units,
-                              const PlacerSettings& settings);
+                              const PlacerSettings& settings, PathTiming& timing);
 
 }  // namespace coefgen::templategen

@@ -4,7 +4,8 @@
 
 namespace coefgen::templategen {
 
-SliceGrid::SliceGrid(const PictureMarks& marks) : sliceBudget_(marks.sliceBudget) {
+SliceGrid::SliceGrid(const PictureMarks& marks)
+    : sliceBudget_(marks.sliceBudget), promisedTime_(marks.promisedTime) {
     for (const auto& rows : marks.markedRows) {
         for (int row : rows) {
             rows_ = std::max(rows_, row);

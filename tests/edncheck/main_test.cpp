@@ -1,15 +1,20 @@
 // The edncheck command run as a designer runs it: real files, piped and at a terminal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <set>
 #include <string>
 
 #include "edncheck/check_helpers.h"
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/fixture_netlist.h"
+#include "support/manual_text.h"
 
 namespace coefgen::edncheck::test {
 namespace {
 
+using coefgen::test::manualSection;
+using coefgen::test::optionsIn;
 using coefgen::test::readFile;
 using coefgen::test::writeFile;
 
@@ -25,7 +30,7 @@ class EdncheckCommand : public ::testing::Test {
 
 TEST_F(EdncheckCommand, ReportsACorrectNetlistAndItsFigures) {
     std::string file = write("TEST.EDN", kcmFixture({8, true, -3, true, picturedClbs("KCM8R")}));
-    RunResult run = runEdncheck({file, "--coefficient", "-3", "--mode", "s", "--seed", "9"});
+    RunResult run = runEdncheck({file, "--coefficient", "-3", "--input", "s", "--seed", "9"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.output,
               file +
@@ -39,7 +44,7 @@ TEST_F(EdncheckCommand, ReportsACorrectNetlistAndItsFigures) {
                   "timing: period 7.15 ns (139 MHz) under the device model; the report "
                   "promises 165MHz (6.06 ns): misses by 1.09 ns\n"
                   "function: y = x * -3 (input S) for all 256 inputs\n"
-                  "pipeline: y shows x * -3 2 clocks later on 127872 random clocked inputs "
+                  "pipeline: y shows x * -3 2 clocks later on 64 random streams of 2000 clocks "
                   "(seed 9)\n"
                   "all checks hold\n");
     // Without a coefficient the netlist's own is read and proved the same way.
@@ -48,18 +53,18 @@ TEST_F(EdncheckCommand, ReportsACorrectNetlistAndItsFigures) {
     EXPECT_NE(
         inferred.output.find("\ncoefficient: -3 and input S, read from y at x = 1 and x = 128\n"
                              "function: y = x * -3 (input S) for all 256 inputs\n"
-                             "pipeline: y shows x * -3 2 clocks later on 127872 random "
-                             "clocked inputs (seed 1)\n"
+                             "pipeline: y shows x * -3 2 clocks later on 64 random "
+                             "streams of 2000 clocks (seed 1)\n"
                              "all checks hold\n"),
         std::string::npos)
         << inferred.output;
-    RunResult quiet = runEdncheck({file, "--quiet", "--coefficient=-3", "--mode=S"});
+    RunResult quiet = runEdncheck({file, "--quiet", "--coefficient=-3", "--input=S"});
     EXPECT_EQ(quiet.exitStatus, 0);
     EXPECT_EQ(quiet.output, "");
 }
 
 TEST_F(EdncheckCommand, NamesEachFailureOnItsOwnLine) {
-    FixtureNetlist netlist = kcmFixture({8, false, 100, true, picturedClbs("KCM8C")});
+    FixtureNetlist netlist = combinatorial8();
     netlist.instance("lut7").init = "0107";
     netlist.instance("mux0").place = "";
     std::string file = write("BAD.EDN", netlist);
@@ -79,7 +84,7 @@ TEST_F(EdncheckCommand, NamesEachFailureOnItsOwnLine) {
 
 // A LUT whose contents are unknown leaves nothing to simulate or model.
 TEST_F(EdncheckCommand, NoProofOrModelWithoutEveryInitWord) {
-    FixtureNetlist netlist = kcmFixture({8, false, 100, true, picturedClbs("KCM8C")});
+    FixtureNetlist netlist = combinatorial8();
     netlist.instance("lut3").init = "";
     netlist.instance("lut4").initKeyword = "";
     std::string file = write("NOINIT.EDN", netlist);
@@ -96,7 +101,7 @@ TEST_F(EdncheckCommand, NoProofOrModelWithoutEveryInitWord) {
 }
 
 TEST_F(EdncheckCommand, ProofFailuresShowTheFirstWrongInput) {
-    std::string file = write("TEST.EDN", kcmFixture({8, false, 100, true, picturedClbs("KCM8C")}));
+    std::string file = write("TEST.EDN", combinatorial8());
     RunResult run = runEdncheck({file, "--quiet", "--coefficient", "99", "--mode", "S"});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.output,
@@ -122,38 +127,106 @@ TEST_F(EdncheckCommand, UnreadableAndMalformedFiles) {
 
 struct UsageCase {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
 };
 
+// One line on standard error naming the option and the reason, then the hint; status 2.
 TEST_F(EdncheckCommand, RefusesBadCommandLines) {
     std::string file = write("TEST.EDN", kcmFixture({8, false, 1, true, {}}));
     const UsageCase cases[] = {
-        {{}, "no netlist file given"},
-        {{file, "--coefficient", "5"}, "--coefficient and --mode go together"},
-        {{file, "--mode", "X", "--coefficient", "5"}, "--mode is S or U, not \"X\""},
-        {{file, "--coefficient", "5x", "--mode", "S"},
-         "--coefficient needs a whole number, not \"5x\""},
-        {{file, "--frobnicate"}, "unknown option --frobnicate"},
-        {{file, file}, "only one netlist file at a time"},
+        {{}, "no netlist FILE given"},
+        {{file, "--coefficient", "5"}, "--coefficient K and --input S|U go together"},
+        {{file, "--input", "s"}, "--coefficient K and --input S|U go together"},
+        {{file, "--mode", "X", "--coefficient", "5"}, "--mode 'X': the input must be S or U"},
+        {{file, "--input=signed", "--coefficient", "5"},
+         "--input 'signed': the input must be S or U"},
+        {{file, "--input", "s", "--mode", "s", "--coefficient", "5"}, "option --input given twice"},
+        {{file, "--coefficient", "5x", "--mode", "S"}, "--coefficient '5x': not a decimal integer"},
+        {{file, "--frobnicate"}, "unknown option '--frobnicate'"},
+        {{file, file}, "unexpected argument '" + file + "': one netlist at a time"},
         {{file, "--verilog", "--vhdl"}, "one file at a time: --verilog, --vhdl or --testbench"},
         {{file, "--vhdl", "--testbench", "vhdl"},
          "one file at a time: --verilog, --vhdl or --testbench"},
-        {{file, "--testbench", "systemc"}, "--testbench is vhdl or verilog, not \"systemc\""},
+        {{file, "--testbench", "systemc"},
+         "--testbench 'systemc': the language must be vhdl or verilog"},
         {{file, "--vhdl", "--with-primitives"}, "--with-primitives goes with --verilog"},
         {{file, "-o", "model.v"},
          "-o names the file of a --verilog or --vhdl model or a --testbench"},
-        {{file, "--seed"}, "--seed needs a value"},
+        {{file, "--seed"}, "option --seed needs a value"},
+        {{file, "--seed", "-1"}, "--seed '-1': not a decimal integer from 0 to 2^64-1"},
+        {{file, "--quiet=yes"}, "option --quiet takes no value"},
     };
     for (const UsageCase& c : cases) {
         RunResult run = runEdncheck(c.args);
         EXPECT_EQ(run.exitStatus, 2) << c.message;
-        EXPECT_EQ(run.output.rfind(std::string("edncheck: ") + c.message + "\nusage: edncheck", 0),
+        EXPECT_EQ(run.output, "edncheck: " + c.message + "; try 'edncheck --help'\n");
+    }
+    for (const char* flag : {"--help", "-h"}) {
+        RunResult help = runEdncheck({flag, "--frobnicate"});
+        EXPECT_EQ(help.exitStatus, 0);
+        EXPECT_EQ(help.output.rfind("Usage: edncheck [options] FILE.EDN\n", 0), 0u);
+        for (std::size_t at = 0, end; (end = help.output.find('\n', at)) != std::string::npos;
+             at = end + 1) {
+            EXPECT_LT(end - at, 80u) << help.output.substr(at, end - at);
+        }
+    }
+    for (const char* flag : {"--version", "-V"}) {
+        RunResult version = runEdncheck({flag});
+        EXPECT_EQ(version.exitStatus, 0);
+        EXPECT_EQ(version.output, "edncheck 1.30\n");
+    }
+}
+
+// --help and the manual page name the same options, and the options that coefgen has
+// too are spelled as coefgen spells them.
+TEST(EdncheckHelp, NamesTheManualsOptionsInCoefgensWords) {
+    const std::set<std::string> help = optionsIn(runEdncheck({"--help"}).output);
+    EXPECT_EQ(optionsIn(manualSection("edncheck.1", "OPTIONS")), help);
+    const std::set<std::string> coefgen =
+        optionsIn(coefgen::test::runPiped({binaryPath("coefgen").string(), "--help"}, "").output);
+    for (const char* shared : {"--coefficient", "--input", "--output", "-q", "--quiet", "-h",
+                               "--help", "-V", "--version"}) {
+        EXPECT_TRUE(help.contains(shared)) << shared;
+        EXPECT_TRUE(coefgen.contains(shared)) << shared;
+    }
+}
+
+// A netlist that is no file to read ends with status 2 before any check, and a usage
+// error is found before the netlist is opened: a fifo that nobody writes is never read.
+TEST_F(EdncheckCommand, UsageErrorsComeBeforeTheNetlistIsRead) {
+    RunResult folder = runEdncheck({"."}, dir_.path());
+    EXPECT_EQ(folder.exitStatus, 2);
+    EXPECT_EQ(folder.output, "edncheck: .: cannot read: Is a directory\n");
+
+    ASSERT_EQ(::mkfifo((dir_ / "FIFO.EDN").c_str(), 0600), 0);
+    RunResult clash = runEdncheck({"FIFO.EDN", "--vhdl", "-o", "./FIFO.EDN"}, dir_.path());
+    EXPECT_EQ(clash.exitStatus, 2);
+    EXPECT_EQ(clash.output,
+              "edncheck: -o './FIFO.EDN': that is the netlist FIFO.EDN, never written over; "
+              "try 'edncheck --help'\n");
+}
+
+// A stream no longer than the pipeline shows no product, so a count below one more than
+// the deepest stage count (4, of 20 bits) is refused before the netlist is read; the
+// least count checks the last clock of every stream.
+TEST_F(EdncheckCommand, RefusesAClockCountThatChecksNothing) {
+    std::string file = write("SCALE.EDN", kcmFixture({20, true, -5, true, {}}));
+    for (const char* clocks : {"0", "1", "4"}) {
+        RunResult run = runEdncheck({file, "--clocks", clocks});
+        EXPECT_EQ(run.exitStatus, 2) << clocks;
+        EXPECT_EQ(run.output.rfind(std::string("edncheck: --clocks '") + clocks +
+                                       "': the count of clocks must be 5 to 10000000: a "
+                                       "4-stage pipeline shows its first product on clock 5; "
+                                       "try 'edncheck --help'\n",
+                                   0),
                   0u)
             << run.output;
     }
-    RunResult help = runEdncheck({"--help"});
-    EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_EQ(help.output.rfind("usage: edncheck [options] FILE.EDN\n", 0), 0u);
+    RunResult least = runEdncheck({file, "--clocks", "5", "--coefficient", "-5", "--mode", "S"});
+    EXPECT_NE(least.output.find("\npipeline: y shows x * -5 4 clocks later on 64 random "
+                                "streams of 5 clocks (seed 1)\n"),
+              std::string::npos)
+        << least.output;
 }
 
 TEST_F(EdncheckCommand, WritesModelsToStandardOutputOrAFile) {

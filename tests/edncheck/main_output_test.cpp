@@ -38,12 +38,9 @@ TEST(OutputFile, NeverTheNetlistBeingRead) {
             RunResult run = runEdncheck(args, dir.path());
             SCOPED_TRACE(std::string(same) + " " + output.front());
             EXPECT_EQ(run.exitStatus, 2) << run.output;
-            EXPECT_EQ(run.output.rfind("edncheck: -o " + std::string(same) +
-                                           " is the netlist victim.EDN; nothing is written "
-                                           "over it\nusage: edncheck",
-                                       0),
-                      0u)
-                << run.output;
+            EXPECT_EQ(run.output, "edncheck: -o '" + std::string(same) +
+                                      "': that is the netlist victim.EDN, never written over; "
+                                      "try 'edncheck --help'\n");
             EXPECT_EQ(readFile(dir / "victim.EDN"), netlist);
         }
     }
@@ -52,12 +49,9 @@ TEST(OutputFile, NeverTheNetlistBeingRead) {
         for (const char* same : sameFiles) {
             RunResult run = runEdncheck({"victim.EDN", option, same}, dir.path());
             EXPECT_EQ(run.exitStatus, 2) << run.output;
-            EXPECT_EQ(run.output.rfind("edncheck: " + option + " " + same +
-                                           " is the netlist victim.EDN; nothing is written "
-                                           "over it\n",
-                                       0),
-                      0u)
-                << run.output;
+            EXPECT_EQ(run.output, "edncheck: " + option + " '" + same +
+                                      "': that is the netlist victim.EDN, never written over; "
+                                      "try 'edncheck --help'\n");
             EXPECT_EQ(readFile(dir / "victim.EDN"), netlist);
         }
     }
@@ -83,24 +77,18 @@ TEST(OutputFile, ModelAndFloorplanNeverShareAFile) {
             {"TEST.EDN", "--vhdl", "-o", c.model, "--floorplan", c.floorplan}, dir.path());
         SCOPED_TRACE(c.model);
         EXPECT_EQ(run.exitStatus, 2) << run.output;
-        EXPECT_EQ(run.output.rfind("edncheck: -o " + std::string(c.model) + " and --floorplan " +
-                                       c.floorplan +
-                                       " are one file; each would be written over "
-                                       "the other\nusage: edncheck",
-                                   0),
-                  0u)
-            << run.output;
+        EXPECT_EQ(run.output, "edncheck: -o '" + std::string(c.model) + "' and --floorplan '" +
+                                  c.floorplan +
+                                  "' name one file, and each would be written over the other; "
+                                  "try 'edncheck --help'\n");
         EXPECT_FALSE(fs::exists(dir / "out.txt"));
     }
     RunResult drawingAndNextpnr = runEdncheck(
         {"TEST.EDN", "--floorplan", "out.txt", "--nextpnr-json", "./out.txt"}, dir.path());
     EXPECT_EQ(drawingAndNextpnr.exitStatus, 2);
-    EXPECT_EQ(drawingAndNextpnr.output.rfind("edncheck: --floorplan out.txt and --nextpnr-json "
-                                             "./out.txt are one file; each would be written "
-                                             "over the other\n",
-                                             0),
-              0u)
-        << drawingAndNextpnr.output;
+    EXPECT_EQ(drawingAndNextpnr.output,
+              "edncheck: --floorplan 'out.txt' and --nextpnr-json './out.txt' name one file, and "
+              "each would be written over the other; try 'edncheck --help'\n");
     EXPECT_FALSE(fs::exists(dir / "out.txt"));
 }
 

@@ -8,13 +8,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "e2e/e2e_support.h"
 #include "support/dialogue.h"
+#include "support/manual_text.h"
 #include "support/process.h"
 
 namespace coefgen::test {
@@ -162,6 +162,8 @@ struct UsageCase {
     const char* name;
     std::vector<std::string> arguments;
     std::vector<std::string> words;
+    // A bad batch line names its file and line, and no option: no hint to --help.
+    bool inTheBatchFile = false;
 };
 
 class UsageErrorRun : public ::testing::TestWithParam<UsageCase> {};
@@ -188,6 +190,7 @@ TEST_P(UsageErrorRun, OneLineStatusTwoNothingWritten) {
     for (const std::string& word : c.words) {
         EXPECT_NE(run.err.find(word), std::string::npos) << run.err << "lacks: " << word;
     }
+    EXPECT_EQ(run.err.ends_with("; try 'coefgen --help'\n"), !c.inTheBatchFile) << run.err;
     EXPECT_EQ(folderSnapshot(folder.path()), before);
 }
 
@@ -232,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoBatchFile", {"--batch", "none.txt"}, {"--batch 'none.txt'", "No such file"}},
         UsageCase{"BadBatchLine",
                   {"--batch", "taps.txt", "-C", "out"},
-                  {"taps.txt:2: coefficient '1.5'"}},
+                  {"taps.txt:2: coefficient '1.5'"},
+                  true},
         UsageCase{"BatchIsAFolder", {"--batch", "out"}, {"--batch 'out'"}},
         // Read to its end it would eat every byte of memory: no batch file is that long.
         UsageCase{"BatchWithoutEnd", {"--batch", "/dev/zero"}, {"--batch '/dev/zero'", "KiB"}}),
@@ -261,34 +265,19 @@ TEST(HelpAndVersion, GoToStandardOutput) {
     EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
-// Every option spelled in one text: "--name" and "-X" words.
-std::set<std::string> optionsIn(const std::string& text) {
-    std::set<std::string> options;
-    static const std::regex option(R"((^|[^A-Za-z0-9-])(--[a-z]+|-[A-Za-z])\b)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
-         it != std::sregex_iterator(); ++it) {
-        options.insert((*it)[2]);
-    }
-    return options;
-}
-
 // --help, the manual page and the README's command line section name the same options.
 TEST(HelpAndVersion, ManualAndReadmeNameTheSameOptions) {
     TempDir folder;
     const std::set<std::string> help = optionsIn(runCli(folder.path(), {"--help"}).out);
     EXPECT_EQ(help, (std::set<std::string>{"--size", "--style", "--coefficient", "--input",
                                            "--output", "--directory", "-C", "--batch", "--quiet",
-                                           "--help", "-h", "--version", "-V"}));
+                                           "-q", "--help", "-h", "--version", "-V"}));
+
+    const std::string optionsSection = manualSection("coefgen.1", "OPTIONS");
+    ASSERT_FALSE(optionsSection.empty());
+    EXPECT_EQ(optionsIn(optionsSection), help) << optionsSection;
 
     const fs::path source = std::getenv("COEFGEN_SOURCE_DIR");
-    std::string manual = readFile(source / "docs" / "coefgen.1");
-    manual = std::regex_replace(manual, std::regex(R"(\\-)"), "-");
-    manual = std::regex_replace(manual, std::regex(R"(\\f[BIRP])"), "");
-    const std::size_t options = manual.find(".SH OPTIONS");
-    ASSERT_NE(options, std::string::npos);
-    const std::string optionsSection =
-        manual.substr(options, manual.find(".SH ", options + 1) - options);
-    EXPECT_EQ(optionsIn(optionsSection), help) << optionsSection;
 
     const std::string readme = readFile(source / "README.md");
     const std::size_t section = readme.find("## Command line");
@@ -367,6 +356,31 @@ TEST(FailureWhileGenerating, OutputRefusedOrFull) {
     EXPECT_EQ(full.exitStatus, 1);
     EXPECT_EQ(full.err, "coefgen: cannot write FULL.EDN: Disk full (error 61)\n");
     EXPECT_EQ(full.out, "");
+}
+
+// The failure names the path that was opened: "\\" separates folders as "/" does, and
+// the folder of -C stands before the name.
+TEST(FailureWhileGenerating, NamesThePathThatWasOpened) {
+    TempDir folder;
+    writeFile(folder / "KCM8C.KCM", kSmallTemplate);
+    fs::create_directory(folder / "d");
+    const struct {
+        std::vector<std::string> folderFlags;
+        const char* error;
+    } cases[] = {
+        {{}, "coefgen: cannot create sub/X.EDN: Path not found (error 76)\n"},
+        {{"-C", "d"}, "coefgen: cannot create d/sub/X.EDN: Path not found (error 76)\n"},
+        {{"-C", "d/"}, "coefgen: cannot create d/sub/X.EDN: Path not found (error 76)\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--size",        "8",     "--style", "c",
+                                              "--coefficient", "1",     "--input", "s",
+                                              "--output",      "sub\\x"};
+        arguments.insert(arguments.end(), c.folderFlags.begin(), c.folderFlags.end());
+        const CliRun run = runCli(folder.path(), arguments);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.err, c.error);
+    }
 }
 
 // A disk that fills midway: the flags leave exactly the file the dialogue leaves, every
@@ -464,6 +478,92 @@ TEST(Batch, BadLineWritesNothing) {
     EXPECT_EQ(folderSnapshot(folder.path()), before);
 }
 
+// A batch file that one of its own lines would write over, by its name, a hard link, a
+// symbolic link or through -C: that line is refused, nothing is written.
+TEST(Batch, NeverWritesOverItself) {
+    using Prepare = void (*)(const fs::path& folder);
+    struct SelfCase {
+        const char* name;
+        std::string batchFile;
+        std::string text;
+        Prepare prepare;  // links to the batch file
+        std::vector<std::string> more;
+        std::string error;
+    };
+    const SelfCase cases[] = {
+        {"ItsOwnName",
+         "TAP0.EDN",
+         "tap0 8 c 1 s\n",
+         [](const fs::path&) {},
+         {},
+         "coefgen: TAP0.EDN:1: name 'tap0': the netlist TAP0.EDN would be written over this "
+         "batch file\n"},
+        {"HardLink",
+         "taps.txt",
+         "ok 8 c 1 s\nsub/hard 8 c 1 s\n",
+         [](const fs::path& folder) {
+             fs::create_hard_link(folder / "taps.txt", folder / "sub" / "HARD.EDN");
+         },
+         {},
+         "coefgen: taps.txt:2: name 'sub/hard': the netlist sub/HARD.EDN would be written over "
+         "this batch file\n"},
+        {"SymbolicLink",
+         "taps.txt",
+         "link 8 c 1 s\n",
+         [](const fs::path& folder) { fs::create_symlink("taps.txt", folder / "LINK.EDN"); },
+         {},
+         "coefgen: taps.txt:1: name 'link': the netlist LINK.EDN would be written over this "
+         "batch file\n"},
+        {"InTheFolder",
+         "sub/M.EDN",
+         "m 8 c 1 s\n",
+         [](const fs::path&) {},
+         {"-C", "sub"},
+         "coefgen: sub/M.EDN:1: name 'm': the netlist sub/M.EDN would be written over this "
+         "batch file\n"},
+    };
+    for (const SelfCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        writeFile(folder / "KCM8C.KCM", kSmallTemplate);
+        fs::create_directory(folder / "sub");
+        writeFile(folder / c.batchFile, c.text);
+        c.prepare(folder.path());
+        const auto before = folderSnapshot(folder.path());
+        std::vector<std::string> arguments = {"--batch", c.batchFile};
+        arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+
+        const CliRun run = runCli(folder.path(), arguments);
+
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.err, c.error);
+        EXPECT_EQ(folderSnapshot(folder.path()), before);
+    }
+}
+
+// Every netlist's folder is there before the first netlist is written: a missing one
+// fails as it fails from flags, and nothing is written.
+TEST(Batch, EveryFolderIsCheckedFirst) {
+    TempDir folder;
+    writeFile(folder / "KCM8R.KCM", kSmallTemplate);
+    writeFile(folder / "afile", "");
+    writeFile(folder / "nosub.txt", "a 8 r 1 s\nsub/b 8 r 1 s\n");
+    writeFile(folder / "file.txt", "a 8 r 1 s\nafile/b 8 r 1 s\n");
+    const auto before = folderSnapshot(folder.path());
+
+    const CliRun missing = runCli(folder.path(), {"--batch", "nosub.txt"});
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_EQ(missing.err,
+              "coefgen: cannot create sub/B.EDN: Path not found (error 76)\n"
+              "coefgen: no netlist was written before the failure\n");
+    const CliRun notAFolder = runCli(folder.path(), {"--batch", "file.txt"});
+    EXPECT_EQ(notAFolder.exitStatus, 1);
+    EXPECT_EQ(notAFolder.err,
+              "coefgen: cannot create afile/B.EDN: Path not found (error 76)\n"
+              "coefgen: no netlist was written before the failure\n");
+    EXPECT_EQ(folderSnapshot(folder.path()), before);
+}
+
 // The second netlist's folder may not be written: the first stays written, the third is
 // never made, and the error says which netlists were written.
 TEST(Batch, FailureMidwayStopsAndSaysWhatWasWritten) {
@@ -525,18 +625,21 @@ TEST(ReadmeExamples, MakefileAndBatchMakeTheSameTaps) {
     EXPECT_EQ(again.exitStatus, 0);
     EXPECT_NE(again.output.find("Nothing to be done for 'all'"), std::string::npos) << again.output;
 
-    // "$ cat taps.txt", the file's lines, then the command after "$ ".
+    // "$ cat taps.txt", the file's lines, then every command after "$ ", run in a folder
+    // that holds nothing but the file.
     const std::string session = readmeBlock(readme, "$ cat taps.txt\n");
-    const std::size_t command = session.find("$ coefgen ");
-    ASSERT_NE(command, std::string::npos) << session;
+    const std::size_t commands = session.find("$ ");
+    ASSERT_NE(session.find("$ coefgen ", commands), std::string::npos) << session;
     TempDir batchFolder;
-    writeFile(batchFolder / "taps.txt", session.substr(0, command));
-    fs::create_directory(batchFolder / "netlists");
+    writeFile(batchFolder / "taps.txt", session.substr(0, commands));
+    std::string script = "set -e\nPATH=\"$COEFGEN_BIN_DIR:$PATH\"\n";
+    for (std::size_t at = commands; at < session.size(); at = session.find('\n', at) + 1) {
+        ASSERT_EQ(session.compare(at, 2, "$ "), 0) << session.substr(at);
+        script += session.substr(at + 2, session.find('\n', at) - at - 1);
+    }
     RunOptions inBatchFolder;
     inBatchFolder.workDir = batchFolder.path();
-    const RunResult batch = runPiped(
-        {"/bin/sh", "-c", "PATH=\"$COEFGEN_BIN_DIR:$PATH\" " + session.substr(command + 2)}, "",
-        inBatchFolder);
+    const RunResult batch = runPiped({"/bin/sh", "-c", script}, "", inBatchFolder);
     ASSERT_EQ(batch.exitStatus, 0) << batch.output;
     EXPECT_EQ(batch.output, "");
     for (const char* tap : {"TAP0", "TAP1", "TAP2", "TAP3"}) {

@@ -1,0 +1,109 @@
+#include "options/option_parser.h"
+
+#include <optional>
+
+namespace coefgen::options {
+
+namespace {
+
+// The option an argument names, with its value when joined to it (--opt=value, -Cvalue).
+struct Recognised {
+    const Option* option = nullptr;
+    std::string_view spelling;
+    std::optional<std::string_view> joinedValue;
+};
+
+Recognised recognise(std::span<const Option> table, std::string_view argument) {
+    for (const Option& option : table) {
+        for (const std::string_view name : {option.name, option.olderName}) {
+            if (name.empty() || !argument.starts_with(name)) {
+                continue;
+            }
+            const std::string_view rest = argument.substr(name.size());
+            if (rest.empty()) {
+                return {&option, name, std::nullopt};
+            }
+            if (rest.front() == '=') {
+                return {&option, name, rest.substr(1)};
+            }
+        }
+        if (option.letter != 0 && argument.size() >= 2 && argument[0] == '-' &&
+            argument[1] == option.letter) {
+            if (argument.size() == 2) {
+                return {&option, argument, std::nullopt};
+            }
+            if (option.takesValue) {
+                return {&option, argument.substr(0, 2), argument.substr(2)};
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+const Given* Arguments::find(int id) const {
+    for (const Given& given : options) {
+        if (given.id == id) {
+            return &given;
+        }
+    }
+    return nullptr;
+}
+
+std::variant<Arguments, std::string> readArguments(std::span<const Option> table,
+                                                   std::span<const std::string_view> arguments) {
+    Arguments read;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        const Recognised found = recognise(table, argument);
+        if (found.option == nullptr) {
+            if (argument.starts_with("-") && argument != "-") {
+                return "unknown option " + quoted(argument);
+            }
+            read.operands.push_back(argument);
+            continue;
+        }
+        const Option& option = *found.option;
+        const std::string name(option.name);
+        Given given{option.id, found.spelling, {}};
+        if (option.takesValue) {
+            if (found.joinedValue) {
+                given.value = *found.joinedValue;
+            } else if (i + 1 < arguments.size()) {
+                given.value = arguments[++i];
+            } else {
+                return "option " + name + " needs a value";
+            }
+        } else if (found.joinedValue) {
+            return "option " + name + " takes no value";
+        }
+        if (read.find(option.id) != nullptr) {
+            return "option " + name + " given twice";
+        }
+        read.options.push_back(given);
+        if (option.endsLine) {
+            break;
+        }
+    }
+    return read;
+}
+
+std::string quoted(std::string_view value) {
+    return "'" + std::string(value) + "'";
+}
+
+std::string valueError(std::string_view flag, std::string_view value, std::string_view reason) {
+    return std::string(flag) + " " + quoted(value) + ": " + std::string(reason);
+}
+
+std::string usageLine(std::string_view program, std::string_view reason) {
+    return std::string(program) + ": " + std::string(reason) + "; try '" + std::string(program) +
+           " --help'\n";
+}
+
+std::string versionLine(std::string_view program) {
+    return std::string(program) + " " COEFGEN_VERSION "\n";
+}
+
+}  // namespace coefgen::options

@@ -1,0 +1,58 @@
+// The command line as coefgen and edncheck read it, in the same words: options from a
+// table of each program, a value after a blank or "=", the one line of a usage error and
+// the line of --version.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace coefgen::options {
+
+// One option of a program's table; `id` is the program's own name for it.
+struct Option {
+    int id;
+    std::string_view name;            // "--directory"
+    char letter = 0;                  // 'C' for "-C"; 0: no short form
+    bool takesValue = false;          // "--size 8", "--size=8", "-Cout"
+    bool endsLine = false;            // --help, --version: what follows is not read
+    std::string_view olderName = {};  // a second spelling that keeps working
+};
+
+// An option as it was given: the spelling used, which messages repeat, and its value.
+struct Given {
+    int id;
+    std::string_view spelling;
+    std::string_view value;  // empty for an option that takes none
+};
+
+struct Arguments {
+    std::vector<Given> options;              // in the order given, each option once
+    std::vector<std::string_view> operands;  // the arguments that are no option ("-" is one)
+
+    // The option as it was given, or nullptr when it was not.
+    const Given* find(int id) const;
+};
+
+// The arguments after the program's name read against its table. Fails with the reason
+// of a usage error for an unknown option, an option given twice (under either spelling),
+// a missing value and a value joined to an option that takes none. Reads nothing after
+// an option that ends the line.
+std::variant<Arguments, std::string> readArguments(std::span<const Option> table,
+                                                   std::span<const std::string_view> arguments);
+
+// The value between single quotes, as every message shows a value.
+std::string quoted(std::string_view value);
+
+// "FLAG 'VALUE': REASON", the reason of a usage error for a value that is refused.
+std::string valueError(std::string_view flag, std::string_view value, std::string_view reason);
+
+// "PROGRAM: REASON; try 'PROGRAM --help'" and LF: the one line of a usage error.
+std::string usageLine(std::string_view program, std::string_view reason);
+
+// "PROGRAM VERSION" and LF: the line of --version, the same version for both programs.
+std::string versionLine(std::string_view program);
+
+}  // namespace coefgen::options

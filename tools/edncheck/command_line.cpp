@@ -1,0 +1,306 @@
+#include "edncheck/command_line.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <utility>
+
+#include "edncheck/simulate.h"
+#include "options/option_parser.h"
+
+namespace coefgen::edncheck {
+
+namespace {
+
+using options::valueError;
+
+constexpr std::string_view kHelpText =
+    "Usage: edncheck [options] FILE.EDN\n"
+    "       edncheck --help | --version\n"
+    "\n"
+    "Checks a Corvana KCM netlist written by coefgen: the device rules, the\n"
+    "ports, the resources against the template's report; proves y = x * K for\n"
+    "every x; writes models, test benches and floorplans of it.\n"
+    "\n"
+    "  --coefficient K      expect y = x * K (needs --input); without it K and\n"
+    "                       the mode are read from the netlist, and y = x * K\n"
+    "                       is proved for every x either way\n"
+    "  --input S|U          x is read signed (S) or unsigned (U); --mode is the\n"
+    "                       older spelling\n"
+    "  --seed N             seed of the random input stream of a pipelined\n"
+    "                       design (default 1)\n"
+    "  --clocks N           clocks of that stream, 5 to 10000000 (default 2000)\n"
+    "  -q, --quiet          print only the failures\n"
+    "  --verilog            write a structural Verilog model (cells in\n"
+    "                       corvana_primitives.v)\n"
+    "  --with-primitives    with --verilog: the cells' modules follow in the\n"
+    "                       model's own file\n"
+    "  --vhdl               write a structural VHDL model (cells in\n"
+    "                       corvana_primitives.vhd)\n"
+    "  --testbench vhdl|verilog\n"
+    "                       write a self-checking test bench of the model\n"
+    "  -o, --output FILE    write the model or bench to FILE, not to standard\n"
+    "                       output\n"
+    "  --floorplan FILE.svg draw the placed macro: each used slice with its\n"
+    "                       cells, the carry chains as arrows, the longest\n"
+    "                       routes labelled with their span\n"
+    "  --timing             print the critical path under the device model,\n"
+    "                       every cell and route with its delay and the\n"
+    "                       running total, and the next worst endpoints\n"
+    "  --period NS          style R: a clock period longer than NS ns is a\n"
+    "                       failure\n"
+    "  --max-delay NS       style C: a delay from x to y longer than NS ns is a\n"
+    "                       failure\n"
+    "  --nextpnr-json FILE  write the placed netlist for nextpnr-generic, every\n"
+    "                       cell bound to its site and the ports as cells at\n"
+    "                       the macro's edges\n"
+    "  -h, --help           print this text and exit\n"
+    "  -V, --version        print the program's name and version and exit\n"
+    "\n"
+    "A value follows its option after a blank or \"=\" (--seed=9).\n"
+    "The check's lines go to standard output, each failure as one line to\n"
+    "standard error.\n"
+    "\n"
+    "Exit status: 0 every check held, 1 a check failed or the file is no EDIF,\n"
+    "2 a usage error or a netlist that cannot be read (nothing written).\n";
+
+enum Option : int {
+    kCoefficient,
+    kInput,
+    kSeed,
+    kClocks,
+    kQuiet,
+    kVerilog,
+    kWithPrimitives,
+    kVhdl,
+    kTestbench,
+    kOutput,
+    kFloorplan,
+    kTiming,
+    kPeriod,
+    kMaxDelay,
+    kNextpnrJson,
+    kHelp,
+    kVersion
+};
+
+constexpr options::Option kOptions[] = {
+    {kCoefficient, "--coefficient", 0, true},
+    {kInput, "--input", 0, true, false, "--mode"},
+    {kSeed, "--seed", 0, true},
+    {kClocks, "--clocks", 0, true},
+    {kQuiet, "--quiet", 'q'},
+    {kVerilog, "--verilog"},
+    {kWithPrimitives, "--with-primitives"},
+    {kVhdl, "--vhdl"},
+    {kTestbench, "--testbench", 0, true},
+    {kOutput, "--output", 'o', true},
+    {kFloorplan, "--floorplan", 0, true},
+    {kTiming, "--timing"},
+    {kPeriod, "--period", 0, true},
+    {kMaxDelay, "--max-delay", 0, true},
+    {kNextpnrJson, "--nextpnr-json", 0, true},
+    {kHelp, "--help", 'h', false, true},
+    {kVersion, "--version", 'V', false, true},
+};
+
+// The whole text as a decimal number of the type, or nothing.
+template <typename Number>
+std::optional<Number> readNumber(std::string_view text) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A time in ns ("7.5"), above 0 and at most a microsecond, in ps; or nothing.
+std::optional<int> readNanoseconds(std::string_view text) {
+    const auto value = readNumber<double>(text);
+    if (!value || !(*value > 0 && *value <= 1000)) {
+        return std::nullopt;
+    }
+    return static_cast<int>(std::lround(*value * 1000));
+}
+
+// The same file: one device and inode where both exist, else the same path once
+// resolved, since a file to be written may not exist yet.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0) {
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    }
+    std::error_code error;
+    auto resolved = [&](const std::string& path) {
+        const auto absolute = std::filesystem::absolute(path, error);
+        return error ? absolute : std::filesystem::weakly_canonical(absolute, error);
+    };
+    const auto resolvedA = resolved(a);
+    const auto resolvedB = error ? resolvedA : resolved(b);
+    return !error && resolvedA == resolvedB;
+}
+
+}  // namespace
+
+std::variant<Options, std::string> parseOptions(std::span<const std::string_view> arguments) {
+    auto read = options::readArguments(kOptions, arguments);
+    if (auto* reason = std::get_if<std::string>(&read)) {
+        return std::move(*reason);
+    }
+    const options::Arguments& given = std::get<options::Arguments>(read);
+    Options options;
+    if (given.find(kHelp) != nullptr) {
+        options.action = Options::Action::kHelp;
+        return options;
+    }
+    if (given.find(kVersion) != nullptr) {
+        options.action = Options::Action::kVersion;
+        return options;
+    }
+    for (const options::Given& option : given.options) {
+        const std::string_view value = option.value;
+        switch (static_cast<Option>(option.id)) {
+            case kCoefficient:
+                options.coefficient = readNumber<long long>(value);
+                if (!options.coefficient) {
+                    return valueError(option.spelling, value, "not a decimal integer");
+                }
+                break;
+            case kInput:
+                if (value == "S" || value == "s" || value == "U" || value == "u") {
+                    options.signedInput = value == "S" || value == "s";
+                } else {
+                    return valueError(option.spelling, value, "the input must be S or U");
+                }
+                break;
+            case kSeed:
+                if (const auto seed = readNumber<std::uint64_t>(value)) {
+                    options.seed = *seed;
+                } else {
+                    return valueError(option.spelling, value,
+                                      "not a decimal integer from 0 to 2^64-1");
+                }
+                break;
+            case kClocks: {
+                const auto clocks = readNumber<int>(value);
+                if (!clocks || *clocks < kLeastClocks || *clocks > 10000000) {
+                    return valueError(option.spelling, value,
+                                      "the count of clocks must be " +
+                                          std::to_string(kLeastClocks) + " to 10000000: a " +
+                                          std::to_string(kDeepestStageCount) +
+                                          "-stage pipeline shows its first product on clock " +
+                                          std::to_string(kLeastClocks));
+                }
+                options.clocks = *clocks;
+                break;
+            }
+            case kQuiet:
+                options.quiet = true;
+                break;
+            case kVerilog:
+                options.verilog = true;
+                break;
+            case kWithPrimitives:
+                options.withPrimitives = true;
+                break;
+            case kVhdl:
+                options.vhdl = true;
+                break;
+            case kTestbench:
+                if (value == "vhdl") {
+                    options.testbench = HdlLanguage::kVhdl;
+                } else if (value == "verilog") {
+                    options.testbench = HdlLanguage::kVerilog;
+                } else {
+                    return valueError(option.spelling, value,
+                                      "the language must be vhdl or verilog");
+                }
+                break;
+            case kOutput:
+                options.outputFile = value;
+                break;
+            case kFloorplan:
+                options.floorplanFile = value;
+                break;
+            case kTiming:
+                options.timingReport = true;
+                break;
+            case kPeriod:
+            case kMaxDelay: {
+                const auto time = readNanoseconds(value);
+                if (!time) {
+                    return valueError(option.spelling, value,
+                                      "not a time in ns above 0 and at most 1000");
+                }
+                (option.id == kPeriod ? options.period : options.maxDelay) = time;
+                break;
+            }
+            case kNextpnrJson:
+                options.nextpnrFile = value;
+                break;
+            case kHelp:
+            case kVersion:
+                break;
+        }
+    }
+    if (given.operands.empty()) {
+        return std::string("no netlist FILE given");
+    }
+    if (given.operands.size() > 1) {
+        return "unexpected argument " + options::quoted(given.operands[1]) +
+               ": one netlist at a time";
+    }
+    options.file = given.operands.front();
+    if (options.coefficient.has_value() != options.signedInput.has_value()) {
+        return std::string("--coefficient K and --input S|U go together");
+    }
+    if (int(options.verilog) + int(options.vhdl) + int(options.testbench.has_value()) > 1) {
+        return std::string("one file at a time: --verilog, --vhdl or --testbench");
+    }
+    if (!options.outputFile.empty() && !options.writesText()) {
+        return std::string("-o names the file of a --verilog or --vhdl model or a --testbench");
+    }
+    if (options.withPrimitives && !options.verilog) {
+        return std::string("--with-primitives goes with --verilog");
+    }
+    if (options.period && options.maxDelay) {
+        return std::string("--period (style R) and --max-delay (style C) exclude each other");
+    }
+    return options;
+}
+
+std::optional<std::string> outputClash(const Options& options) {
+    const std::pair<std::string_view, const std::string&> written[] = {
+        {"-o", options.outputFile},
+        {"--floorplan", options.floorplanFile},
+        {"--nextpnr-json", options.nextpnrFile}};
+    for (std::size_t k = 0; k < std::size(written); ++k) {
+        const auto& [option, target] = written[k];
+        if (target.empty()) {
+            continue;
+        }
+        if (sameFile(options.file, target)) {
+            return valueError(option, target,
+                              "that is the netlist " + options.file + ", never written over");
+        }
+        for (std::size_t later = k + 1; later < std::size(written); ++later) {
+            const auto& [otherOption, other] = written[later];
+            if (!other.empty() && sameFile(target, other)) {
+                return std::string(option) + " " + options::quoted(target) + " and " +
+                       std::string(otherOption) + " " + options::quoted(other) +
+                       " name one file, and each would be written over the other";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view helpText() {
+    return kHelpText;
+}
+
+}  // namespace coefgen::edncheck
