@@ -97,41 +97,41 @@ CheckResult checkNetlist(const Netlist& netlist) {
 // stays separate on purpose: a checker that shared the generator's reading would share
 // its mistakes, and a misread mark would then pass unseen.
 std::optional<ReportFigures> figuresFromPicture(std::span<const std::string_view> pictureRows) {
-    if (pictureRows.size() < 3) {
-        return std::nullopt;
-    }
     static const std::regex resource("([0-9]+) CLB \\(([0-9]+) [Ss]lices\\)");
-    std::string resourceRow(pictureRows[2]);
-    std::smatch match;
-    if (!std::regex_search(resourceRow, match, resource)) {
-        return std::nullopt;
-    }
-    ReportFigures figures;
-    figures.clbCount = std::stoi(match[1]);
-    figures.sliceCount = std::stoi(match[2]);
     static const std::regex performance("Expected [Pp]erformance (([0-9]+(\\.[0-9]+)?)(MHz|ns))");
-    for (std::string_view row : pictureRows) {
-        std::string text(row);
-        if (std::regex_search(text, match, performance)) {
-            figures.promised = PromisedSpeed{match[1], std::stod(match[2]), match[4] == "MHz"};
-        }
-    }
-    // The grid is as wide as the widest row that holds nothing but marks; the texts of
-    // rows 1, 3 and 5 stand to the right of it.
-    std::size_t gridEnd = 0;
-    for (std::string_view row : pictureRows) {
-        if (row.find_first_not_of(" *") == std::string_view::npos) {
-            gridEnd = std::max(gridEnd, row.find_last_of('*') + 1);
-        }
-    }
+    static const std::regex legend("\\* indicates occupied CLB");
+    std::optional<ReportFigures> figures;
+    std::optional<PromisedSpeed> promised;
+    std::set<ClbSite> marks;
     for (std::size_t r = 0; r < pictureRows.size(); ++r) {
-        std::string_view row = pictureRows[r];
-        for (std::size_t position = 8; position <= gridEnd && position <= row.size();
-             position += 2) {
-            if (row[position - 1] == '*') {
-                figures.marks.insert({static_cast<int>(r) + 1, static_cast<int>(position - 6) / 2});
+        const std::string row(pictureRows[r]);
+        // The texts stand to the right of the grid: the row's grid ends where its text
+        // (the legend, the resources or the performance) begins.
+        std::size_t gridEnd = row.size();
+        std::smatch match;
+        if (std::regex_search(row, match, legend)) {
+            gridEnd = std::min(gridEnd, static_cast<std::size_t>(match.position(0)));
+        }
+        if (std::regex_search(row, match, resource)) {
+            gridEnd = std::min(gridEnd, static_cast<std::size_t>(match.position(0)));
+            if (!figures) {
+                figures = ReportFigures{std::stoi(match[1]), std::stoi(match[2]), {}, {}};
             }
         }
+        if (std::regex_search(row, match, performance)) {
+            gridEnd = std::min(gridEnd, static_cast<std::size_t>(match.position(0)));
+            promised = PromisedSpeed{match[1], std::stod(match[2]), match[4] == "MHz"};
+        }
+        // Grid column j stands at position 6 + 2j (from 1): the first at position 8.
+        for (std::size_t position = 8; position <= gridEnd; position += 2) {
+            if (row[position - 1] == '*') {
+                marks.insert({static_cast<int>(r) + 1, static_cast<int>(position - 6) / 2});
+            }
+        }
+    }
+    if (figures) {
+        figures->marks = std::move(marks);
+        figures->promised = promised;
     }
     return figures;
 }

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "edncheck/check.h"
@@ -21,6 +22,7 @@
 #include "edncheck/infer.h"
 #include "edncheck/netlist.h"
 #include "edncheck/nextpnr_export.h"
+#include "edncheck/report_file.h"
 #include "edncheck/simulate.h"
 #include "edncheck/spans.h"
 #include "edncheck/testbench.h"
@@ -47,6 +49,14 @@ class Run {
             fail(options_.file + ": cannot read: " + std::strerror(file.error));
             return kExitUsage;
         }
+        std::optional<coefgen::options::NamedFile> report;
+        if (!options_.reportFile.empty()) {
+            report = coefgen::options::readNamedFile(options_.reportFile);
+            if (report->error != 0) {
+                fail(options_.reportFile + ": cannot read: " + std::strerror(report->error));
+                return kExitUsage;
+            }
+        }
         const LoadedNetlist loaded = loadNetlist(file.text);
         if (!loaded.unreadable.empty()) {
             fail(options_.file + ": " + loaded.unreadable);
@@ -59,7 +69,9 @@ class Run {
             checked = checkNetlist(*loaded.netlist);
             failures_.insert(failures_.end(), checked.failures.begin(), checked.failures.end());
         }
-        const std::optional<ReportFigures> figures = reportedFigures(loaded.identity);
+        describeDesign(loaded);
+        const std::optional<ReportFigures> figures =
+            report ? capturedFigures(loaded, report->text) : reportedFigures(loaded.identity);
         reportTemplate(loaded, checked, figures);
         if (loaded.netlist) {
             analyse(*loaded.netlist, figures);
@@ -92,6 +104,26 @@ class Run {
         std::cerr << "edncheck: " << message << "\n";
     }
 
+    // What the report that coefgen printed claims: its figures, its component compared
+    // with the ports.
+    std::optional<ReportFigures> capturedFigures(const LoadedNetlist& loaded,
+                                                 const std::string& text) {
+        auto read = readCapturedReport(text, loaded.designName);
+        if (auto* reason = std::get_if<std::string>(&read)) {
+            failures_.push_back(options_.reportFile + ": " + *reason);
+            return std::nullopt;
+        }
+        const CapturedReport& captured = std::get<CapturedReport>(read);
+        info("report: " + options_.reportFile + ", component " + captured.component);
+        if (loaded.identity) {
+            for (std::string& failure :
+                 compareComponent(captured, *loaded.identity, loaded.designName)) {
+                failures_.push_back(std::move(failure));
+            }
+        }
+        return captured.figures;
+    }
+
     // What the report of the identified template claims, if it has one; a generated
     // design has none.
     std::optional<ReportFigures> reportedFigures(const std::optional<Identity>& identity) {
@@ -106,9 +138,8 @@ class Run {
         return figuresFromPicture(block->pictureRows);
     }
 
-    void reportTemplate(const LoadedNetlist& loaded, const CheckResult& checked,
-                        const std::optional<ReportFigures>& figures) {
-        const Resources& r = loaded.resources;
+    // The template or the generated multiplier that the ports describe.
+    void describeDesign(const LoadedNetlist& loaded) {
         if (loaded.identity) {
             const Identity& id = *loaded.identity;
             const int stages = loaded.netlist    ? loaded.netlist->stageCount
@@ -116,6 +147,11 @@ class Run {
                                                  : -1;
             info(options_.file + ": " + id.describe(stages));
         }
+    }
+
+    void reportTemplate(const LoadedNetlist& loaded, const CheckResult& checked,
+                        const std::optional<ReportFigures>& figures) {
+        const Resources& r = loaded.resources;
         info("cells: " + std::to_string(r.count(CellKind::kLut4)) + " LUT4, " +
              std::to_string(r.count(CellKind::kDff)) + " DFF, " +
              std::to_string(r.count(CellKind::kCarryMux)) + " CARRY_MUX, " +

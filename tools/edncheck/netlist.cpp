@@ -52,6 +52,7 @@ class Loader {
     }
 
     LoadedNetlist run() && {
+        loaded_.designName = design_.cellName;
         readPorts();
         readProperties();
         const bool wired = readWiring();

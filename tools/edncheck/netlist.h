@@ -83,6 +83,7 @@ struct LoadedNetlist {
     std::vector<std::string> failures;
     std::optional<Netlist> netlist;    // where no failure prevents it
     std::optional<Identity> identity;  // the multiplier the ports describe, connected or not
+    std::string designName;            // the design cell's, connected or not
     Resources resources;
 };
 
