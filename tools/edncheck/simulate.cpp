@@ -227,8 +227,9 @@ Verdict proveFunction(const Netlist& netlist, long long coefficient, bool signed
         const int width = identity.outputWidth;
         const long long highest = width >= 64 ? LLONG_MAX : (1LL << (width - 1)) - 1;
         verdict.failures.push_back(
-            claim + " does not fit the " + std::to_string(width) + " bits of y (" +
-            std::to_string(-highest - 1) + " ... " + std::to_string(highest) + "): x = " +
+            claim + " does not fit the " + std::to_string(width) + (width == 1 ? " bit" : " bits") +
+            " of y (" + std::to_string(-highest - 1) + " ... " + std::to_string(highest) +
+            "): x = " +
             std::to_string(inputValueOf(*unfitting, identity.operandSize, signedInput)) +
             " gives " +
             std::to_string(inputValueOf(*unfitting, identity.operandSize, signedInput) *
