@@ -108,12 +108,36 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{{5, true, -13, false, {}}, 0, "lut6", 1},
                       Shape{{7, false, 3, true, {}}, 9, "lut9", 5},
                       Shape{{10, false, 1000, false, {}}, 0, "lut20", 2},
+                      Shape{{10, false, 1000, false, {}}, 0, "lut50", 2},
                       Shape{{13, true, -4097, true, {}}, 0, nullptr, 0},
                       Shape{{13, true, -4097, true, {}}, 0, "lut70", 1},
                       Shape{{9, false, -2147483647 - 1, true, {}}, 0, "lut40", 8},
                       Shape{{20, false, 299593, true, {}}, 39, nullptr, 0},
                       Shape{{20, false, 299593, true, {}}, 39, "lut100", 9},
                       Shape{{19, false, -77, false, {}}, 30, "lut80", 4}));
+
+// A carry chain is one operation, unless its selects depend on its own carries: here
+// bit 2's S is a LUT4 of bit 0's carry, and the cells are taken one by one.
+TEST(EveryInput, AChainThatFeedsItselfIsTakenCellByCell) {
+    FixtureNetlist fixture = kcmFixture({10, false, 1000, false, {}});
+    const std::string select = instancePin("S", "mux2");
+    fixture.removePin(select);
+    fixture.instances.push_back({"loop", "LUT4", "init", "0002", "R1C1.S1"});
+    fixture.netJoining(instancePin("O", "mux0")).pins.push_back(instancePin("I0", "loop"));
+    const std::string gnd = instancePin("G", "gnd0");
+    for (const char* pin : {"I1", "I2", "I3"}) {
+        fixture.netJoining(gnd).pins.push_back(instancePin(pin, "loop"));
+    }
+    fixture.nets.push_back({"looped", {instancePin("O", "loop"), select}});
+    Checked checked = checkText(fixture.text());
+    ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
+    const InputComparison plain = plainComparison(checked.netlist(), 1000, false);
+    const InputComparison fast = compareEveryInput(checked.netlist(), 1000, false, 2);
+    EXPECT_GT(plain.mismatches, 0u);
+    EXPECT_EQ(fast.mismatches, plain.mismatches);
+    EXPECT_EQ(fast.firstX, plain.firstX);
+    EXPECT_EQ(fast.firstY, plain.firstY);
+}
 
 // A comparator beside the multiplier flips y(0) at one x: of the 2^24 inputs exactly
 // that one fails, whose bits lie in the lanes, the middle and the outer loop.

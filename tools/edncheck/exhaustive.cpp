@@ -26,15 +26,149 @@ constexpr int kOneSlot = 1;
 
 // The operations a netlist compiles to. A pair table holds all 16 functions of two
 // signals in 16 slots, so that the LUT4s that share their first two inputs (a digit's
-// partial products) each cost two or three selects.
-enum class OpKind : std::uint8_t { kNot, kXor, kLut2, kPairTable, kLut3, kLut4, kMux };
+// partial products) each cost two or three selects. A carry chain is one operation that
+// keeps its carry in registers from bit to bit.
+enum class OpKind : std::uint8_t { kNot, kXor, kLut2, kPairTable, kLut3, kLut4, kMux, kChain };
 
 struct Operation {
     OpKind kind;
     int out;                // the slot written; a pair table's first of 16
-    std::array<int, 3> in;  // kLut3/kLut4: the pair table, then the inputs it leaves
+    std::array<int, 3> in;  // kLut3/kLut4: the pair table, then the inputs it leaves;
+                            // kChain: its first bit, its bit count, the carry in
     std::uint16_t table;    // kLut2: truth table; kLut3/kLut4: the pair functions, 4 bits each
 };
+
+// One position of a chain: the sum of the carry into it (its CARRY_XOR), then the
+// CARRY_MUX that makes the next carry. -1 for what the position lacks or drives nothing.
+struct ChainBit {
+    int halfSum = -1;  // LI
+    int sum = -1;
+    int select = -1;  // S
+    int data = -1;    // DI
+    int carry = -1;   // the carry out, stored for the loads outside the chain
+};
+
+// A carry chain of the netlist: its CARRY_MUX from the lowest bit up, and per position
+// 0 ... n the CARRY_XOR that takes the carry into it (position n: the carry out of the
+// top), or -1.
+struct Chain {
+    std::vector<int> muxes;
+    std::vector<int> sums;
+};
+
+// The instances in an order that puts each chain in one place, after everything that
+// drives its inputs and before everything its sums and carries drive: a unit is an
+// instance (>= 0) or chain c (-1 - c). Without chains where that order has a loop.
+struct Schedule {
+    std::vector<Chain> chains;
+    std::vector<int> units;
+};
+
+Schedule scheduleOf(const Netlist& netlist) {
+    const std::size_t count = netlist.design.instances.size();
+    const auto isKind = [&](int i, CellKind kind) { return netlist.kind(i) == kind; };
+    const auto& pinNet = netlist.pinNet;
+    Schedule schedule;
+    // CARRY_MUX pins: S DI CI O; CARRY_XOR pins: LI CI O. A carry goes on to a CARRY_MUX
+    // that is the only one it enters.
+    std::vector<int> muxLoads(netlist.design.nets.size(), 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (isKind(static_cast<int>(i), CellKind::kCarryMux)) {
+            ++muxLoads[pinNet[i][2]];
+        }
+    }
+    std::vector<int> next(count, -1);
+    std::vector<bool> continues(count, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!isKind(static_cast<int>(i), CellKind::kCarryMux)) {
+            continue;
+        }
+        const int carryIn = pinNet[i][2];
+        const int from = netlist.driver[carryIn];
+        if (from >= 0 && isKind(from, CellKind::kCarryMux) && muxLoads[carryIn] == 1) {
+            next[from] = static_cast<int>(i);
+            continues[i] = true;
+        }
+    }
+    std::vector<int> chainOf(count, -1);
+    std::map<int, std::pair<int, int>> carryPosition;  // net -> chain, position
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!isKind(static_cast<int>(i), CellKind::kCarryMux) || continues[i]) {
+            continue;
+        }
+        const int c = static_cast<int>(schedule.chains.size());
+        Chain chain;
+        for (int m = static_cast<int>(i); m >= 0; m = next[m]) {
+            carryPosition[pinNet[m][2]] = {c, static_cast<int>(chain.muxes.size())};
+            chainOf[m] = c;
+            chain.muxes.push_back(m);
+        }
+        if (pinNet[chain.muxes.back()][3] >= 0) {
+            carryPosition[pinNet[chain.muxes.back()][3]] = {c,
+                                                            static_cast<int>(chain.muxes.size())};
+        }
+        chain.sums.assign(chain.muxes.size() + 1, -1);
+        schedule.chains.push_back(std::move(chain));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!isKind(static_cast<int>(i), CellKind::kCarryXor)) {
+            continue;
+        }
+        const auto at = carryPosition.find(pinNet[i][1]);
+        if (at != carryPosition.end()) {
+            int& sum = schedule.chains[at->second.first].sums[at->second.second];
+            if (sum < 0) {
+                sum = static_cast<int>(i);
+                chainOf[i] = at->second.first;
+            }
+        }
+    }
+    // Kahn's order over the units: instances 0 ... count - 1, then the chains.
+    const auto unitOf = [&](int i) {
+        return chainOf[i] >= 0 ? static_cast<int>(count) + chainOf[i] : i;
+    };
+    const std::size_t unitCount = count + schedule.chains.size();
+    std::vector<std::vector<int>> loads(unitCount);
+    std::vector<int> pending(unitCount, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int unit = unitOf(static_cast<int>(i));
+        for (std::size_t pin = 0; pin + 1 < pinNet[i].size(); ++pin) {
+            const int from = netlist.driver[pinNet[i][pin]];
+            if (from >= 0 && unitOf(from) != unit) {
+                loads[unitOf(from)].push_back(unit);
+                ++pending[unit];
+            }
+        }
+    }
+    std::vector<int> order;
+    std::vector<bool> queued(unitCount, false);
+    for (int i : netlist.evaluationOrder) {
+        const int unit = unitOf(i);
+        if (pending[unit] == 0 && !queued[unit]) {
+            queued[unit] = true;
+            order.push_back(unit);
+        }
+    }
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        for (int load : loads[order[at]]) {
+            if (--pending[load] == 0) {
+                order.push_back(load);
+            }
+        }
+    }
+    std::size_t units = schedule.chains.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        units += chainOf[i] < 0 ? 1 : 0;
+    }
+    if (order.size() != units) {
+        return {{}, netlist.evaluationOrder};
+    }
+    for (int unit : order) {
+        schedule.units.push_back(
+            unit < static_cast<int>(count) ? unit : -1 - (unit - static_cast<int>(count)));
+    }
+    return schedule;
+}
 
 // A LUT's function: bit a of `table` is the output where input i carries bit i of a.
 struct Function {
@@ -117,8 +251,13 @@ class Program {
                 netSlot[xNets[bit]] = xSlots_[bit];
             }
         }
-        for (int i : netlist.evaluationOrder) {
-            const auto& nets = netlist.pinNet[i];
+        const Schedule schedule = scheduleOf(netlist);
+        for (int unit : schedule.units) {
+            if (unit < 0) {
+                compileChain(netlist, schedule.chains[-1 - unit], netSlot);
+                continue;
+            }
+            const auto& nets = netlist.pinNet[unit];
             if (nets.back() < 0) {
                 continue;
             }
@@ -126,7 +265,7 @@ class Program {
             for (std::size_t pin = 0; pin + 1 < nets.size(); ++pin) {
                 in.push_back(netSlot[nets[pin]]);
             }
-            netSlot[nets.back()] = compile(netlist.kind(i), in, netlist.lutInit[i]);
+            netSlot[nets.back()] = compile(netlist.kind(unit), in, netlist.lutInit[unit]);
         }
         for (int net : netlist.yNets()) {
             ySlots_.push_back(asStepInput(netSlot[net]));
@@ -142,6 +281,7 @@ class Program {
     }
     // Middle words that step operations read, and the step word of each.
     const std::vector<std::pair<int, int>>& broadcasts() const { return broadcasts_; }
+    const std::vector<ChainBit>& chainBits() const { return chainBits_; }
 
   private:
     int newSlot(Layout layout) {
@@ -179,6 +319,47 @@ class Program {
         }
         lists_[static_cast<int>(layout)].push_back({kind, out, in, table});
         return out;
+    }
+
+    // One operation for the chain: its inputs read, its sums and carries written.
+    void compileChain(const Netlist& netlist, const Chain& chain, std::vector<int>& netSlot) {
+        const auto& pinNet = netlist.pinNet;
+        int carryIn = netSlot[pinNet[chain.muxes.front()][2]];
+        std::vector<ChainBit> bits(chain.sums.size());
+        Layout layout = layout_[carryIn];
+        for (std::size_t k = 0; k < bits.size(); ++k) {
+            if (chain.sums[k] >= 0) {
+                bits[k].halfSum = netSlot[pinNet[chain.sums[k]][0]];
+                layout = std::max(layout, layout_[bits[k].halfSum]);
+            }
+            if (k < chain.muxes.size()) {
+                bits[k].select = netSlot[pinNet[chain.muxes[k]][0]];
+                bits[k].data = netSlot[pinNet[chain.muxes[k]][1]];
+                layout = std::max({layout, layout_[bits[k].select], layout_[bits[k].data]});
+            }
+        }
+        if (layout == Layout::kStep) {
+            carryIn = asStepInput(carryIn);
+            for (ChainBit& bit : bits) {
+                bit.halfSum = asStepInput(bit.halfSum);
+                bit.select = asStepInput(bit.select);
+                bit.data = asStepInput(bit.data);
+            }
+        }
+        for (std::size_t k = 0; k < bits.size(); ++k) {
+            if (chain.sums[k] >= 0 && pinNet[chain.sums[k]].back() >= 0) {
+                bits[k].sum = newSlot(layout);
+                netSlot[pinNet[chain.sums[k]].back()] = bits[k].sum;
+            }
+            if (k < chain.muxes.size() && pinNet[chain.muxes[k]].back() >= 0) {
+                bits[k].carry = newSlot(layout);
+                netSlot[pinNet[chain.muxes[k]].back()] = bits[k].carry;
+            }
+        }
+        const int first = static_cast<int>(chainBits_.size());
+        chainBits_.insert(chainBits_.end(), bits.begin(), bits.end());
+        lists_[static_cast<int>(layout)].push_back(
+            {OpKind::kChain, -1, {first, static_cast<int>(bits.size()), carryIn}, 0});
     }
 
     int pairTable(int a, int b) {
@@ -249,8 +430,11 @@ class Program {
     std::map<std::pair<int, int>, int> pairTables_;
     std::map<int, int> broadcastOf_;
     std::vector<std::pair<int, int>> broadcasts_;
+    std::vector<ChainBit> chainBits_;
 };
 
+// Each operation works on copies: written straight into the slots, whose words the
+// compiler cannot tell apart from the ones read, its loops would go a part at a time.
 inline Word select(const Word& s, const Word& one, const Word& zero) {
     Word out;
     for (int p = 0; p < kParts; ++p) {
@@ -259,19 +443,67 @@ inline Word select(const Word& s, const Word& one, const Word& zero) {
     return out;
 }
 
-void run(const std::vector<Operation>& operations, Word* v) {
+inline Word exclusiveOr(const Word& a, const Word& b) {
+    Word out;
+    for (int p = 0; p < kParts; ++p) {
+        out[p] = a[p] ^ b[p];
+    }
+    return out;
+}
+
+inline Word inverted(const Word& a) {
+    Word out;
+    for (int p = 0; p < kParts; ++p) {
+        out[p] = ~a[p];
+    }
+    return out;
+}
+
+// The 16 functions of a and b: function q is 1 where q has bit a + 2b.
+void fillPairTable(const Word a, const Word b, Word* table) {
+    Word minterm[4];
+    for (int p = 0; p < kParts; ++p) {
+        minterm[0][p] = ~a[p] & ~b[p];
+        minterm[1][p] = a[p] & ~b[p];
+        minterm[2][p] = ~a[p] & b[p];
+        minterm[3][p] = a[p] & b[p];
+    }
+    Word functions[16];
+    functions[0] = Word{};
+    for (unsigned q = 1; q < 16; ++q) {
+        const Word& rest = functions[q & (q - 1)];
+        const Word& added = minterm[std::countr_zero(q)];
+        for (int p = 0; p < kParts; ++p) {
+            functions[q][p] = rest[p] | added[p];
+        }
+    }
+    std::copy(std::begin(functions), std::end(functions), table);
+}
+
+void run(const std::vector<Operation>& operations, const ChainBit* chainBits, Word* v) {
     for (const Operation& op : operations) {
-        Word& out = v[op.out];
         switch (op.kind) {
-            case OpKind::kNot:
-                for (int p = 0; p < kParts; ++p) {
-                    out[p] = ~v[op.in[0]][p];
+            case OpKind::kChain: {
+                Word carry = v[op.in[2]];
+                const ChainBit* end = chainBits + op.in[0] + op.in[1];
+                for (const ChainBit* bit = chainBits + op.in[0]; bit != end; ++bit) {
+                    if (bit->sum >= 0) {
+                        v[bit->sum] = exclusiveOr(v[bit->halfSum], carry);
+                    }
+                    if (bit->select >= 0) {
+                        carry = select(v[bit->select], carry, v[bit->data]);
+                        if (bit->carry >= 0) {
+                            v[bit->carry] = carry;
+                        }
+                    }
                 }
                 break;
+            }
+            case OpKind::kNot:
+                v[op.out] = inverted(v[op.in[0]]);
+                break;
             case OpKind::kXor:
-                for (int p = 0; p < kParts; ++p) {
-                    out[p] = v[op.in[0]][p] ^ v[op.in[1]][p];
-                }
+                v[op.out] = exclusiveOr(v[op.in[0]], v[op.in[1]]);
                 break;
             case OpKind::kLut2: {
                 const Word& a = v[op.in[0]];
@@ -284,33 +516,15 @@ void run(const std::vector<Operation>& operations, Word* v) {
                         }
                     }
                 }
-                out = result;
+                v[op.out] = result;
                 break;
             }
-            case OpKind::kPairTable: {
-                const Word a = v[op.in[0]];
-                const Word b = v[op.in[1]];
-                Word* table = &out;
-                Word minterm[4];
-                for (int p = 0; p < kParts; ++p) {
-                    minterm[0][p] = ~a[p] & ~b[p];
-                    minterm[1][p] = a[p] & ~b[p];
-                    minterm[2][p] = ~a[p] & b[p];
-                    minterm[3][p] = a[p] & b[p];
-                    table[0][p] = 0;
-                }
-                for (unsigned q = 1; q < 16; ++q) {
-                    const Word& rest = table[q & (q - 1)];
-                    const Word& added = minterm[std::countr_zero(q)];
-                    for (int p = 0; p < kParts; ++p) {
-                        table[q][p] = rest[p] | added[p];
-                    }
-                }
+            case OpKind::kPairTable:
+                fillPairTable(v[op.in[0]], v[op.in[1]], &v[op.out]);
                 break;
-            }
             case OpKind::kLut3: {
                 const Word* table = &v[op.in[0]];
-                out = select(v[op.in[1]], table[(op.table >> 4) & 15], table[op.table & 15]);
+                v[op.out] = select(v[op.in[1]], table[(op.table >> 4) & 15], table[op.table & 15]);
                 break;
             }
             case OpKind::kLut4: {
@@ -319,11 +533,11 @@ void run(const std::vector<Operation>& operations, Word* v) {
                 const Word low = select(c, table[(op.table >> 4) & 15], table[op.table & 15]);
                 const Word high =
                     select(c, table[(op.table >> 12) & 15], table[(op.table >> 8) & 15]);
-                out = select(v[op.in[2]], high, low);
+                v[op.out] = select(v[op.in[2]], high, low);
                 break;
             }
             case OpKind::kMux:  // S DI CI
-                out = select(v[op.in[0]], v[op.in[2]], v[op.in[1]]);
+                v[op.out] = select(v[op.in[0]], v[op.in[2]], v[op.in[1]]);
                 break;
         }
     }
@@ -384,13 +598,15 @@ class Worker {
                 values_[xSlots[bit]] = filled((outerBase >> bit) & 1);
             }
         }
-        run(s_.program->operations(Layout::kOuter), values_.data());
-        run(s_.program->operations(Layout::kMiddle), values_.data());
+        run(s_.program->operations(Layout::kOuter), s_.program->chainBits().data(), values_.data());
+        run(s_.program->operations(Layout::kMiddle), s_.program->chainBits().data(),
+            values_.data());
         for (std::uint64_t step = 0; step < (1ULL << s_.middleBits); ++step) {
             for (const auto& [middle, broadcast] : s_.program->broadcasts()) {
                 values_[broadcast] = filled((values_[middle][step / 64] >> (step % 64)) & 1);
             }
-            run(s_.program->operations(Layout::kStep), values_.data());
+            run(s_.program->operations(Layout::kStep), s_.program->chainBits().data(),
+                values_.data());
             compare(outerBase | step << stepShift);
         }
     }
