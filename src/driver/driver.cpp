@@ -125,22 +125,8 @@ InputMode askInputMode(std::int16_t operandSize) {
 void printSummary(const MultiplierRequest& request) {
     printLine(kRule);
     printLine();
-    printLine("            Multiplier requested");
-    printLine("            --------------------");
-    printLine();
-    printText(request.operandSize == 8 ? "An" : "A");
-    printNumber(request.operandSize, false);
-    printText("bit 2's complement multiplication by ");
-    printNumber(request.coefficient, true);
-    printText("where the input data is ");
-    printLine(request.inputMode == InputMode::kSigned
-                  ? "also a 2's complement signed value."
-                  : "treated as an unsigned positive integer value.");
-    if (request.style == Style::kCombinatorial) {
-        printLine("The module is completely combinatorial.");
-    } else {
-        printText("The module is pipelined using ");
-        printLine(std::to_string(device::stageCount(request.operandSize)) + " stages.");
+    for (const std::string& line : summaryLines(request)) {
+        printLine(line);
     }
     printLine();
 }

@@ -29,9 +29,16 @@ struct OrderNames {
 // The names of the order written into `folder` (the current folder when empty).
 OrderNames namesOf(const NetlistOrder& order, std::string_view folder);
 
-// Writes the order's netlist into `folder` from its template and the tables of its
-// request; raises as generateNetlist does.
-void writeNetlist(const NetlistOrder& order, const ProductTables& tables, std::string_view folder);
+// Writes the order's netlist into `folder` from its template (found in `templateFolder`
+// alone when that is given) and the tables of its request; raises as generateNetlist
+// does. Returns the path the template was opened by.
+std::string writeNetlist(const NetlistOrder& order, const ProductTables& tables,
+                         std::string_view folder, std::string_view templateFolder = {});
+
+// The summary of the request as the dialogue words it between its two rules, without line
+// ends: "Multiplier requested" and its underline, a blank line, the multiplication, the
+// input, and the style with its stages.
+std::vector<std::string> summaryLines(const MultiplierRequest& request);
 
 // The lines printed after "File complete", without line ends: two blank lines, the
 // placement report and component declaration of the template, a blank line.

@@ -92,6 +92,24 @@ INSTANTIATE_TEST_SUITE_P(
                      "20 R -524288 S M.EDN",
                      "",
                      false},
+        AcceptedCase{"Words",
+                     {"--size", "12", "--style", "Pipelined", "--coefficient", "5", "--input",
+                      "UNSIGNED", "--output", "w"},
+                     "12 R 5 U W.EDN",
+                     "",
+                     false},
+        AcceptedCase{"WordsOtherwise",
+                     {"--size", "16", "--style", "combinatorial", "--coefficient", "5", "--input",
+                      "Signed", "--output", "w"},
+                     "16 C 5 S W.EDN",
+                     "",
+                     false},
+        AcceptedCase{"TwentyPipelinedWord",
+                     {"--size", "20", "--style", "PIPELINED", "--coefficient", "5", "--input",
+                      "unsigned", "--output", "w"},
+                     "20 R 5 U W.EDN",
+                     "",
+                     false},
         AcceptedCase{"ShortQuiet",
                      {"-q", "--size", "8", "--style", "c", "--coefficient", "1", "--input", "u",
                       "--output", "q"},
@@ -149,7 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{"SizeTen", with("--size", "10"), {"--size '10'", "8, 12, 16 or 20"}},
         UsageCase{"SizeFraction", with("--size", "8.0"), {"--size '8.0'", "8, 12, 16 or 20"}},
-        UsageCase{"StyleWord", with("--style", "comb"), {"--style 'comb'", "C or R"}},
+        UsageCase{"StyleWordCut",
+                  with("--style", "comb"),
+                  {"--style 'comb'", "C or R (combinatorial or pipelined)"}},
+        UsageCase{"StyleOtherWord", with("--style", "registered"), {"'registered'", "C or R"}},
         UsageCase{"StyleDash", with("--style", "-"), {"--style '-'", "C or R"}},
         UsageCase{"TwentyCombinatorial",
                   plus(kTwenty, {"--style", "c"}),
@@ -171,11 +192,21 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"TwentyAbove",
                   {"--size", "20", "--coefficient", "524288", "--input", "s", "--output", "m"},
                   {"'524288'", "20 bits", "-524288 to 524287"}},
-        UsageCase{"InputWord", with("--input", "signed"), {"--input 'signed'", "S or U"}},
+        UsageCase{"InputWordCut",
+                  with("--input", "sign"),
+                  {"--input 'sign'", "S or U (signed or unsigned)"}},
+        UsageCase{"TwentyCombinatorialWord",
+                  plus(kTwenty, {"--style", "Combinatorial"}),
+                  {"--style 'Combinatorial'", "20 bits"}},
         UsageCase{"TooLong",
                   with("--output", "abcdefghi"),
                   {"--output 'abcdefghi'", "ABCDEFGHI.EDN", "12 characters"}},
-        UsageCase{"FolderCounts", with("--output", "sub/abcdef"), {"sub/ABCDEF.EDN", "12"}},
+        UsageCase{"FolderCounts",
+                  with("--output", "sub/abcdef"),
+                  {"sub/ABCDEF.EDN", "12", "; give the folder with -C sub, which does not count"}},
+        UsageCase{"FolderCountsBackslash",
+                  with("--output", "a/b\\abcdef"),
+                  {"a/b\\ABCDEF.EDN", "-C a/b,"}},
         UsageCase{"DigitFirst", with("--output", "1abc"), {"'1abc'", "1ABC", "VHDL identifier"}},
         UsageCase{"Blanks", with("--output", "a b"), {"'a b'", "VHDL identifier"}},
         UsageCase{"Reserved", with("--output", "end"), {"'end'", "END", "reserved word"}},
@@ -244,7 +275,9 @@ TEST(Batch, ReadsEveryRequestSkippingCommentsAndBlankLines) {
         "\tTAP1\t12 R 2047\tu\r\n"
         "   \n"
         "sub/tap2 20 - -524288 S\n"
-        "tap3 20 r 0 u";  // no line end at the last line
+        "tap3 20 r 0 u\n"
+        "tap4 8 Combinatorial 1 UNSIGNED\n"
+        "tap5 8 pipelined 1 signed";  // no line end at the last line
     const auto parsed = parseBatch(text, "taps.txt");
     ASSERT_TRUE(std::holds_alternative<std::vector<NetlistOrder>>(parsed))
         << std::get<UsageError>(parsed).reason;
@@ -254,7 +287,8 @@ TEST(Batch, ReadsEveryRequestSkippingCommentsAndBlankLines) {
     }
     EXPECT_EQ(described,
               (std::vector<std::string>{"8 C -128 S TAP0.EDN", "12 R 2047 U TAP1.EDN",
-                                        "20 R -524288 S sub/TAP2.EDN", "20 R 0 U TAP3.EDN"}));
+                                        "20 R -524288 S sub/TAP2.EDN", "20 R 0 U TAP3.EDN",
+                                        "8 C 1 U TAP4.EDN", "8 R 1 S TAP5.EDN"}));
 }
 
 TEST(Batch, RefusesTheFirstBadLineByNumber) {
@@ -267,12 +301,16 @@ TEST(Batch, RefusesTheFirstBadLineByNumber) {
         {"# c\n\na 8 c 1 s x\n", "taps.txt:3: expected NAME SIZE STYLE K INPUT, found 6 fields"},
         {"a 8 c 1 s\nb\n", "taps.txt:2: expected NAME SIZE STYLE K INPUT, found 1 field"},
         {"a 10 c 1 s", "taps.txt:1: size '10': the operand size must be 8, 12, 16 or 20"},
-        {"a 8 - 1 s", "taps.txt:1: style '-': the style must be C or R"},
+        {"a 8 - 1 s",
+         "taps.txt:1: style '-': the style must be C or R (combinatorial or pipelined)"},
         {"a 20 c 1 s", "taps.txt:1: style 'c': 20 bits are always register-pipelined (R)"},
         {"a 8 c 1.5 s", "taps.txt:1: coefficient '1.5': not a decimal integer"},
         {"a 12 c 2048 s",
          "taps.txt:1: coefficient '2048': out of range for 12 bits (-2048 to 2047)"},
-        {"a 8 c 1 x", "taps.txt:1: input 'x': the input must be S or U"},
+        {"a 8 c 1 x", "taps.txt:1: input 'x': the input must be S or U (signed or unsigned)"},
+        {"folder/abcdef 8 c 1 s",
+         "taps.txt:1: name 'folder/abcdef': folder/ABCDEF.EDN is longer than 12 characters; "
+         "give the folder with -C folder, which does not count"},
         {"is 8 c 1 s", "taps.txt:1: name 'is': IS is a reserved word of VHDL"},
         {"m 8 c 1 s\n\nM 12 r 2 u\n",
          "taps.txt:3: name 'M': the design M is already made on line 1"},

@@ -166,9 +166,10 @@ TEST_F(EdncheckCommand, RefusesBadCommandLines) {
         {{}, "no netlist FILE given"},
         {{file, "--coefficient", "5"}, "--coefficient K and --input S|U go together"},
         {{file, "--input", "s"}, "--coefficient K and --input S|U go together"},
-        {{file, "--mode", "X", "--coefficient", "5"}, "--mode 'X': the input must be S or U"},
-        {{file, "--input=signed", "--coefficient", "5"},
-         "--input 'signed': the input must be S or U"},
+        {{file, "--mode", "X", "--coefficient", "5"},
+         "--mode 'X': the input must be S or U (signed or unsigned)"},
+        {{file, "--input=signe", "--coefficient", "5"},
+         "--input 'signe': the input must be S or U (signed or unsigned)"},
         {{file, "--input", "s", "--mode", "s", "--coefficient", "5"}, "option --input given twice"},
         {{file, "--coefficient", "5x", "--mode", "S"}, "--coefficient '5x': not a decimal integer"},
         {{file, "--frobnicate"}, "unknown option '--frobnicate'"},
@@ -184,6 +185,10 @@ TEST_F(EdncheckCommand, RefusesBadCommandLines) {
         {{file, "--seed"}, "option --seed needs a value"},
         {{file, "--seed", "-1"}, "--seed '-1': not a decimal integer from 0 to 2^64-1"},
         {{file, "--quiet=yes"}, "option --quiet takes no value"},
+        {{file, "--json", "-q"},
+         "--quiet prints only the failures and --json an object: one of them"},
+        {{file, "--json", "--vhdl"},
+         "--json takes standard output: write the model or bench with -o FILE"},
     };
     for (const UsageCase& c : cases) {
         RunResult run = runEdncheck(c.args);

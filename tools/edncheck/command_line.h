@@ -22,6 +22,7 @@ struct Options {
     std::uint64_t seed = 1;
     int clocks = 2000;
     bool quiet = false;
+    bool json = false;  // one JSON object on standard output in place of the lines
     bool verilog = false;
     bool vhdl = false;
     bool withPrimitives = false;
