@@ -7,8 +7,9 @@
 # one, else the test fixture of the same shape (LUT4 digit tables and carry-chain
 # adders, y of 64 bits) that BUILD_DIR/edncheck_fixture_writer writes. Runs
 # `edncheck --coefficient K --input S -q` on every core, then on two (taskset), and
-# prints the best of RUNS runs (default 3) of each with the user time. Not a test:
-# nothing here passes or fails on speed.
+# prints the best of RUNS runs (default 3) of each with the user time, beside the whole
+# check of a standard request (KCM20R by -299593, all 2^20 inputs). Not a test: nothing
+# here passes or fails on speed.
 set -euo pipefail
 
 build_dir=$(cd "${1:?usage: wide_proof.sh BUILD_DIR [K]}" && pwd)
@@ -53,8 +54,13 @@ if command -v taskset >/dev/null; then
     two=$(best_of taskset -c 0,1 "${prove[@]}")
 fi
 
+cp "$build_dir/KCM20R.KCM" .
+"$build_dir/coefgen" --size 20 --coefficient -299593 --input S --output std --quiet
+standard=$(best_of "$edncheck" STD.EDN --coefficient -299593 --input S -q)
+
 echo "netlist: $source, $cells instances, K = $coefficient, input S"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
      "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "every core: ${all% *} s elapsed, ${all#* } s user (best of $runs)"
 echo "two cores:  ${two% *} s elapsed, ${two#* } s user (best of $runs)"
+echo "KCM20R by -299593, every core: ${standard% *} s elapsed, ${standard#* } s user"

@@ -166,6 +166,16 @@ TEST(EdnPipeline, CatchesAShortPath) {
     EXPECT_EQ(stream.failures[0].rfind("the pipeline fails for ", 0), 0u) << stream.failures[0];
 }
 
+// A stream no longer than the pipeline is deep shows no product: no proof.
+TEST(EdnPipeline, AStreamShorterThanThePipelineIsNoProof) {
+    Checked checked = checkText(kcmFixture({24, true, 5, true, {}}).text());
+    ASSERT_EQ(checked.netlist().stageCount, 4);
+    EXPECT_EQ(joined(provePipeline(checked.netlist(), 5, true, 1, 4).failures),
+              "a stream of 4 clocks shows no product of a 4-stage pipeline; --clocks must be "
+              "more than 4\n");
+    EXPECT_EQ(joined(provePipeline(checked.netlist(), 5, true, 1, 5).failures), "");
+}
+
 TEST(EdnPipeline, RegistersStartAtZero) {
     Checked checked = checkText(kcmFixture({8, true, 5, true, {}}).text());
     Simulator simulator(checked.netlist());

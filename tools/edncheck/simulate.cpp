@@ -254,10 +254,18 @@ Verdict proveFunction(const Netlist& netlist, long long coefficient, bool signed
 
 Verdict provePipeline(const Netlist& netlist, long long coefficient, bool signedInput,
                       std::uint64_t seed, int clocks) {
+    const int stages = netlist.stageCount;
+    if (clocks <= stages) {  // a generated pipeline may be deeper than any template's
+        Verdict none;
+        none.failures.push_back("a stream of " + std::to_string(clocks) +
+                                " clocks shows no product of a " + std::to_string(stages) +
+                                "-stage pipeline; --clocks must be more than " +
+                                std::to_string(stages));
+        return none;
+    }
     Simulator simulator(netlist);
     simulator.clearRegisters();
     int width = simulator.inputWidth();
-    int stages = netlist.stageCount;
     std::mt19937_64 random(seed);
     std::vector<std::vector<std::uint64_t>> presented(stages + 1,
                                                       std::vector<std::uint64_t>(width));
