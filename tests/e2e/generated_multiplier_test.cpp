@@ -1,11 +1,14 @@
-// Generated multipliers through the real program: every request of a table written by
-// coefgen, its file read back as edncheck reads EDIF, and there shown to compute x * K in
-// both modes, to cross the stage count of registers on every path, to keep the slice
-// and carry rules, and to be what its report says (the marks, the CLB and slice figures,
-// the timing under the device model, the component's widths).
+// Generated multipliers through the real programs: every request of a table written by
+// coefgen and proved by edncheck against the report coefgen printed (the function for
+// every x, the pipeline, the device rules, the marks, the figures, the timing, the
+// component). A proof of 32 bits takes a minute on two cores: one is proved so, the other
+// 32-bit requests are read back as edncheck reads EDIF and shown in the generator's model
+// to compute x * K for a sample of x, to cross the stage count of registers on every
+// path, to keep the slice and carry rules, and to be what the report says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -36,6 +39,7 @@ struct Request {
     bool signedInput;
     bool pipelined;
     int coefficientBits = 0;  // 0: the default
+    bool proved = true;       // by edncheck; else read back and sampled in the model
 };
 
 void PrintTo(const Request& r, std::ostream* out) {
@@ -207,20 +211,9 @@ std::vector<std::uint64_t> inputsFor(int inputBits) {
     return every;
 }
 
-class GeneratedRequest : public testing::TestWithParam<Request> {};
-
-TEST_P(GeneratedRequest, WritesANetlistThatIsWhatItsReportSays) {
-    const Request& r = GetParam();
-    test::TempDir dir;
-    test::RunOptions options;
-    options.workDir = dir.path();
-    options.mergeStandardError = false;
-    const test::RunResult run = test::runPiped(argumentsOf(r), "", options);
-    ASSERT_EQ(run.exitStatus, 0) << run.output;
-    const PrintedReport report = readReport(run.output);
-    const std::string text = test::readFile(dir / "GEN.EDN");
-    EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1) << "CR LF line ends";
-
+// The netlist read back and sampled in the generator's model, against the printed report.
+void expectWhatTheReportSays(const Request& r, const std::string& text,
+                             const PrintedReport& report) {
     const MultiplierNetlist netlist = readBack(text, report.stages);
     const int width = r.coefficientBits != 0
                           ? r.coefficientBits
@@ -250,6 +243,35 @@ TEST_P(GeneratedRequest, WritesANetlistThatIsWhatItsReportSays) {
               std::vector<std::string>(component.begin() + 6, component.end() - 1));
 }
 
+class GeneratedRequest : public testing::TestWithParam<Request> {};
+
+TEST_P(GeneratedRequest, WritesANetlistThatIsWhatItsReportSays) {
+    const Request& r = GetParam();
+    test::TempDir dir;
+    test::RunOptions options;
+    options.workDir = dir.path();
+    options.mergeStandardError = false;
+    const test::RunResult run = test::runPiped(argumentsOf(r), "", options);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const std::string text = test::readFile(dir / "GEN.EDN");
+    EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1) << "CR LF line ends";
+    if (!r.proved) {
+        expectWhatTheReportSays(r, text, readReport(run.output));
+        return;
+    }
+    test::writeFile(dir / "report.txt", run.output);
+    test::RunOptions proof = options;
+    proof.mergeStandardError = true;
+    proof.timeout = std::chrono::milliseconds(600000);
+    const test::RunResult check =
+        test::runPiped({test::binaryPath("edncheck").string(), "GEN.EDN", "--coefficient",
+                        std::to_string(r.coefficient), "--input", r.signedInput ? "S" : "U",
+                        "--report", "report.txt"},
+                       "", proof);
+    EXPECT_EQ(check.exitStatus, 0) << check.output;
+    EXPECT_NE(check.output.find("\nall checks hold\n"), std::string::npos) << check.output;
+}
+
 // Per input width: 0, +-1, a power of two, the extremes of a 32-bit word, and a random
 // coefficient, each in another mode and style so that every width meets all four.
 std::vector<Request> requestsOf(const std::vector<int>& widths) {
@@ -264,7 +286,9 @@ std::vector<Request> requestsOf(const std::vector<int>& widths) {
                                                         2147483647LL,
                                                         static_cast<std::int32_t>(random())};
         for (std::size_t k = 0; k < coefficients.size(); ++k) {
-            requests.push_back({bits, coefficients[k], k % 2 == 0, (k / 2) % 2 == 1});
+            // Of 32 bits only the last (random, pipelined, signed) is proved in full.
+            const bool proved = bits < 32 || k + 1 == coefficients.size();
+            requests.push_back({bits, coefficients[k], k % 2 == 0, (k / 2) % 2 == 1, 0, proved});
         }
     }
     return requests;
