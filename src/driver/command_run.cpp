@@ -186,12 +186,12 @@ std::string componentComment(const MultiplierRequest& request) {
 
 // The summary as the dialogue words it, then the report as it prints it after "File
 // complete" with the comment before the component, with LF line ends.
-std::string reportText(const NetlistOrder& order, const OrderNames& names) {
+std::string reportText(const NetlistOrder& order, const WrittenNetlist& netlist) {
     std::string text;
-    for (const std::string& line : summaryLines(order.request)) {
+    for (const std::string& line : summaryLines(order.request, netlist.stages)) {
         text += line + "\n";
     }
-    for (const std::string& line : linesAfterFileComplete(names)) {
+    for (const std::string& line : netlist.report) {
         if (line.starts_with("component ")) {
             text += componentComment(order.request) + "\n";
         }
@@ -241,15 +241,17 @@ std::string listOf(const std::vector<std::string>& written) {
         }
         for (const NetlistOrder& order : orders) {
             names = namesOf(order, line.directory);
-            const std::string templatePath = writeNetlist(order, buildProductTables(order.request),
-                                                          line.directory, line.templateFolder);
+            const WrittenNetlist netlist = writeNetlist(order, line.directory, line.templateFolder);
             written.push_back(names.outputPath);
             if (line.verbose) {
-                complain(names.outputPath + ": written from the template " + templatePath);
+                complain(names.outputPath +
+                         (netlist.templatePath.empty()
+                              ? std::string(": generated, placed and timed in the program")
+                              : ": written from the template " + netlist.templatePath));
             }
             if (!line.quiet && reportError == 0 &&
-                !terminal::writeOut(line.json ? netlistJsonLine(order, names, templatePath)
-                                              : reportText(order, names))) {
+                !terminal::writeOut(line.json ? netlistJsonLine(order, names, netlist)
+                                              : reportText(order, netlist))) {
                 reportError = errno;
             }
             throwIfBreakRequested();
