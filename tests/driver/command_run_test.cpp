@@ -120,7 +120,7 @@ TEST_P(FlagsAndDialogue, WriteTheSameNetlistAndReport) {
 
     EXPECT_EQ(readFile(flagDir / "NET.EDN"), readFile(dialogueDir / "NET.EDN"));
     // The dialogue's summary, from its heading to the style line, then its report with a
-    // comment on y before the component.
+    // comment on y before the component...
     const std::string heading = "            Multiplier requested\r\n";
     const std::size_t summary = dialogue.output.find(heading);
     const std::size_t summaryEnd = dialogue.output.find("\r\n\r\n", summary + heading.size() + 50);
@@ -133,6 +133,15 @@ TEST_P(FlagsAndDialogue, WriteTheSameNetlistAndReport) {
                   "-- y is the two's-complement product x * (" + coefficient + ")" +
                       (std::toupper(c.mode) == 'U' ? ", signed even though x is unsigned" : "") +
                       "\n");
+    // ... and its instance after it.
+    const bool pipelined = c.size == 20 || std::toupper(c.style) == 'R';
+    report.insert(report.find("   end component;\n") + 18, pipelined ? "\nu_net: NET\n"
+                                                                       "   port map (x   => x,\n"
+                                                                       "             clk => clk,\n"
+                                                                       "             y   => y);\n"
+                                                                     : "\nu_net: NET\n"
+                                                                       "   port map (x => x,\n"
+                                                                       "             y => y);\n");
     EXPECT_EQ(flags.out,
               withLfLineEnds(dialogue.output.substr(summary, summaryEnd + 2 - summary)) + report);
     EXPECT_EQ(flags.out.find('\r'), std::string::npos);
@@ -299,10 +308,13 @@ TEST(HelpAndVersion, GoToStandardOutput) {
 TEST(HelpAndVersion, ManualAndReadmeNameTheSameOptions) {
     TempDir folder;
     const std::set<std::string> help = optionsIn(runCli(folder.path(), {"--help"}).out);
-    EXPECT_EQ(help, (std::set<std::string>{
-                        "--size", "--style", "--coefficient", "--input", "--output", "--directory",
-                        "-C", "--batch", "--templates", "--no-clobber", "-n", "--json", "--verbose",
-                        "--quiet", "-q", "--help", "-h", "--version", "-V"}));
+    EXPECT_EQ(
+        help,
+        (std::set<std::string>{
+            "--size",    "--style",   "--coefficient", "--input", "--output",     "--directory",
+            "-C",        "--batch",   "--templates",   "--hdl",   "--no-clobber", "-n",
+            "--json",    "--verbose", "--quiet",       "-q",      "--help",       "-h",
+            "--version", "-V"}));
 
     const std::string optionsSection = manualSection("coefgen.1", "OPTIONS");
     ASSERT_FALSE(optionsSection.empty());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <span>
 #include <sstream>
 #include <vector>
 
@@ -233,17 +234,12 @@ HdlModel vhdlModel(const Netlist& netlist, const std::string& sourceName) {
     Naming naming = nameEverything(netlist, Language::kVhdl);
     std::string name = modelName(design.cellName, Language::kVhdl);
     // The entity's port clause is the report's component declaration, line for line.
-    std::vector<std::string> portLines;
-    bool inComponent = false;
-    for (const std::string& line : coefgen::reportLines(*block, name)) {
-        if (line == "   end component;") {
-            break;
-        }
-        if (inComponent) {
-            portLines.push_back(line);
-        }
-        inComponent = inComponent || line.rfind("component ", 0) == 0;
-    }
+    const std::vector<std::string> report = coefgen::reportLines(*block, name);
+    const auto component = coefgen::findComponentDeclaration(report);
+    const std::span<const std::string> portLines =
+        component ? std::span(report).subspan(component->first + 1,
+                                              component->last - component->first - 1)
+                  : std::span<const std::string>();
     std::ostringstream out;
     out << "-- Structural model of " << design.cellName << ", written by edncheck from "
         << sourceName << ".\n";
