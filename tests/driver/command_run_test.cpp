@@ -271,6 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--templates 'afile'", "not a folder"}},
         UsageCase{"EmptyTemplateFolder", request({"--templates="}), {"--templates", "empty"}},
         UsageCase{"QuietAndJson", request({"-q", "--json"}), {"--quiet", "--json"}},
+        UsageCase{"HdlUnknown",
+                  request({"--hdl", "systemverilog"}),
+                  {"--hdl 'systemverilog'", "vhdl or verilog"}},
+        // Both words start with V: a letter names neither.
+        UsageCase{"HdlLetter", request({"--hdl=v"}), {"--hdl 'v'", "vhdl or verilog"}},
+        UsageCase{"HdlInABatch", {"--batch", "taps.txt", "--hdl", ""}, {"--hdl ''"}},
         UsageCase{"NoBatchFile", {"--batch", "none.txt"}, {"--batch 'none.txt'", "No such file"}},
         UsageCase{"BadBatchLine",
                   {"--batch", "taps.txt", "-C", "out"},
@@ -502,6 +508,26 @@ TEST(Batch, EveryTemplateProvedByEdncheck) {
 }
 
 // A bad line anywhere, or a name given twice: nothing is written at all.
+// --hdl holds for every netlist of a batch, in any case: each report has the module
+// header and the instance of its own design in place of the component.
+TEST(Batch, VerilogInterfaceForEveryNetlist) {
+    TempDir folder;
+    writeFile(folder / "taps.txt", "tap0 8 C -77 S\ntap1 20 - 5 U\n");
+    const CliRun run = runCli(folder.path(), {"--batch", "taps.txt", "--hdl", "Verilog"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(countOf(run.out, "component "), 0) << run.out;
+    for (const char* part :
+         {"// y is the two's-complement product x * (-77)\nmodule TAP0 (\n"
+          "    input  wire [7:0]  x,\n    output wire [15:0] y\n);\n\n"
+          "TAP0 u_tap0 (\n    .x(x),\n    .y(y)\n);\n",
+          "// y is the two's-complement product x * (5), signed even though x is unsigned\n"
+          "module TAP1 (\n    input  wire [19:0] x,\n    input  wire        clk,\n"
+          "    output wire [39:0] y\n);\n\nTAP1 u_tap1 (\n    .x  (x),\n    .clk(clk),\n"
+          "    .y  (y)\n);\n"}) {
+        EXPECT_NE(run.out.find(part), std::string::npos) << run.out << "lacks:\n" << part;
+    }
+}
+
 TEST(Batch, BadLineWritesNothing) {
     TempDir folder;
     writeFile(folder / "bad.txt", "a 8 c 1 s\nb 8 c 1 s\n\nc 16 r 40000 s\n");
