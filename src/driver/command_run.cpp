@@ -190,22 +190,22 @@ std::string productComment(const MultiplierRequest& request, std::string_view co
 // complete", with LF line ends. The component declaration has the comment on y before
 // it and an instance after it; for Verilog the module header and an instance stand in
 // its place, with the same comment.
-std::string reportText(const NetlistOrder& order, const OrderNames& names, CommandLine::Hdl hdl) {
+std::string reportText(const NetlistOrder& order, const OrderNames& names,
+                       const WrittenNetlist& netlist, CommandLine::Hdl hdl) {
     std::string text;
     const auto print = [&](std::span<const std::string> lines) {
         for (const std::string& line : lines) {
             text += line + "\n";
         }
     };
-    print(summaryLines(order.request));
-    const std::vector<std::string> report = linesAfterFileComplete(names);
-    const auto component = findComponentDeclaration(report);
+    print(summaryLines(order.request, netlist.stages));
+    const std::span<const std::string> lines(netlist.report);
+    const auto component = findComponentDeclaration(lines);
     if (!component) {
-        print(report);
+        print(lines);
         return text;
     }
-    const std::span<const std::string> lines(report);
-    const std::vector<ComponentPort> ports = componentPorts(report);
+    const std::vector<ComponentPort> ports = componentPorts(lines);
     print(lines.first(component->first));
     if (hdl == CommandLine::Hdl::kVerilog) {
         text += productComment(order.request, "//") + "\n";
@@ -261,15 +261,17 @@ std::string listOf(const std::vector<std::string>& written) {
         }
         for (const NetlistOrder& order : orders) {
             names = namesOf(order, line.directory);
-            const std::string templatePath = writeNetlist(order, buildProductTables(order.request),
-                                                          line.directory, line.templateFolder);
+            const WrittenNetlist netlist = writeNetlist(order, line.directory, line.templateFolder);
             written.push_back(names.outputPath);
             if (line.verbose) {
-                complain(names.outputPath + ": written from the template " + templatePath);
+                complain(names.outputPath +
+                         (netlist.templatePath.empty()
+                              ? std::string(": generated, placed and timed in the program")
+                              : ": written from the template " + netlist.templatePath));
             }
             if (!line.quiet && reportError == 0 &&
-                !terminal::writeOut(line.json ? netlistJsonLine(order, names, templatePath)
-                                              : reportText(order, names, line.hdl))) {
+                !terminal::writeOut(line.json ? netlistJsonLine(order, names, netlist)
+                                              : reportText(order, names, netlist, line.hdl))) {
                 reportError = errno;
             }
             throwIfBreakRequested();

@@ -125,7 +125,9 @@ InputMode askInputMode(std::int16_t operandSize) {
 void printSummary(const MultiplierRequest& request) {
     printLine(kRule);
     printLine();
-    for (const std::string& line : summaryLines(request)) {
+    const int stages =
+        request.style == Style::kPipelined ? device::stageCount(request.operandSize) : 0;
+    for (const std::string& line : summaryLines(request, stages)) {
         printLine(line);
     }
     printLine();
@@ -158,7 +160,6 @@ void runSteps(std::string& templateFileName) {
     printLine();
     printLine(kRule);
     printLine();
-    const ProductTables tables = buildProductTables(request);
 
     const NetlistOrder order{request, askOutputFileName()};
     printLine();
@@ -168,9 +169,9 @@ void runSteps(std::string& templateFileName) {
     printLine();
     const OrderNames names = namesOf(order, {});
     templateFileName = names.templateFileName;
-    writeNetlist(order, tables, {});
+    const WrittenNetlist netlist = writeNetlist(order, {});
     printLine("File complete");
-    for (const std::string& line : linesAfterFileComplete(names)) {
+    for (const std::string& line : netlist.report) {
         printLine(line);
     }
 }

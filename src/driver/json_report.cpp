@@ -105,19 +105,21 @@ void countNetlist(const std::string& path, facts::NetlistFacts& facts) {
 }  // namespace
 
 std::string netlistJsonLine(const NetlistOrder& order, const OrderNames& names,
-                            const std::string& templatePath) {
+                            const WrittenNetlist& netlist) {
     const MultiplierRequest& request = order.request;
     facts::NetlistFacts facts;
     facts.file = names.outputPath;
     facts.design = names.baseName;
-    facts.templateName = names.templateName;
-    facts.templateFile = templatePath;
+    if (usesTemplate(order)) {  // a generated netlist has none: null
+        facts.templateName = names.templateName;
+        facts.templateFile = netlist.templatePath;
+    }
     facts.operandSize = request.operandSize;
     facts.pipelined = request.style == Style::kPipelined;
     facts.coefficient = request.coefficient;
     facts.signedInput = request.inputMode == InputMode::kSigned;
-    facts.stages = *facts.pipelined ? device::stageCount(request.operandSize) : 0;
-    readReportLines(linesAfterFileComplete(names), facts);
+    facts.stages = netlist.stages;
+    readReportLines(netlist.report, facts);
     countNetlist(names.outputPath, facts);
     return facts::jsonLine(facts::factsJson(facts));
 }

@@ -8,10 +8,10 @@
 namespace coefgen {
 
 // One line of JSON and LF: the request, the file and design names, the template as
-// opened (`templatePath`), the ports of the printed component, the cells, slices and CLBs
-// counted in the netlist as written, and the figures of the report. The counts are null
-// when the netlist is no regular file that can be read back.
+// opened (none for a generated netlist), the ports of the printed component, the cells,
+// slices and CLBs counted in the netlist as written, and the figures of the report. The
+// counts are null when the netlist is no regular file that can be read back.
 std::string netlistJsonLine(const NetlistOrder& order, const OrderNames& names,
-                            const std::string& templatePath);
+                            const WrittenNetlist& netlist);
 
 }  // namespace coefgen

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "edncheck/edncheck_runs.h"
+#include "edncheck/fixture_netlist.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -135,6 +136,39 @@ TEST(EdncheckJsonUnread, NoEdifGivesNullsAndOneFailure) {
     for (const char* field : {"design", "template", "size", "x_bits", "cells", "spans", "timing"}) {
         EXPECT_EQ(object[field], nullptr) << field;
     }
+}
+
+}  // namespace
+}  // namespace coefgen::edncheck::test
+
+namespace coefgen::edncheck::test {
+namespace {
+
+// A generated multiplier names no template; its widths and measured stages are there, and
+// --report gives it the report's figures.
+TEST(EdncheckJsonOfAGeneratedMultiplier, NamesNoTemplate) {
+    TempDir dir;
+    FixtureNetlist netlist = kcmFixture({10, true, 1000, false, {}});
+    netlist.designName = "TEN";
+    writeFile(dir / "TEN.EDN", netlist.text());
+    writeFile(dir / "out.txt",
+              "       *     * indicates occupied CLB.\n\n       *     90 CLB (200 slices)\n"
+              "\n              Connection details\n\ncomponent TEN is\n"
+              "   port (   x: in  std_logic_vector(9 downto 0);\n"
+              "              clk: in  std_logic;\n"
+              "                y: out std_logic_vector(20 downto 0));\n"
+              "   end component;\n");
+    const RunResult run =
+        runEdncheck({"TEN.EDN", "--json", "--report", "out.txt"}, dir.path(), false);
+    const json object = json::parse(run.output);
+    EXPECT_TRUE(object["template"].is_null()) << run.output;
+    EXPECT_EQ(object["size"], 10);
+    EXPECT_EQ(object["x_bits"], 10);
+    EXPECT_EQ(object["y_bits"], 21);
+    EXPECT_EQ(object["stages"], 3);
+    EXPECT_EQ(object["style"], "pipelined");
+    EXPECT_EQ(object["report"]["clbs"], 90);
+    EXPECT_EQ(object["report"]["slices"], 200);
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ constexpr std::string_view kHelpText =
     "  --seed N             seed of the random input stream of a pipelined\n"
     "                       design (default 1)\n"
     "  --clocks N           clocks of that stream, 5 to 10000000 (default 2000)\n"
+    "  --report FILE        compare with the report coefgen printed for the\n"
+    "                       netlist (FILE holds its output): the picture, the\n"
+    "                       CLB and slice figures, the expected performance\n"
+    "                       and the component, in place of a template's own\n"
     "  -q, --quiet          print only the failures\n"
     "  --json               print one line of JSON in place of the check's lines:\n"
     "                       coefgen's fields, the spans, the timing and each\n"
@@ -87,6 +91,7 @@ enum Option : int {
     kPeriod,
     kMaxDelay,
     kNextpnrJson,
+    kReport,
     kHelp,
     kVersion
 };
@@ -108,6 +113,7 @@ constexpr options::Option kOptions[] = {
     {kPeriod, "--period", 0, true},
     {kMaxDelay, "--max-delay", 0, true},
     {kNextpnrJson, "--nextpnr-json", 0, true},
+    {kReport, "--report", 0, true},
     {kHelp, "--help", 'h', false, true},
     {kVersion, "--version", 'V', false, true},
 };
@@ -253,6 +259,9 @@ std::variant<Options, std::string> parseOptions(std::span<const std::string_view
             case kNextpnrJson:
                 options.nextpnrFile = value;
                 break;
+            case kReport:
+                options.reportFile = value;
+                break;
             case kHelp:
             case kVersion:
                 break;
@@ -303,6 +312,10 @@ std::optional<std::string> outputClash(const Options& options) {
         if (sameFile(options.file, target)) {
             return valueError(option, target,
                               "that is the netlist " + options.file + ", never written over");
+        }
+        if (!options.reportFile.empty() && sameFile(options.reportFile, target)) {
+            return valueError(option, target,
+                              "that is the report " + options.reportFile + ", never written over");
         }
         for (std::size_t later = k + 1; later < std::size(written); ++later) {
             const auto& [otherOption, other] = written[later];

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "edncheck/check.h"
@@ -22,6 +23,7 @@
 #include "edncheck/json_output.h"
 #include "edncheck/netlist.h"
 #include "edncheck/nextpnr_export.h"
+#include "edncheck/report_file.h"
 #include "edncheck/simulate.h"
 #include "edncheck/spans.h"
 #include "edncheck/testbench.h"
@@ -48,6 +50,14 @@ class Run {
             fail(options_.file + ": cannot read: " + std::strerror(file.error));
             return kExitUsage;
         }
+        std::optional<coefgen::options::NamedFile> report;
+        if (!options_.reportFile.empty()) {
+            report = coefgen::options::readNamedFile(options_.reportFile);
+            if (report->error != 0) {
+                fail(options_.reportFile + ": cannot read: " + std::strerror(report->error));
+                return kExitUsage;
+            }
+        }
         const LoadedNetlist loaded = loadNetlist(file.text);
         checked_.ran.insert(Check::kNetlist);
         if (!loaded.unreadable.empty()) {
@@ -62,7 +72,9 @@ class Run {
             checked_.ran.insert(Check::kRules);
             failAll(Check::kRules, checked.failures);
         }
-        const std::optional<ReportFigures> figures = reportedFigures(loaded.identity);
+        describeDesign(loaded);
+        const std::optional<ReportFigures> figures =
+            report ? capturedFigures(loaded, report->text) : reportedFigures(loaded.identity);
         reportTemplate(loaded, checked, figures);
         if (loaded.netlist) {
             analyse(*loaded.netlist, figures);
@@ -110,10 +122,17 @@ class Run {
         coefgen::facts::NetlistFacts& facts = checked_.facts;
         facts.file = options_.file;
         if (loaded.identity) {
-            facts.templateName = loaded.identity->templateName();
-            facts.operandSize = loaded.identity->operandSize;
-            facts.pipelined = loaded.identity->pipelined;
-            facts.stages = loaded.identity->pipelined ? loaded.identity->stageCount() : 0;
+            const Identity& identity = *loaded.identity;
+            if (identity.isTemplate()) {
+                facts.templateName = identity.templateName();
+            }
+            facts.operandSize = identity.operandSize;
+            facts.pipelined = identity.pipelined;
+            if (loaded.netlist) {
+                facts.stages = loaded.netlist->stageCount;
+            } else if (identity.isTemplate()) {
+                facts.stages = identity.templateStageCount();
+            }
         }
         if (loaded.netlist) {
             facts.design = loaded.netlist->design.cellName;
@@ -143,9 +162,36 @@ class Run {
         std::cerr << "edncheck: " << message << "\n";
     }
 
-    // What the report of the identified template claims, if it has one.
+    // The report's figures in the JSON facts.
+    void claimFigures(const ReportFigures& figures) {
+        checked_.facts.report =
+            coefgen::facts::ReportClaim{figures.clbCount, figures.sliceCount,
+                                        figures.promised ? figures.promised->text : std::string()};
+    }
+
+    // What the report that coefgen printed claims: its figures, its component compared
+    // with the ports.
+    std::optional<ReportFigures> capturedFigures(const LoadedNetlist& loaded,
+                                                 const std::string& text) {
+        auto read = readCapturedReport(text, loaded.designName);
+        if (auto* reason = std::get_if<std::string>(&read)) {
+            failIn(Check::kReport, options_.reportFile + ": " + *reason);
+            return std::nullopt;
+        }
+        const CapturedReport& captured = std::get<CapturedReport>(read);
+        info("report: " + options_.reportFile + ", component " + captured.component);
+        if (loaded.identity) {
+            failAll(Check::kReport,
+                    compareComponent(captured, *loaded.identity, loaded.designName));
+        }
+        claimFigures(captured.figures);
+        return captured.figures;
+    }
+
+    // What the report of the identified template claims, if it has one; a generated
+    // design has none.
     std::optional<ReportFigures> reportedFigures(const std::optional<Identity>& identity) {
-        if (!identity) {
+        if (!identity || !identity->isTemplate()) {
             return std::nullopt;
         }
         const coefgen::ReportBlock* block = coefgen::findReportBlock(identity->templateName());
@@ -155,24 +201,25 @@ class Run {
         }
         auto figures = figuresFromPicture(block->pictureRows);
         if (figures) {
-            checked_.facts.report = coefgen::facts::ReportClaim{
-                figures->clbCount, figures->sliceCount,
-                figures->promised ? figures->promised->text : std::string()};
+            claimFigures(*figures);
         }
         return figures;
+    }
+
+    // The template or the generated multiplier that the ports describe.
+    void describeDesign(const LoadedNetlist& loaded) {
+        if (loaded.identity) {
+            const Identity& id = *loaded.identity;
+            const int stages = loaded.netlist    ? loaded.netlist->stageCount
+                               : id.isTemplate() ? id.templateStageCount()
+                                                 : -1;
+            info(options_.file + ": " + id.describe(stages));
+        }
     }
 
     void reportTemplate(const LoadedNetlist& loaded, const CheckResult& checked,
                         const std::optional<ReportFigures>& figures) {
         const Resources& r = loaded.resources;
-        if (loaded.identity) {
-            const Identity& id = *loaded.identity;
-            info(options_.file + ": template " + id.templateName() + " (" +
-                 std::to_string(id.operandSize) + "-bit x, " +
-                 (id.pipelined ? "pipelined, " + std::to_string(id.stageCount()) + " stages"
-                               : std::string("combinatorial")) +
-                 ")");
-        }
         info("cells: " + std::to_string(r.count(CellKind::kLut4)) + " LUT4, " +
              std::to_string(r.count(CellKind::kDff)) + " DFF, " +
              std::to_string(r.count(CellKind::kCarryMux)) + " CARRY_MUX, " +
@@ -182,18 +229,18 @@ class Run {
         if (!figures) {
             info("slices: " + std::to_string(r.slices) +
                  " used; CLBs: " + std::to_string(r.occupiedClbs.size()) + " occupied");
-            return;
+        } else {
+            info("slices: " + std::to_string(r.slices) + " used, the report allows " +
+                 std::to_string(figures->sliceCount) + " (" + std::to_string(figures->clbCount) +
+                 " CLB)");
+            info("CLBs: " + std::to_string(r.occupiedClbs.size()) +
+                 " occupied, the picture marks " + std::to_string(figures->marks.size()));
+            checked_.ran.insert(Check::kReport);
+            failAll(Check::kReport, compareWithReport(r, *figures));
         }
-        info("slices: " + std::to_string(r.slices) + " used, the report allows " +
-             std::to_string(figures->sliceCount) + " (" + std::to_string(figures->clbCount) +
-             " CLB)");
-        info("CLBs: " + std::to_string(r.occupiedClbs.size()) + " occupied, the picture marks " +
-             std::to_string(figures->marks.size()));
-        checked_.ran.insert(Check::kReport);
-        failAll(Check::kReport, compareWithReport(r, *figures));
         if (checked.pipelineBalanced) {
             info("pipeline: every path from x to y crosses " +
-                 std::to_string(loaded.identity->stageCount()) + " DFFs");
+                 std::to_string(loaded.netlist->stageCount) + " DFFs");
         }
     }
 
@@ -255,13 +302,18 @@ class Run {
 
     // A period bounds a pipelined design, a delay a combinatorial one.
     void failConstraintOfTheOtherStyle(const std::optional<Identity>& identity) {
-        if (identity && options_.period && !identity->pipelined) {
-            failIn(Check::kTiming, "--period constrains a pipelined design; " +
-                                       identity->templateName() + " is combinatorial: --max-delay");
+        if (!identity) {
+            return;
         }
-        if (identity && options_.maxDelay && identity->pipelined) {
-            failIn(Check::kTiming, "--max-delay constrains a combinatorial design; " +
-                                       identity->templateName() + " is pipelined: --period");
+        const std::string design =
+            identity->isTemplate() ? identity->templateName() : "this generated multiplier";
+        if (options_.period && !identity->pipelined) {
+            failIn(Check::kTiming, "--period constrains a pipelined design; " + design +
+                                       " is combinatorial: --max-delay");
+        }
+        if (options_.maxDelay && identity->pipelined) {
+            failIn(Check::kTiming, "--max-delay constrains a combinatorial design; " + design +
+                                       " is pipelined: --period");
         }
     }
 
@@ -324,12 +376,12 @@ class Run {
                    "--coefficient K --input S|U says which");
             return;
         }
-        const Identity& identity = netlist.identity;
         BenchRequest request;
         request.modelName = modelName(netlist.design.cellName, *options_.testbench);
         request.sourceName = options_.file;
-        request.operandSize = identity.operandSize;
-        request.latency = identity.pipelined ? identity.stageCount() : 0;
+        request.operandSize = netlist.identity.operandSize;
+        request.outputWidth = netlist.identity.outputWidth;
+        request.latency = netlist.stageCount;
         request.coefficient = function->coefficient;
         request.signedInput = function->signedInput;
         request.seed = options_.seed;
