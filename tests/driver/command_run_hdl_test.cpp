@@ -1,14 +1,14 @@
 // The interface that coefgen prints from the command line, used as a designer pastes it:
 // the Verilog module header and instance of --hdl verilog compiled with the netlist's
 // Verilog model in Icarus Verilog, the VHDL component and instance of --hdl vhdl with
-// its VHDL model in GHDL, each under a small top level that drives x and checks y.
+// its VHDL model in GHDL, each under a small top level that drives x and checks y; for
+// every template and for generated widths.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "device/catalogue.h"
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/hdl_runs.h"
 
@@ -18,11 +18,14 @@ namespace {
 using coefgen::test::writeFile;
 
 struct InterfaceCase {
-    const char* name;  // the template
+    const char* name;  // the template, or what is generated
     int size;
     bool pipelined;
     std::int64_t coefficient;
     bool signedInput;
+    int coefficientBits = 0;  // 0: as wide as x
+
+    int yBits() const { return size + (coefficientBits != 0 ? coefficientBits : size); }
 };
 
 void PrintTo(const InterfaceCase& c, std::ostream* out) {
@@ -44,6 +47,9 @@ std::string printedReport(const TempDir& dir, const InterfaceCase& c, const char
                                      "net",
                                      "--hdl",
                                      hdl};
+    if (c.coefficientBits != 0) {
+        argv.insert(argv.end(), {"--coefficient-bits", std::to_string(c.coefficientBits)});
+    }
     RunOptions options;
     options.workDir = dir.path();
     options.mergeStandardError = false;
@@ -71,14 +77,14 @@ std::vector<std::uint64_t> inputPatterns(int size) {
     return {0, 1, top - 1, top, 0xA5A5A5A5u & ((top << 1) - 1)};
 }
 
-// The pattern of y for x: the product in twice the operand size's bits, two's complement.
+// The pattern of y for x: the product in y's bits, two's complement.
 std::uint64_t productPattern(const InterfaceCase& c, std::uint64_t x) {
     const std::uint64_t top = std::uint64_t{1} << (c.size - 1);
     const std::int64_t value =
         c.signedInput && (x & top) != 0
             ? static_cast<std::int64_t>(x) - static_cast<std::int64_t>(top << 1)
             : static_cast<std::int64_t>(x);
-    const std::uint64_t mask = (std::uint64_t{1} << (2 * c.size)) - 1;
+    const std::uint64_t mask = (std::uint64_t{1} << c.yBits()) - 1;
     return static_cast<std::uint64_t>(value * c.coefficient) & mask;
 }
 
@@ -90,15 +96,17 @@ std::string bits(std::uint64_t pattern, int width) {
     return text;
 }
 
-// The edges that bring x's product to y: the stages, or none.
-int edgesFor(const InterfaceCase& c) {
-    return c.pipelined ? device::stageCount(c.size) : 0;
+// The edges that bring x's product to y: the stages the summary states, or none.
+int edgesFor(const std::string& report) {
+    const std::string before = "The module is pipelined using ";
+    const std::size_t at = report.find(before);
+    return at == std::string::npos ? 0 : std::stoi(report.substr(at + before.size()));
 }
 
 // A Verilog top level around `instance` that presents each input, clocks it through,
 // and says "checked" when every product was right.
-std::string verilogTop(const InterfaceCase& c, const std::string& instance) {
-    const int ySize = 2 * c.size;
+std::string verilogTop(const InterfaceCase& c, int edges, const std::string& instance) {
+    const int ySize = c.yBits();
     std::string top = "`timescale 1ns / 1ps\nmodule top;\n";
     top += "    reg [" + std::to_string(c.size - 1) + ":0] x = 0;\n";
     top += "    reg clk = 0;\n";
@@ -111,7 +119,7 @@ std::string verilogTop(const InterfaceCase& c, const std::string& instance) {
             std::to_string(ySize) + "'b" + bits(productPattern(c, x), ySize);
         top +=
             "        x = " + std::to_string(c.size) + "'b" + bits(x, c.size) + ";\n        #1;\n";
-        for (int edge = 0; edge < edgesFor(c); ++edge) {
+        for (int edge = 0; edge < edges; ++edge) {
             top += "        clk = 1; #1; clk = 0; #1;\n";
         }
         top += "        if (y !== " + expected + ") begin errors = errors + 1; " +
@@ -123,9 +131,9 @@ std::string verilogTop(const InterfaceCase& c, const std::string& instance) {
 }
 
 // The same in VHDL, around the component declaration and its instance.
-std::string vhdlTop(const InterfaceCase& c, const std::string& component,
+std::string vhdlTop(const InterfaceCase& c, int edges, const std::string& component,
                     const std::string& instance) {
-    const int ySize = 2 * c.size;
+    const int ySize = c.yBits();
     std::string top = "library ieee;\nuse ieee.std_logic_1164.all;\n\n";
     top += "entity top is\nend entity top;\n\narchitecture bench of top is\n";
     top += component;
@@ -138,7 +146,7 @@ std::string vhdlTop(const InterfaceCase& c, const std::string& component,
     for (const std::uint64_t x : inputPatterns(c.size)) {
         const std::string expected = "\"" + bits(productPattern(c, x), ySize) + "\"";
         top += "        x <= \"" + bits(x, c.size) + "\";\n        wait for 1 ns;\n";
-        for (int edge = 0; edge < edgesFor(c); ++edge) {
+        for (int edge = 0; edge < edges; ++edge) {
             top += "        clk <= '1'; wait for 1 ns; clk <= '0'; wait for 1 ns;\n";
         }
         top += "        assert y = " + expected + " report \"x = " + bits(x, c.size) +
@@ -167,7 +175,7 @@ TEST_P(PrintedInterface, VerilogHeaderAndInstanceWorkWithTheModel) {
                           std::to_string(c.coefficient) + ")"),
               std::string::npos)
         << report;
-    writeFile(dir / "top.v", verilogTop(c, instance));
+    writeFile(dir / "top.v", verilogTop(c, edgesFor(report), instance));
 
     RunResult model = runEdncheck({"NET.EDN", "--verilog", "-o", "m.v", "-q"}, dir.path());
     ASSERT_EQ(model.exitStatus, 0) << model.output;
@@ -193,7 +201,7 @@ TEST_P(PrintedInterface, VhdlComponentAndInstanceWorkWithTheModel) {
         report, "u_net: NET", c.pipelined ? "             y   => y);" : "             y => y);");
     ASSERT_FALSE(component.empty()) << report;
     ASSERT_FALSE(instance.empty()) << report;
-    writeFile(dir / "top.vhd", vhdlTop(c, component, instance));
+    writeFile(dir / "top.vhd", vhdlTop(c, edgesFor(report), component, instance));
 
     RunResult model = runEdncheck({"NET.EDN", "--vhdl", "-o", "m.vhd", "-q"}, dir.path());
     ASSERT_EQ(model.exitStatus, 0) << model.output;
@@ -210,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(EveryTemplate, PrintedInterface,
                                            InterfaceCase{"KCM12R", 12, true, -2048, true},
                                            InterfaceCase{"KCM16C", 16, false, -301, true},
                                            InterfaceCase{"KCM16R", 16, true, 32767, false},
-                                           InterfaceCase{"KCM20R", 20, true, -524288, true}),
+                                           InterfaceCase{"KCM20R", 20, true, -524288, true},
+                                           InterfaceCase{"Generated10R", 10, true, 300, true, 11},
+                                           InterfaceCase{"Generated6C", 6, false, -5, false}),
                          [](const auto& info) {
                              return std::string(info.param.name) +
                                     (info.param.signedInput ? "_Signed" : "_Unsigned");
