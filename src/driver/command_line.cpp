@@ -1,7 +1,9 @@
 #include "driver/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -10,6 +12,7 @@
 #include "device/catalogue.h"
 #include "device/vhdl_names.h"
 #include "driver/names.h"
+#include "generator/widths.h"
 #include "options/option_parser.h"
 #include "runtime/file_layer.h"
 
@@ -21,47 +24,75 @@ using options::valueError;
 
 constexpr std::string_view kHelpText =
     "Usage: coefgen\n"
-    "       coefgen --size N [--style C|R] --coefficient K --input S|U --output NAME\n"
-    "               [--directory DIR] [--quiet]\n"
-    "       coefgen --batch FILE [--directory DIR] [--quiet]\n"
+    "       coefgen --size N [--style C|R] --coefficient K [--coefficient-bits M]\n"
+    "               --input S|U --output NAME [--directory DIR] [OPTIONS]\n"
+    "       coefgen --batch FILE [--directory DIR] [OPTIONS]\n"
     "\n"
     "Writes the EDIF netlist of a constant-coefficient multiplier (KCM) for Corvana\n"
-    "FPGAs and prints its placement report and VHDL component declaration. Without\n"
-    "arguments coefgen asks its five questions on the console.\n"
+    "FPGAs and prints the summary of the request, the placement report, the VHDL\n"
+    "component declaration and an instance of it. Without arguments coefgen asks its\n"
+    "five questions on the console.\n"
     "\n"
-    "  --size N             operand size in bits: 8, 12, 16 or 20\n"
-    "  --style C|R          combinatorial or register-pipelined; 20 bits are\n"
-    "                       always R, so the style may be left out there\n"
-    "  --coefficient K      a decimal integer from -2^(N-1) to 2^(N-1)-1\n"
+    "  --size N             operand size in bits: 4 to 32\n"
+    "  --style C|R          combinatorial or register-pipelined (or the words\n"
+    "                       combinatorial, pipelined); may be left out at 20\n"
+    "                       bits, which are then R\n"
+    "  --coefficient K      a decimal integer from -2^31 to 2^31-1\n"
+    "  --coefficient-bits M the coefficient width the netlist is made for, 1 to\n"
+    "                       32 (default: N, or K's width where that is more);\n"
+    "                       y has N+M bits\n"
     "  --input S|U          the data input is signed (2's complement) or unsigned\n"
+    "                       (or the words signed, unsigned);\n"
+    "                       y is the 2's complement (signed) product either way\n"
     "  --output NAME        write NAME.EDN; NAME, upper-cased, names the design\n"
     "                       and the component, so it must be a VHDL identifier;\n"
     "                       at most 12 characters with .EDN and any folder\n"
     "  -C, --directory DIR  write into the existing folder DIR (not counted)\n"
     "  --batch FILE         one netlist per line of FILE: NAME SIZE STYLE K INPUT,\n"
-    "                       separated by blanks, the style - or R at 20 bits;\n"
-    "                       # starts a comment; every line is checked before any\n"
-    "                       netlist is written\n"
+    "                       then --coefficient-bits M if wanted, separated by\n"
+    "                       blanks, the style - at 20 bits for R; # starts a\n"
+    "                       comment; every line is checked before any netlist\n"
+    "                       is written\n"
+    "  --templates DIR      take the templates from the folder DIR only\n"
+    "  -n, --no-clobber     replace no existing netlist: one is a usage error\n"
+    "  --hdl vhdl|verilog   the interface printed after the report: the VHDL\n"
+    "                       component declaration and an instance u_NAME of it\n"
+    "                       (vhdl, the default), or in its place the Verilog\n"
+    "                       module header and an instance u_NAME; the ports\n"
+    "                       join signals of their names: x, clk, y\n"
+    "  --json               print one line of JSON for each netlist in place of\n"
+    "                       the summary and the report (see the manual)\n"
+    "  --verbose            say on standard error which template file each\n"
+    "                       netlist was written from, or that it was generated\n"
     "  -q, --quiet          print nothing when all went well\n"
     "  -h, --help           print this text and exit\n"
     "  -V, --version        print the program's name and version and exit\n"
     "\n"
     "A value follows its option after a blank or \"=\" (--size=8); letters may be of\n"
-    "either case.\n"
+    "either case. A batch line takes the same values. N of 8, 12, 16 or 20 with\n"
+    "M = N (R at 20) is a shipped template; every other multiplier is generated,\n"
+    "placed and timed in the program.\n"
     "The report goes to standard output, each error as one line to standard error.\n"
     "\n"
-    "Exit status: 0 written, 1 a netlist could not be written, 2 a usage error\n"
-    "(nothing written), 130 interrupted.\n";
+    "Exit status: 0 written, 1 a netlist could not be written (or the report:\n"
+    "every netlist is written all the same), 2 a usage error (nothing written),\n"
+    "130 interrupted.\n";
 
 enum Option : int {
     kSize,
     kStyle,
     kCoefficient,
+    kCoefficientBits,
     kInput,
     kOutput,
     kDirectory,
     kBatch,
+    kTemplates,
+    kHdl,
+    kNoClobber,
+    kJson,
     kQuiet,
+    kVerbose,
     kHelp,
     kVersion
 };
@@ -70,11 +101,17 @@ constexpr options::Option kOptions[] = {
     {kSize, "--size", 0, true},
     {kStyle, "--style", 0, true},
     {kCoefficient, "--coefficient", 0, true},
+    {kCoefficientBits, "--coefficient-bits", 0, true},
     {kInput, "--input", 0, true},
     {kOutput, "--output", 0, true},
     {kDirectory, "--directory", 'C', true},
     {kBatch, "--batch", 0, true},
+    {kTemplates, "--templates", 0, true},
+    {kHdl, "--hdl", 0, true},
+    {kNoClobber, "--no-clobber", 'n'},
+    {kJson, "--json"},
     {kQuiet, "--quiet", 'q'},
+    {kVerbose, "--verbose"},
     {kHelp, "--help", 'h', false, true},
     {kVersion, "--version", 'V', false, true},
 };
@@ -84,13 +121,25 @@ std::string_view nameOf(Option option) {
     return kOptions[option].name;
 }
 
-constexpr std::string_view kSizeReason = "the operand size must be 8, 12, 16 or 20";
+// The styles by letter or word; the index of the pipelined one.
+constexpr options::Choice kStyleChoices[] = {{'C', "combinatorial"}, {'R', "pipelined"}};
+constexpr std::size_t kPipelinedChoice = 1;
+
+// The languages of --hdl, by word only: their letters would be the same.
+constexpr options::Choice kHdlChoices[] = {{0, "vhdl"}, {0, "verilog"}};
+constexpr std::size_t kVerilogChoice = 1;
+
+// The options a batch line may add after its five fields.
+constexpr options::Option kBatchLineOptions[] = {kOptions[kCoefficientBits]};
+
+constexpr std::string_view kSizeReason = "the operand size must be from 4 to 32 bits";
 
 // The values of one request as given, each with the label that messages name it by
 // (a flag, or a batch column).
 struct RequestFields {
     std::string_view size, style, coefficient, input, name;
     bool hasStyle = false;
+    std::optional<std::string_view> coefficientBits;
 };
 
 struct FieldLabels {
@@ -99,6 +148,10 @@ struct FieldLabels {
 
 constexpr FieldLabels kFlagLabels = {"--size", "--style", "--coefficient", "--input", "--output"};
 constexpr FieldLabels kBatchLabels = {"size", "style", "coefficient", "input", "name"};
+
+bool isSize(std::int64_t size) {
+    return size >= generator::kLeastInputBits && size <= generator::kMostInputBits;
+}
 
 // Optional sign and decimal digits, nothing else. A number of more than 12 significant
 // digits reads as 2^40, beyond every range, so it cannot overflow.
@@ -126,7 +179,15 @@ std::optional<std::string> nameError(std::string_view label, std::string_view na
     const std::string fileName = options::printable(outputFileName);
     if (const auto refusal = nameRefusal(outputFileName)) {
         if (*refusal == NameRefusal::kTooLong) {
-            return valueError(label, name, fileName + " is longer than 12 characters");
+            std::string reason = fileName + " is longer than 12 characters";
+            // Only the folder makes it so: -C takes the folder, which does not count.
+            const std::size_t slash = outputFileName.find_last_of("/\\");
+            if (slash != std::string::npos && !nameRefusal(outputFileName.substr(slash + 1))) {
+                reason += "; give the folder with -C " +
+                          options::printable(name.substr(0, name.find_last_of("/\\"))) +
+                          ", which does not count";
+            }
+            return valueError(label, name, reason);
         }
         if (device::isVhdlReservedWord(baseNameOf(outputFileName))) {
             return valueError(label, name, baseName + " is a reserved word of VHDL");
@@ -148,39 +209,50 @@ std::optional<std::string> nameError(std::string_view label, std::string_view na
     return std::nullopt;
 }
 
-// One request checked as the dialogue checks its answers.
+// One request checked as the dialogue checks its answers, and the coefficient's width.
 std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
                                                 const FieldLabels& labels) {
     const auto size = readInteger(fields.size);
-    if (!size || !device::isOperandSize(*size)) {
+    if (!size || !isSize(*size)) {
         return valueError(labels.size, fields.size, kSizeReason);
     }
-    const std::string style = upperCase(fields.style);
-    char styleLetter = 'R';
-    if (device::isAlwaysPipelined(static_cast<int>(*size))) {
-        if (fields.hasStyle && style != "R") {
-            return valueError(labels.style, fields.style,
-                              "20 bits are always register-pipelined (R)");
-        }
-    } else if (style == "C" || style == "R") {
-        styleLetter = style.front();
+    const auto style = options::readChoice(kStyleChoices, fields.style);
+    Style chosenStyle = Style::kPipelined;
+    if (device::isAlwaysPipelined(static_cast<int>(*size)) && !fields.hasStyle) {
+        // As the dialogue makes it, which never asks.
+    } else if (style) {
+        chosenStyle = *style == kPipelinedChoice ? Style::kPipelined : Style::kCombinatorial;
     } else {
-        return valueError(labels.style, fields.style, "the style must be C or R");
+        return valueError(labels.style, fields.style,
+                          "the style must be " + options::choicesText(kStyleChoices));
     }
-    const CoefficientLimits limits = limitsOf(static_cast<std::int16_t>(*size));
     const auto coefficient = readInteger(fields.coefficient);
     if (!coefficient) {
         return valueError(labels.coefficient, fields.coefficient, "not a decimal integer");
     }
-    if (*coefficient < limits.lowest || *coefficient > limits.highest) {
+    if (*coefficient < INT32_MIN || *coefficient > INT32_MAX) {
         return valueError(labels.coefficient, fields.coefficient,
-                          "out of range for " + std::to_string(*size) + " bits (" +
-                              std::to_string(limits.lowest) + " to " +
-                              std::to_string(limits.highest) + ")");
+                          "out of range (-2147483648 to 2147483647)");
     }
-    const std::string input = upperCase(fields.input);
-    if (input != "S" && input != "U") {
-        return valueError(labels.input, fields.input, "the input must be S or U");
+    const int coefficientBits = generator::twosComplementBits(*coefficient);
+    int width = std::max(static_cast<int>(*size), coefficientBits);
+    if (fields.coefficientBits) {
+        const auto bits = readInteger(*fields.coefficientBits);
+        if (!bits || *bits < 1 || *bits > generator::kMostCoefficientBits) {
+            return valueError("--coefficient-bits", *fields.coefficientBits,
+                              "the coefficient width must be from 1 to 32 bits");
+        }
+        if (*bits < coefficientBits) {
+            return valueError("--coefficient-bits", *fields.coefficientBits,
+                              "the coefficient " + std::to_string(*coefficient) + " needs " +
+                                  std::to_string(coefficientBits) + " bits");
+        }
+        width = static_cast<int>(*bits);
+    }
+    const auto input = options::readChoice(options::kInputChoices, fields.input);
+    if (!input) {
+        return valueError(labels.input, fields.input,
+                          "the input must be " + options::choicesText(options::kInputChoices));
     }
     NetlistOrder order;
     order.outputFileName = outputFileNameFor(fields.name);
@@ -188,9 +260,11 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
         return *error;
     }
     order.request.operandSize = static_cast<std::int16_t>(*size);
-    order.request.style = styleLetter == 'C' ? Style::kCombinatorial : Style::kPipelined;
+    order.request.style = chosenStyle;
     order.request.coefficient = static_cast<std::int32_t>(*coefficient);
-    order.request.inputMode = input == "S" ? InputMode::kSigned : InputMode::kUnsigned;
+    order.request.inputMode =
+        *input == options::kSignedChoice ? InputMode::kSigned : InputMode::kUnsigned;
+    order.request.coefficientBits = static_cast<std::int16_t>(width);
     return order;
 }
 
@@ -225,13 +299,32 @@ std::variant<CommandLine, UsageError> parseCommandLine(
 
     line.action = CommandLine::Action::kGenerate;
     line.quiet = valueOf(kQuiet).has_value();
-    if (const auto directory = valueOf(kDirectory)) {
-        if (directory->empty()) {
-            return UsageError{"option --directory needs a folder, not an empty name"};
+    line.verbose = valueOf(kVerbose).has_value();
+    line.json = valueOf(kJson).has_value();
+    line.noClobber = valueOf(kNoClobber).has_value();
+    if (const auto hdl = valueOf(kHdl)) {
+        const auto language = options::readChoice(kHdlChoices, *hdl);
+        if (!language) {
+            return UsageError{valueError("--hdl", *hdl, "the language must be vhdl or verilog")};
         }
-        line.directory = *directory;
+        line.hdl =
+            *language == kVerilogChoice ? CommandLine::Hdl::kVerilog : CommandLine::Hdl::kVhdl;
     }
-    constexpr Option kRequestOptions[] = {kSize, kStyle, kCoefficient, kInput, kOutput};
+    if (line.quiet && line.json) {
+        return UsageError{"--quiet prints nothing and --json a line for each netlist: one of them"};
+    }
+    for (const auto& [option, folder] :
+         {std::pair{kDirectory, &line.directory}, std::pair{kTemplates, &line.templateFolder}}) {
+        if (const auto value = valueOf(option)) {
+            if (value->empty()) {
+                return UsageError{"option " + std::string(nameOf(option)) +
+                                  " needs a folder, not an empty name"};
+            }
+            *folder = *value;
+        }
+    }
+    constexpr Option kRequestOptions[] = {kSize,  kStyle, kCoefficient, kCoefficientBits,
+                                          kInput, kOutput};
     if (const auto batch = valueOf(kBatch)) {
         for (Option option : kRequestOptions) {
             if (valueOf(option)) {
@@ -248,12 +341,14 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     // A wrong size is said first: which flags are missing depends on it.
     const auto sizeText = valueOf(kSize);
     const std::int64_t size = sizeText ? readInteger(*sizeText).value_or(0) : 0;
-    if (sizeText && !device::isOperandSize(size)) {
+    if (sizeText && !isSize(size)) {
         return UsageError{valueError("--size", *sizeText, kSizeReason)};
     }
     std::string missing;
     for (Option option : kRequestOptions) {
-        const bool optional = option == kStyle && device::isAlwaysPipelined(static_cast<int>(size));
+        const bool optional =
+            option == kCoefficientBits ||
+            (option == kStyle && device::isAlwaysPipelined(static_cast<int>(size)));
         if (!valueOf(option) && !optional) {
             missing += (missing.empty() ? "" : ", ") + std::string(nameOf(option));
         }
@@ -268,6 +363,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     fields.coefficient = *valueOf(kCoefficient);
     fields.input = *valueOf(kInput);
     fields.name = *valueOf(kOutput);
+    fields.coefficientBits = valueOf(kCoefficientBits);
     auto order = orderOf(fields, kFlagLabels);
     if (auto* error = std::get_if<std::string>(&order)) {
         return UsageError{std::move(*error)};
@@ -304,12 +400,26 @@ std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view 
         if (columns.empty()) {
             continue;
         }
-        if (columns.size() != 5) {
+        // The five fields, then options.
+        std::size_t fieldCount = std::min<std::size_t>(columns.size(), 5);
+        options::Arguments extra;
+        if (columns.size() > 5) {
+            auto read = options::readArguments(
+                kBatchLineOptions, std::span<const std::string_view>(columns).subspan(5));
+            if (auto* reason = std::get_if<std::string>(&read)) {
+                return lineError(*reason);
+            }
+            extra = std::get<options::Arguments>(std::move(read));
+            fieldCount += extra.operands.size();
+        }
+        if (fieldCount != 5) {
             return lineError("expected NAME SIZE STYLE K INPUT, found " +
-                             std::to_string(columns.size()) + " field" +
-                             (columns.size() == 1 ? "" : "s"));
+                             std::to_string(fieldCount) + " field" + (fieldCount == 1 ? "" : "s"));
         }
         RequestFields fields;
+        if (const options::Given* bits = extra.find(kCoefficientBits)) {
+            fields.coefficientBits = bits->value;
+        }
         fields.name = columns[0];
         fields.size = columns[1];
         fields.style = columns[2];

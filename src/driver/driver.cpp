@@ -125,22 +125,10 @@ InputMode askInputMode(std::int16_t operandSize) {
 void printSummary(const MultiplierRequest& request) {
     printLine(kRule);
     printLine();
-    printLine("            Multiplier requested");
-    printLine("            --------------------");
-    printLine();
-    printText(request.operandSize == 8 ? "An" : "A");
-    printNumber(request.operandSize, false);
-    printText("bit 2's complement multiplication by ");
-    printNumber(request.coefficient, true);
-    printText("where the input data is ");
-    printLine(request.inputMode == InputMode::kSigned
-                  ? "also a 2's complement signed value."
-                  : "treated as an unsigned positive integer value.");
-    if (request.style == Style::kCombinatorial) {
-        printLine("The module is completely combinatorial.");
-    } else {
-        printText("The module is pipelined using ");
-        printLine(std::to_string(device::stageCount(request.operandSize)) + " stages.");
+    const int stages =
+        request.style == Style::kPipelined ? device::stageCount(request.operandSize) : 0;
+    for (const std::string& line : summaryLines(request, stages)) {
+        printLine(line);
     }
     printLine();
 }
@@ -172,7 +160,6 @@ void runSteps(std::string& templateFileName) {
     printLine();
     printLine(kRule);
     printLine();
-    const ProductTables tables = buildProductTables(request);
 
     const NetlistOrder order{request, askOutputFileName()};
     printLine();
@@ -182,9 +169,9 @@ void runSteps(std::string& templateFileName) {
     printLine();
     const OrderNames names = namesOf(order, {});
     templateFileName = names.templateFileName;
-    writeNetlist(order, tables, {});
+    const WrittenNetlist netlist = writeNetlist(order, {});
     printLine("File complete");
-    for (const std::string& line : linesAfterFileComplete(names)) {
+    for (const std::string& line : netlist.report) {
         printLine(line);
     }
 }

@@ -1,11 +1,16 @@
-// The placement and interface report of each template: the placement picture with its
-// figures, and the VHDL component declaration. Pure data: includes nothing of the
-// program's own; the driver prints the lines.
+// The placement and interface report of a netlist: the placement picture with its
+// figures, and the VHDL component declaration; for each template as data, for a
+// generated netlist drawn from its facts; and the instances of the component that the
+// command line prints beside it, drawn from its ports. Includes nothing of the program's
+// own; the driver prints the lines.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace coefgen {
@@ -22,5 +27,64 @@ const ReportBlock* findReportBlock(std::string_view templateName);
 
 // Every console line of the block, the component line named after the base name.
 std::vector<std::string> reportLines(const ReportBlock& block, std::string_view baseName);
+
+// The widths of the component's ports, and whether it has clk.
+struct PortWidths {
+    int inputBits;
+    int outputBits;
+    bool pipelined;
+};
+
+// Every console line of a report: the picture's rows, then the component declaration
+// named after the base name, in the layout of the templates' blocks.
+std::vector<std::string> reportLines(const std::vector<std::string>& pictureRows,
+                                     const PortWidths& ports, std::string_view baseName);
+
+// The speed a report promises at grade -5: "165MHz" for a clock period (the whole MHz it
+// reaches), "13.5ns" for a delay (rounded up to a tenth).
+std::string performanceText(int picoseconds, bool pipelined);
+
+// The picture of the CLBs (row, grid column; from 1) that a netlist occupies, in the
+// layout of the templates': a "*" per occupied CLB, and on its rows 1, 3 and 5 (it has at
+// least five) the legend, "N CLB (M slices)" and "Expected performance ... (-5)".
+std::vector<std::string> drawnPicture(const std::vector<std::pair<int, int>>& occupiedClbs,
+                                      int slices, std::string_view performance);
+
+// Where the component declaration stands among a report's lines: from its "component"
+// line to its "end component;" line, both included.
+struct LineRange {
+    std::size_t first;
+    std::size_t last;
+};
+
+// The first component declaration among the lines, or nothing when they hold none.
+std::optional<LineRange> findComponentDeclaration(std::span<const std::string> lines);
+
+// One port of a component declaration.
+struct ComponentPort {
+    std::string name;  // "x", "clk", "y"
+    bool isOutput = false;
+    bool isVector = false;  // std_logic_vector(bits - 1 downto 0), else std_logic
+    int bits = 1;
+};
+
+// The ports of the first component declaration among the lines, in its order; none
+// when there is no declaration.
+std::vector<ComponentPort> componentPorts(std::span<const std::string> lines);
+
+// "u_" and the base name in lower case: the label of the printed instances, an
+// identifier of VHDL and Verilog alike for every base name the program accepts.
+std::string instanceLabel(std::string_view baseName);
+
+// The component instantiation of `baseName`, labelled instanceLabel, each port mapped
+// by name to the signal of the same name.
+std::vector<std::string> vhdlInstanceLines(std::string_view baseName,
+                                           std::span<const ComponentPort> ports);
+
+// The Verilog module header of `baseName` (ANSI ports, as wires, ending with ");"), a
+// blank line, and an instance of it labelled instanceLabel, each port connected by name
+// to the signal of the same name.
+std::vector<std::string> verilogHeaderAndInstanceLines(std::string_view baseName,
+                                                       std::span<const ComponentPort> ports);
 
 }  // namespace coefgen

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -33,7 +34,7 @@ struct CliRun {
 // output (in a file outside the folder, so the folder only holds what the program
 // wrote).
 CliRun runCli(const fs::path& workDir, const std::vector<std::string>& arguments,
-              const std::vector<std::string>& launcher = {}) {
+              const std::vector<std::string>& launcher = {}, bool outputClosed = false) {
     static const TempDir errors;
     // The program may run as another user, who must be able to write there.
     fs::permissions(errors.path(), fs::perms::all);
@@ -47,6 +48,7 @@ CliRun runCli(const fs::path& workDir, const std::vector<std::string>& arguments
     options.mergeStandardError = false;
     options.extraEnvironment = {"COEFGEN_ERRORS=" + errorFile.string()};
     options.timeout = std::chrono::seconds(60);
+    options.outputClosed = outputClosed;
     const RunResult run = runPiped(argv, "", options);
     CliRun result{run.output, fs::exists(errorFile) ? readFile(errorFile) : "", run.exitStatus};
     fs::remove(errorFile);
@@ -117,11 +119,40 @@ TEST_P(FlagsAndDialogue, WriteTheSameNetlistAndReport) {
     EXPECT_EQ(flags.err, "");
 
     EXPECT_EQ(readFile(flagDir / "NET.EDN"), readFile(dialogueDir / "NET.EDN"));
+    // The dialogue's summary, from its heading to the style line, then its report with a
+    // comment on y before the component...
+    const std::string heading = "            Multiplier requested\r\n";
+    const std::size_t summary = dialogue.output.find(heading);
+    const std::size_t summaryEnd = dialogue.output.find("\r\n\r\n", summary + heading.size() + 50);
+    ASSERT_NE(summaryEnd, std::string::npos) << dialogue.output;
     const std::string complete = "File complete\r\n";
     const std::size_t after = dialogue.output.find(complete);
     ASSERT_NE(after, std::string::npos) << dialogue.output;
-    EXPECT_EQ(flags.out, withLfLineEnds(dialogue.output.substr(after + complete.size())));
+    std::string report = withLfLineEnds(dialogue.output.substr(after + complete.size()));
+    report.insert(report.find("component NET is\n"),
+                  "-- y is the two's-complement product x * (" + coefficient + ")" +
+                      (std::toupper(c.mode) == 'U' ? ", signed even though x is unsigned" : "") +
+                      "\n");
+    // ... and its instance after it.
+    const bool pipelined = c.size == 20 || std::toupper(c.style) == 'R';
+    report.insert(report.find("   end component;\n") + 18, pipelined ? "\nu_net: NET\n"
+                                                                       "   port map (x   => x,\n"
+                                                                       "             clk => clk,\n"
+                                                                       "             y   => y);\n"
+                                                                     : "\nu_net: NET\n"
+                                                                       "   port map (x => x,\n"
+                                                                       "             y => y);\n");
+    EXPECT_EQ(flags.out,
+              withLfLineEnds(dialogue.output.substr(summary, summaryEnd + 2 - summary)) + report);
     EXPECT_EQ(flags.out.find('\r'), std::string::npos);
+
+    // The latency a designer reads: 2, 3, 3 and 4 stages for 8, 12, 16 and 20 bits.
+    const int stages = c.size == 8 ? 2 : c.size == 20 ? 4 : 3;
+    const std::string styleLine =
+        std::toupper(c.style) == 'C'
+            ? "The module is completely combinatorial.\n"
+            : "The module is pipelined using " + std::to_string(stages) + " stages.\n";
+    EXPECT_NE(flags.out.find("\n" + styleLine + "\n\n"), std::string::npos) << flags.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,18 +235,18 @@ std::vector<std::string> request(std::vector<std::string> more) {
 INSTANTIATE_TEST_SUITE_P(
     Table, UsageErrorRun,
     ::testing::Values(
-        UsageCase{"CoefficientRange",
-                  {"--size", "12", "--style", "r", "--coefficient", "4000", "--input", "s",
-                   "--output", "test"},
-                  {"--coefficient '4000'", "12 bits", "-2048 to 2047"}},
+        UsageCase{"CoefficientWidth",
+                  {"--size", "12", "--style", "r", "--coefficient", "4000", "--coefficient-bits",
+                   "12", "--input", "s", "--output", "test"},
+                  {"--coefficient-bits '12'", "4000 needs 13 bits"}},
         UsageCase{"CoefficientFraction",
                   {"--size=8", "--style=c", "--coefficient=2.5", "--input=s", "--output=test"},
                   {"--coefficient '2.5'", "integer"}},
-        UsageCase{"SizeWord", {"--size", "eight"}, {"--size 'eight'", "8, 12, 16 or 20"}},
-        UsageCase{"TwentyCombinatorial",
-                  {"--size", "20", "--style", "C", "--coefficient", "1", "--input", "s", "--output",
-                   "test"},
-                  {"--style 'C'", "register-pipelined"}},
+        UsageCase{"SizeWord", {"--size", "eight"}, {"--size 'eight'", "from 4 to 32"}},
+        UsageCase{"CoefficientBeyondAWord",
+                  {"--size", "20", "--style", "C", "--coefficient", "4294967296", "--input", "s",
+                   "--output", "test"},
+                  {"--coefficient '4294967296'", "-2147483648 to 2147483647"}},
         UsageCase{"NotAnIdentifier",
                   {"--size", "8", "--style", "c", "--coefficient", "1", "--input", "s", "--output",
                    "my-file"},
@@ -225,13 +256,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "x.txt"},
                   {"--output 'x.txt'", "file name"}},
         UsageCase{"Missing", {"--size", "8", "--coefficient", "1"}, {"missing --style"}},
-        UsageCase{"Unknown", request({"--verbose"}), {"unknown option '--verbose'"}},
+        UsageCase{"Unknown", request({"--colour"}), {"unknown option '--colour'"}},
         UsageCase{"Repeated", request({"--input", "u"}), {"--input", "twice"}},
         UsageCase{"Stray", request({"test"}), {"unexpected argument 'test'"}},
         UsageCase{"NoFolder", request({"-C", "nowhere"}), {"--directory 'nowhere'", "no such"}},
         UsageCase{"FolderIsAFile",
                   request({"--directory", "afile"}),
                   {"--directory 'afile'", "not a folder"}},
+        UsageCase{"NoTemplateFolder",
+                  request({"--templates", "nowhere"}),
+                  {"--templates 'nowhere'", "no such folder"}},
+        UsageCase{"TemplateFolderIsAFile",
+                  request({"--templates=afile"}),
+                  {"--templates 'afile'", "not a folder"}},
+        UsageCase{"EmptyTemplateFolder", request({"--templates="}), {"--templates", "empty"}},
+        UsageCase{"QuietAndJson", request({"-q", "--json"}), {"--quiet", "--json"}},
+        UsageCase{"HdlUnknown",
+                  request({"--hdl", "systemverilog"}),
+                  {"--hdl 'systemverilog'", "vhdl or verilog"}},
+        // Both words start with V: a letter names neither.
+        UsageCase{"HdlLetter", request({"--hdl=v"}), {"--hdl 'v'", "vhdl or verilog"}},
+        UsageCase{"HdlInABatch", {"--batch", "taps.txt", "--hdl", ""}, {"--hdl ''"}},
         UsageCase{"NoBatchFile", {"--batch", "none.txt"}, {"--batch 'none.txt'", "No such file"}},
         UsageCase{"BadBatchLine",
                   {"--batch", "taps.txt", "-C", "out"},
@@ -269,9 +314,27 @@ TEST(HelpAndVersion, GoToStandardOutput) {
 TEST(HelpAndVersion, ManualAndReadmeNameTheSameOptions) {
     TempDir folder;
     const std::set<std::string> help = optionsIn(runCli(folder.path(), {"--help"}).out);
-    EXPECT_EQ(help, (std::set<std::string>{"--size", "--style", "--coefficient", "--input",
-                                           "--output", "--directory", "-C", "--batch", "--quiet",
-                                           "-q", "--help", "-h", "--version", "-V"}));
+    EXPECT_EQ(help, (std::set<std::string>{"--size",
+                                           "--style",
+                                           "--coefficient",
+                                           "--coefficient-bits",
+                                           "--input",
+                                           "--output",
+                                           "--directory",
+                                           "-C",
+                                           "--batch",
+                                           "--templates",
+                                           "--hdl",
+                                           "--no-clobber",
+                                           "-n",
+                                           "--json",
+                                           "--verbose",
+                                           "--quiet",
+                                           "-q",
+                                           "--help",
+                                           "-h",
+                                           "--version",
+                                           "-V"}));
 
     const std::string optionsSection = manualSection("coefgen.1", "OPTIONS");
     ASSERT_FALSE(optionsSection.empty());
@@ -459,9 +522,29 @@ TEST(Batch, EveryTemplateProvedByEdncheck) {
 }
 
 // A bad line anywhere, or a name given twice: nothing is written at all.
+// --hdl holds for every netlist of a batch, in any case: each report has the module
+// header and the instance of its own design in place of the component.
+TEST(Batch, VerilogInterfaceForEveryNetlist) {
+    TempDir folder;
+    writeFile(folder / "taps.txt", "tap0 8 C -77 S\ntap1 20 - 5 U\n");
+    const CliRun run = runCli(folder.path(), {"--batch", "taps.txt", "--hdl", "Verilog"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(countOf(run.out, "component "), 0) << run.out;
+    for (const char* part :
+         {"// y is the two's-complement product x * (-77)\nmodule TAP0 (\n"
+          "    input  wire [7:0]  x,\n    output wire [15:0] y\n);\n\n"
+          "TAP0 u_tap0 (\n    .x(x),\n    .y(y)\n);\n",
+          "// y is the two's-complement product x * (5), signed even though x is unsigned\n"
+          "module TAP1 (\n    input  wire [19:0] x,\n    input  wire        clk,\n"
+          "    output wire [39:0] y\n);\n\nTAP1 u_tap1 (\n    .x  (x),\n    .clk(clk),\n"
+          "    .y  (y)\n);\n"}) {
+        EXPECT_NE(run.out.find(part), std::string::npos) << run.out << "lacks:\n" << part;
+    }
+}
+
 TEST(Batch, BadLineWritesNothing) {
     TempDir folder;
-    writeFile(folder / "bad.txt", "a 8 c 1 s\nb 8 c 1 s\n\nc 16 r 40000 s\n");
+    writeFile(folder / "bad.txt", "a 8 c 1 s\nb 8 c 1 s\n\nc 16 r 40000 s --coefficient-bits 16\n");
     writeFile(folder / "twice.txt", "a 8 c 1 s\nsub/A 12 c 1 s\n");
     fs::create_directory(folder / "sub");
     const auto before = folderSnapshot(folder.path());
@@ -469,8 +552,8 @@ TEST(Batch, BadLineWritesNothing) {
     const CliRun bad = runCli(folder.path(), {"--batch", "bad.txt"});
     EXPECT_EQ(bad.exitStatus, 2);
     EXPECT_EQ(bad.err,
-              "coefgen: bad.txt:4: coefficient '40000': out of range for 16 bits "
-              "(-32768 to 32767)\n");
+              "coefgen: bad.txt:4: --coefficient-bits '16': the coefficient 40000 needs 17 "
+              "bits\n");
     const CliRun twice = runCli(folder.path(), {"--batch", "twice.txt"});
     EXPECT_EQ(twice.exitStatus, 2);
     EXPECT_EQ(twice.err,
@@ -588,6 +671,133 @@ TEST(Batch, FailureMidwayStopsAndSaysWhatWasWritten) {
     EXPECT_FALSE(fs::exists(folder / "THIRD.EDN"));
 }
 
+// A standard output that takes no report, a closed pipe as `coefgen --batch taps.txt |
+// head -3` soon is: the reports stop, the netlists do not. Every netlist is the one a
+// quiet run writes, and the run ends with 1 and says so.
+TEST(Batch, ReportThatCannotBeWrittenStopsNoNetlist) {
+    const std::string taps = "a 8 c 3 s\nb 12 r -5 u\nc 20 - 7 s\n";
+    TempDir quietFolder;
+    writeFile(quietFolder / "taps.txt", taps);
+    ASSERT_EQ(runCli(quietFolder.path(), {"--batch", "taps.txt", "-q"}).exitStatus, 0);
+    TempDir folder;
+    writeFile(folder / "taps.txt", taps);
+
+    for (const char* format : {"--verbose", "--json"}) {
+        SCOPED_TRACE(format);
+        const CliRun run = runCli(folder.path(), {"--batch", "taps.txt", format}, {}, true);
+
+        EXPECT_EQ(run.exitStatus, 1);
+        const std::string end =
+            "coefgen: cannot write the report to standard output: Broken pipe\n"
+            "coefgen: written all the same: A.EDN, B.EDN, C.EDN\n";
+        EXPECT_TRUE(run.err.ends_with(end)) << run.err;
+        for (const char* netlist : {"A.EDN", "B.EDN", "C.EDN"}) {
+            EXPECT_EQ(readFile(folder / netlist), readFile(quietFolder / netlist)) << netlist;
+            fs::remove(folder / netlist);
+        }
+    }
+}
+
+// ---- no clobbering
+
+struct ClobberCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string error;
+};
+
+class NoClobber : public ::testing::TestWithParam<ClobberCase> {};
+
+// An existing netlist, a link to nowhere included, stops the run before anything is
+// written: a usage error that names it, every file left byte for byte.
+TEST_P(NoClobber, KeepsAnExistingNetlistByteForByte) {
+    const ClobberCase& c = GetParam();
+    TempDir folder;
+    writeFile(folder / "KEEP.EDN", "an older netlist\r\n");
+    fs::create_directory(folder / "out");
+    writeFile(folder / "out" / "KEEP.EDN", "another older netlist\r\n");
+    fs::create_symlink("nowhere", folder / "LINK.EDN");
+    writeFile(folder / "taps.txt", "fresh 8 c 3 s\nkeep 8 r 5 u\n");
+    const auto before = folderSnapshot(folder.path());
+
+    const CliRun run = runCli(folder.path(), c.arguments);
+
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(folderSnapshot(folder.path()), before);
+    EXPECT_EQ(readFile(folder / "KEEP.EDN"), "an older netlist\r\n");
+    EXPECT_EQ(readFile(folder / "out" / "KEEP.EDN"), "another older netlist\r\n");
+}
+
+std::vector<std::string> requestFor(const std::string& name, std::vector<std::string> more) {
+    std::vector<std::string> arguments = {
+        "--size", "8", "--style", "c", "--coefficient", "3", "--input", "signed", "--output", name};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoClobber,
+    ::testing::Values(
+        ClobberCase{"Flags", requestFor("keep", {"-n"}),
+                    "coefgen: KEEP.EDN exists already, and --no-clobber keeps it; try "
+                    "'coefgen --help'\n"},
+        ClobberCase{"InTheFolder", requestFor("keep", {"--no-clobber", "-C", "out"}),
+                    "coefgen: out/KEEP.EDN exists already, and --no-clobber keeps it; try "
+                    "'coefgen --help'\n"},
+        ClobberCase{"LinkToNowhere", requestFor("link", {"-n"}),
+                    "coefgen: LINK.EDN exists already, and --no-clobber keeps it; try "
+                    "'coefgen --help'\n"},
+        ClobberCase{"BatchLine",
+                    {"--batch", "taps.txt", "-n"},
+                    "coefgen: taps.txt:2: name 'keep': KEEP.EDN exists already, and "
+                    "--no-clobber keeps it\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without an existing file -n writes as usual; without -n the file is replaced.
+TEST(NoClobberAside, WritesWhatIsNotThereAndWithoutItReplaces) {
+    TempDir folder;
+    writeFile(folder / "KEEP.EDN", "an older netlist\r\n");
+    EXPECT_EQ(runCli(folder.path(), requestFor("fresh", {"-n", "-q"})).exitStatus, 0);
+    EXPECT_TRUE(readFile(folder / "FRESH.EDN").starts_with("(edif FRESH"));
+    EXPECT_EQ(runCli(folder.path(), requestFor("keep", {"-q"})).exitStatus, 0);
+    EXPECT_TRUE(readFile(folder / "KEEP.EDN").starts_with("(edif KEEP"));
+}
+
+// ---- the templates' folder
+
+// --templates DIR: the template comes from DIR even where the program's folder has its
+// own, --verbose and the JSON say which file, and one missing there is missing, although
+// the program's folder holds it.
+TEST(TemplateFolder, IsTheOnlyPlaceLookedIn) {
+    TempDir folder;
+    fs::create_directory(folder / "mine");
+    writeFile(folder / "mine" / "KCM8C.KCM", kSmallTemplate);
+
+    const CliRun mine =
+        runCli(folder.path(), requestFor("a", {"--templates", "mine", "--verbose", "--json"}));
+    ASSERT_EQ(mine.exitStatus, 0) << mine.err;
+    // Three lines of the small template, not the hundreds of the program's own.
+    EXPECT_EQ(countOf(readFile(folder / "A.EDN"), "\r\n"), 3);
+    EXPECT_EQ(mine.err, "coefgen: A.EDN: written from the template mine/KCM8C.KCM\n");
+    EXPECT_NE(mine.out.find("\"template_file\":\"mine/KCM8C.KCM\""), std::string::npos) << mine.out;
+
+    std::vector<std::string> pipelined = requestFor("b", {"--templates=mine/"});
+    pipelined[3] = "pipelined";
+    const CliRun missing = runCli(folder.path(), pipelined);
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_EQ(missing.err,
+              "coefgen: cannot open the template mine/KCM8R.KCM: File not found (error 53)\n");
+    EXPECT_FALSE(fs::exists(folder / "B.EDN"));
+
+    // Without it the search finds the program's own, and --verbose names that.
+    const CliRun searched = runCli(folder.path(), requestFor("c", {"--verbose", "-q"}));
+    EXPECT_EQ(searched.exitStatus, 0);
+    EXPECT_EQ(searched.err, "coefgen: C.EDN: written from the template " +
+                                (binaryDir() / "KCM8C.KCM").string() + "\n");
+}
+
 // ---- the README's examples, run as written
 
 // The text between `open` and the next line "```" after the heading.
@@ -662,8 +872,8 @@ TEST(AtATerminal, FlagsAskNothing) {
     EXPECT_NE(session.output().find("component SCALE is"), std::string::npos);
     EXPECT_TRUE(fs::exists(folder / "SCALE.EDN"));
 
-    PtySession wrong({binaryPath("coefgen").string(), "--size", "9"}, folder.path());
-    EXPECT_TRUE(wrong.waitFor("coefgen: --size '9'"));
+    PtySession wrong({binaryPath("coefgen").string(), "--size", "33"}, folder.path());
+    EXPECT_TRUE(wrong.waitFor("coefgen: --size '33'"));
     EXPECT_EQ(wrong.waitExit(), 2);
 }
 

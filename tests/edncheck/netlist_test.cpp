@@ -151,12 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
                       n.instance("lut30").place = n.instance("lut0").place;
                   },
                   nullptr, "slice R1C1.S0 holds 3 LUT4 (at most 2 fit)"},
-        Violation{"NarrowOutput", false, nullptr,
-                  [](std::string t) { return replaced(t, "\"y(15:0)\") 16", "\"y(13:0)\") 14"); },
-                  "port y has 14 bits; 8-bit x needs 16"},
-        Violation{"OddOperandSize", false, nullptr,
-                  [](std::string t) { return replaced(t, "\"x(7:0)\") 8", "\"x(9:0)\") 10"); },
-                  "port x has 10 bits; an operand size is 8, 12, 16 or 20 bits"},
+        Violation{"OutputTooWide", false, nullptr,
+                  [](std::string t) { return replaced(t, "\"y(15:0)\") 16", "\"y(64:0)\") 65"); },
+                  "port y has 65 bits; x * K of 32-bit x and a 32-bit K needs at most 64"},
+        Violation{"OperandTooWide", false, nullptr,
+                  [](std::string t) { return replaced(t, "\"x(7:0)\") 8", "\"x(32:0)\") 33"); },
+                  "port x has 33 bits; an operand size is 4 ... 32 bits"},
         Violation{"BusNotRenamed", false, nullptr,
                   [](std::string t) { return replaced(t, "(rename x \"x(7:0)\")", "x"); },
                   "port x must be an array renamed \"x(7:0)\""},
@@ -221,10 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         Violation{"DesignNameNoIdentifier", false,
                   [](FixtureNetlist& n) { n.designName = "D/2ND"; }, nullptr,
                   "the design name D/2ND is no EDIF identifier (a letter, then letters, digits "
-                  "or _)"},
-        Violation{"TwentyBitsWithoutClock", false, nullptr,
-                  [](std::string) { return kcmFixture({20, false, 5, true, {}}).text(); },
-                  "a 20-bit design is always pipelined, but it has no clk port"}),
+                  "or _)"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct InitCase {

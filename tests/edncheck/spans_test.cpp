@@ -12,7 +12,7 @@
 #include "edncheck/deepest_path.h"
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/spans.h"
-#include "templategen/route_spans.h"
+#include "generator/route_spans.h"
 #include "templategen/template_catalogue.h"
 
 namespace coefgen::edncheck::test {
@@ -56,7 +56,7 @@ TEST(ShippedTemplateRoutes, AreTheDocumentedFigures) {
         EXPECT_EQ(path->span, f.pathSpan) << f.templateName;
 
         const auto generator =
-            templategen::placedSpans(templategen::buildTemplate(f.templateName).netlist);
+            generator::placedSpans(templategen::buildTemplate(f.templateName).netlist);
         EXPECT_EQ(generator.largest, spans.largest) << f.templateName;
         EXPECT_EQ(generator.total, spans.total) << f.templateName;
     }

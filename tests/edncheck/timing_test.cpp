@@ -13,7 +13,7 @@
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/fixture_netlist.h"
 #include "edncheck/simulate.h"
-#include "templategen/path_timing.h"
+#include "generator/path_timing.h"
 #include "templategen/template_catalogue.h"
 
 namespace coefgen::edncheck::test {
@@ -352,7 +352,7 @@ TEST(ShippedTemplateTiming, IsTheStatedFigure) {
             run.output.substr(line + 1, run.output.find('\n', line + 1) - line - 1);
         EXPECT_TRUE(timingLine.ends_with(": meets")) << timingLine;
         const auto built = templategen::buildTemplate(t.templateName).netlist;
-        EXPECT_EQ(templategen::modelFigure(built, t.operandSize / templategen::kDigitBits),
+        EXPECT_EQ(generator::modelFigure(built, t.operandSize / generator::kDigitBits),
                   static_cast<int>(t.figure * 1000 + 0.5))
             << t.templateName;
     }

@@ -1,6 +1,5 @@
-// Static timing analysis of a placed netlist under the Corvana device model (speed grade
-// -5): cell delays, dedicated carry and same-slice paths, general routes by CLB distance,
-// the ports at the macro's edges, the clock and the constants left out.
+// Timing in edncheck: the view that the analysis (timing/timing_analysis.h) reads, made of
+// a netlist read from its file, and the lines the check prints of the analysis.
 #pragma once
 
 #include <optional>
@@ -9,84 +8,27 @@
 
 #include "edncheck/check.h"
 #include "edncheck/netlist.h"
+#include "timing/timing_analysis.h"
 
 namespace coefgen::edncheck {
 
-// What drives one input: a cell's output, a bit of x, the clock, a constant, or nothing.
-struct TimingSource {
-    enum class Kind { kNone, kCell, kInput, kClock, kConstant };
-    Kind kind = Kind::kNone;
-    int index = -1;  // the cell, or the bit of x
-};
-
-struct TimingCell {
-    CellKind kind = CellKind::kLut4;
-    std::string name;
-    SliceSite site;
-    std::vector<TimingSource> inputs;  // in the cell's pin order
-};
-
-// What the analysis reads of a netlist: its placed cells (no GND or VCC), the source of
-// every input and of every bit of y, and the width of the picture the ports stand beside.
-struct TimingView {
-    bool pipelined = false;
-    int width = 0;      // W: the picture's grid columns; y leaves at column W + 1
-    int inputBits = 0;  // of x
-    std::vector<TimingCell> cells;
-    std::vector<TimingSource> outputs;  // per bit of y, least significant first
-    std::vector<int> order;             // cells, every driver before its loads
-};
+using timing::analyseTiming;
+using timing::carryBitOf;
+using timing::TimingAnalysis;
+using timing::TimingCell;
+using timing::TimingEndpoint;
+using timing::TimingPath;
+using timing::TimingSource;
+using timing::TimingStep;
+using timing::TimingView;
 
 // The view of a netlist, its ports beside a picture `pictureWidth` columns wide (0
 // without a picture; a netlist reaching farther right widens it to its own widest
 // occupied column). Nothing when a cell has no readable PLACE.
 std::optional<TimingView> timingView(const Netlist& netlist, int pictureWidth);
 
-// Which of the two carry bits of its slice a CARRY_MUX is: 1 (the upper) when its CI comes
-// from a CARRY_MUX of the same slice, else 0.
-int carryBitOf(const TimingView& view, int cell);
-
-// Times are whole picoseconds: every delay of the model is a multiple of 50 ps. Arrivals
-// add up along a path, which may be as long as the netlist: 64 bits hold any of them.
-using Picoseconds = long long;
-
-struct TimingStep {
-    enum class Kind { kLaunch, kRoute, kDedicated, kPortRoute, kCell, kSetup };
-    Kind kind = Kind::kLaunch;
-    int cell = -1;  // the cell passed, launching or capturing; the load of a route
-    int pin = -1;   // the input of `cell` a route ends at or the cell is passed from
-    int delay = 0;
-    Picoseconds arrival = 0;  // the running total
-    std::string point;        // the pin or port reached: "lut7.I1", "reg3.Q", "y(12)"
-    std::string text;         // what the delay is: "general route from R5C2, 1 CLB"
-};
-
-struct TimingEndpoint {
-    std::string name;  // "reg7.D" or "y(12)"
-    int cell = -1;     // the capturing DFF, or -1 for a bit of y
-    int outputBit = -1;
-    Picoseconds arrival = 0;  // setup included
-};
-
-struct TimingPath {
-    std::string from;  // "x(3)" or the launching DFF
-    TimingEndpoint to;
-    std::vector<TimingStep> steps;
-};
-
-struct TimingAnalysis {
-    bool pipelined = false;  // the figure is a clock period (style R) or a delay (style C)
-    std::vector<TimingEndpoint> endpoints;  // every timed endpoint, the latest first
-    std::optional<TimingPath> critical;     // nothing when no path is timed
-    // The period or the delay in ps; 0 when nothing is timed.
-    Picoseconds figure() const { return endpoints.empty() ? 0 : endpoints.front().arrival; }
-};
-
-// The arrival at every endpoint and the critical path, by the rules of the device model.
-TimingAnalysis analyseTiming(const TimingView& view);
-
 // "7.60 ns".
-std::string nanoseconds(Picoseconds picoseconds);
+std::string nanoseconds(timing::Picoseconds picoseconds);
 
 // The check's line: "timing: period 7.60 ns (131 MHz) under the device model; the report
 // promises 132MHz (7.58 ns): misses by 0.02 ns", with the constraint's verdict where one

@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "device/catalogue.h"
+#include "generator/edif_writer.h"
+#include "generator/placement.h"
 #include "report/report.h"
-#include "templategen/edif_writer.h"
-#include "templategen/placement.h"
 
 namespace coefgen::templategen {
+
+using namespace generator;
 
 Architecture buildTemplate(std::string_view templateName) {
     const ReportBlock* block = findReportBlock(templateName);
@@ -16,7 +19,11 @@ Architecture buildTemplate(std::string_view templateName) {
         throw std::invalid_argument("unknown template name: " + std::string(templateName));
     }
     Architecture architecture =
-        buildArchitecture(templateName, block->operandSize, block->pipelined);
+        buildArchitecture(templateName, {block->operandSize, block->operandSize, block->pipelined});
+    if (architecture.netlist.stages !=
+        (block->pipelined ? device::stageCount(block->operandSize) : 0)) {
+        throw std::logic_error("the adder tree does not have the catalogue's depth");
+    }
     std::vector<std::string_view> rows(block->pictureRows.begin(), block->pictureRows.end());
     PictureMarks marks = readPictureMarks(rows, block->operandSize / kDigitBits);
     placeGroups(architecture.netlist, architecture.groups, marks);

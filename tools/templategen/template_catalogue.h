@@ -4,9 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "templategen/architecture.h"
+#include "generator/architecture.h"
 
 namespace coefgen::templategen {
+
+using generator::Architecture;
 
 // The placed multiplier of a template name, laid out on its report picture. Throws
 // std::invalid_argument for an unknown name, std::runtime_error when it does not fit.

@@ -1,0 +1,46 @@
+// Checks of a multiplier in the generator's own netlist model, shared by the tests of the
+// generator and of the template catalogue: what it computes, how deep its pipeline is,
+// and how its placed cells sit on the grid.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "generator/architecture.h"
+
+namespace coefgen::generator::test {
+
+// The two's-complement product x * K in `outputBits` bits, x of `inputBits` bits read
+// signed or unsigned.
+std::uint64_t expectedProduct(int inputBits, int outputBits, std::uint64_t x,
+                              std::int64_t coefficient, bool signedInput);
+
+// Every x up to 12 bits; for wider ones the corners, each digit at 8 and at 15 alone, and
+// a fixed random sample: 2048 in all.
+std::vector<std::uint64_t> sampleInputs(int inputBits);
+
+// y = x * K for each of the inputs, with every DFF passing its D straight on; the table
+// LUTs hold their words, or placeholders filled for `contents`.
+::testing::AssertionResult multiplies(const MultiplierNetlist& netlist,
+                                      const TableContents& contents,
+                                      const std::vector<std::uint64_t>& inputs);
+
+// Every path from x to each bit of y crosses `netlist.stages` DFFs, all clocked by clk,
+// and clk is nothing's data.
+::testing::AssertionResult crossesTheStageCount(const MultiplierNetlist& netlist);
+
+// Every placed cell has a site (GND none), a slice holds at most two cells of a kind,
+// every carry (into a CARRY_MUX or a CARRY_XOR) comes from its own slice or the one right
+// below in the same slice column, and each bit's half-sum LUT drives its CARRY_MUX and
+// CARRY_XOR from their own slice.
+::testing::AssertionResult keepsTheSliceAndCarryRules(const MultiplierNetlist& netlist);
+
+// The CLBs (row, grid column) that hold at least one placed cell, and the slices in use.
+std::set<std::pair<int, int>> occupiedClbs(const MultiplierNetlist& netlist);
+int slicesInUse(const MultiplierNetlist& netlist);
+
+}  // namespace coefgen::generator::test
