@@ -2,7 +2,8 @@
 // bytes, which no argument holds): coefgen's parseCommandLine and edncheck's
 // parseOptions, both on the shared option reader. A refusal is one line; what is
 // accepted is a request the program can carry out as it stands: coefgen's single
-// netlist within every range the dialogue keeps, edncheck's values within theirs.
+// netlist of widths the generator makes and a name the dialogue takes, edncheck's values
+// within their ranges.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,12 +11,12 @@
 #include <variant>
 #include <vector>
 
-#include "device/catalogue.h"
 #include "driver/command_line.h"
 #include "driver/names.h"
 #include "edncheck/command_line.h"
 #include "edncheck/simulate.h"
 #include "fuzz_support.h"
+#include "generator/widths.h"
 #include "tables/tables.h"
 
 namespace {
@@ -55,12 +56,13 @@ void checkCoefgen(const std::vector<std::string_view>& arguments, std::string_vi
     }
     const coefgen::NetlistOrder& order = line.orders.front();
     const coefgen::MultiplierRequest& request = order.request;
-    const coefgen::CoefficientLimits limits = coefgen::limitsOf(request.operandSize);
-    if (!coefgen::device::isOperandSize(request.operandSize) ||
-        request.coefficient < limits.lowest || request.coefficient > limits.highest ||
-        (coefgen::device::isAlwaysPipelined(request.operandSize) &&
-         request.style != coefgen::Style::kPipelined)) {
-        propertyFailed("an accepted request is outside the ranges the dialogue keeps", input);
+    namespace widths = coefgen::generator;
+    const int coefficientWidth = request.coefficientWidth();
+    if (request.operandSize < widths::kLeastInputBits ||
+        request.operandSize > widths::kMostInputBits || coefficientWidth < 1 ||
+        coefficientWidth > widths::kMostCoefficientBits ||
+        widths::twosComplementBits(request.coefficient) > coefficientWidth) {
+        propertyFailed("an accepted request is outside the widths a netlist may have", input);
     }
     if (!order.outputFileName.ends_with(".EDN") ||
         coefgen::nameRefusal(order.outputFileName).has_value()) {

@@ -63,10 +63,9 @@ void requireConnected(const Netlist& netlist, std::string_view input) {
         netlist.portNet.size() != design.ports.size()) {
         propertyFailed("a table of the netlist is not one entry per instance, net or port", input);
     }
-    const int size = netlist.identity.operandSize;
-    if (static_cast<int>(netlist.xNets().size()) != size ||
-        static_cast<int>(netlist.yNets().size()) != 2 * size) {
-        propertyFailed("x and y are not of the operand size and twice it", input);
+    if (static_cast<int>(netlist.xNets().size()) != netlist.identity.operandSize ||
+        static_cast<int>(netlist.yNets().size()) != netlist.identity.outputWidth) {
+        propertyFailed("x and y are not as wide as the netlist's identity says", input);
     }
     for (int net : netlist.yNets()) {
         if (net < 0) {
@@ -118,9 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         requireSaid(describe(*path), "the deepest path", text);
     }
     std::optional<ReportFigures> figures;
-    if (const coefgen::ReportBlock* block =
-            coefgen::findReportBlock(netlist.identity.templateName())) {
-        figures = figuresFromPicture(block->pictureRows);
+    if (netlist.identity.isTemplate()) {
+        if (const coefgen::ReportBlock* block =
+                coefgen::findReportBlock(netlist.identity.templateName())) {
+            figures = figuresFromPicture(block->pictureRows);
+        }
     }
     const std::set<ClbSite> marks = figures ? figures->marks : std::set<ClbSite>{};
     int pictureWidth = 0;
@@ -146,8 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         requirePlainText(model->text, "a model", text);
         const std::string lastBit =
             model == &verilog
-                ? "    assign y[" + std::to_string(2 * netlist.identity.operandSize - 1) + "] = "
-                : "    y(" + std::to_string(2 * netlist.identity.operandSize - 1) + ") <= ";
+                ? "    assign y[" + std::to_string(netlist.identity.outputWidth - 1) + "] = "
+                : "    y(" + std::to_string(netlist.identity.outputWidth - 1) + ") <= ";
         if (model->text.find(lastBit) == std::string::npos) {
             propertyFailed("a model does not drive the top bit of y", text);
         }
@@ -157,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         request.modelName = modelName(netlist.design.cellName, language);
         request.sourceName = "F.EDN";
         request.operandSize = netlist.identity.operandSize;
-        request.latency = netlist.identity.pipelined ? netlist.identity.stageCount() : 0;
+        request.outputWidth = netlist.identity.outputWidth;
+        request.latency = netlist.stageCount;
         request.coefficient = -1;
         requirePlainText(testBench(request, language), "a bench", text);
     }
