@@ -267,7 +267,7 @@ class Analyser {
 
     const TimingView& view_;
     std::vector<std::optional<Picoseconds>> output_;  // per cell: when its output settles
-    std::vector<int> worstPin_;               // per cell: the input that settles last
+    std::vector<int> worstPin_;                       // per cell: the input that settles last
 };
 
 }  // namespace

@@ -57,8 +57,8 @@ struct TimingStep {
     int pin = -1;   // the input of `cell` a route ends at or the cell is passed from
     int delay = 0;
     Picoseconds arrival = 0;  // the running total
-    std::string point;  // the pin or port reached: "lut7.I1", "reg3.Q", "y(12)"
-    std::string text;   // what the delay is: "general route from R5C2, 1 CLB"
+    std::string point;        // the pin or port reached: "lut7.I1", "reg3.Q", "y(12)"
+    std::string text;         // what the delay is: "general route from R5C2, 1 CLB"
 };
 
 struct TimingEndpoint {
