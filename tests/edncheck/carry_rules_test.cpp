@@ -13,23 +13,6 @@
 namespace coefgen::edncheck::test {
 namespace {
 
-FixtureNetlist chainFixture() {
-    return kcmFixture({8, false, 100, true, picturedClbs("KCM8C")});
-}
-
-std::string pinOf(const std::string& pin, const std::string& instance) {
-    return "(portRef " + pin + " (instanceRef " + instance + "))";
-}
-
-FixtureNet& netJoining(FixtureNetlist& netlist, const std::string& pin) {
-    for (auto& net : netlist.nets) {
-        if (std::find(net.pins.begin(), net.pins.end(), pin) != net.pins.end()) {
-            return net;
-        }
-    }
-    throw std::out_of_range("no net joins " + pin);
-}
-
 // Every instance placed in `from` moves to `to`.
 void moveSlice(FixtureNetlist& netlist, const std::string& from, const std::string& to) {
     for (auto& instance : netlist.instances) {
@@ -52,7 +35,7 @@ void PrintTo(const CarryCase& c, std::ostream* out) {
 }
 
 TEST_P(CarryRuleViolations, AreNamedWithCellPlaceAndRule) {
-    FixtureNetlist netlist = chainFixture();
+    FixtureNetlist netlist = combinatorial8();
     GetParam().mutate(netlist);
     const std::string failures = joined(checkText(netlist.text()).failures);
     EXPECT_NE(failures.find(std::string(GetParam().message) + "\n"), std::string::npos) << failures;
@@ -103,16 +86,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "CARRY_MUX mux2 at R5C2.S1 shares its slice with CARRY_MUX mux6, which is not "
                   "the next bit of its chain: the two CARRY_MUX of a slice are consecutive bits "
                   "of one chain"},
-        CarryCase{"CarryForks",
-                  [](FixtureNetlist& n) {
-                      n.instances.push_back({"spur", "CARRY_MUX", "", "", "R4C1.S1"});
-                      netJoining(n, pinOf("O", "mux1")).pins.push_back(pinOf("CI", "spur"));
-                      auto& ground = netJoining(n, pinOf("G", "gnd0"));
-                      ground.pins.push_back(pinOf("S", "spur"));
-                      ground.pins.push_back(pinOf("DI", "spur"));
-                  },
-                  "CARRY_MUX mux1 at R6C2.S1 drives the CI of 2 CARRY_MUX (mux2, spur): a carry "
-                  "goes on to one bit only, it never forks"},
+        CarryCase{
+            "CarryForks",
+            [](FixtureNetlist& n) {
+                n.instances.push_back({"spur", "CARRY_MUX", "", "", "R4C1.S1"});
+                n.netJoining(instancePin("O", "mux1")).pins.push_back(instancePin("CI", "spur"));
+                auto& ground = n.netJoining(instancePin("G", "gnd0"));
+                ground.pins.push_back(instancePin("S", "spur"));
+                ground.pins.push_back(instancePin("DI", "spur"));
+            },
+            "CARRY_MUX mux1 at R6C2.S1 drives the CI of 2 CARRY_MUX (mux2, spur): a carry "
+            "goes on to one bit only, it never forks"},
         CarryCase{"XorOutsideItsSlice",
                   [](FixtureNetlist& n) { n.instance("xor3").place = "R5C1.S1"; },
                   "CARRY_XOR xor3 at R5C1.S1 is outside the slice of its bit's CARRY_MUX mux3 at "
@@ -121,20 +105,21 @@ INSTANTIATE_TEST_SUITE_P(
                   [](FixtureNetlist& n) { n.instance("lut26").place = "R5C1.S1"; },
                   "CARRY_MUX mux2 at R5C2.S1 takes S from LUT4 lut26 at R5C1.S1, outside its "
                   "slice: it comes from the bit's half-sum LUT4 in its slice"},
-        CarryCase{"SumInputNotFromALut",
-                  [](FixtureNetlist& n) {
-                      auto& local = netJoining(n, pinOf("LI", "xor5")).pins;
-                      local.erase(std::find(local.begin(), local.end(), pinOf("LI", "xor5")));
-                      netJoining(n, pinOf("O", "mux0")).pins.push_back(pinOf("LI", "xor5"));
-                  },
-                  "CARRY_XOR xor5 at R4C2.S1 takes LI from CARRY_MUX mux0 at R6C2.S1: it comes "
-                  "from the bit's half-sum LUT4 in its slice"}),
+        CarryCase{
+            "SumInputNotFromALut",
+            [](FixtureNetlist& n) {
+                auto& local = n.netJoining(instancePin("LI", "xor5")).pins;
+                local.erase(std::find(local.begin(), local.end(), instancePin("LI", "xor5")));
+                n.netJoining(instancePin("O", "mux0")).pins.push_back(instancePin("LI", "xor5"));
+            },
+            "CARRY_XOR xor5 at R4C2.S1 takes LI from CARRY_MUX mux0 at R6C2.S1: it comes "
+            "from the bit's half-sum LUT4 in its slice"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The sum bit above a chain's last CARRY_MUX may stand in that slice or the one above it.
 TEST(CarryRules, TopSumBitSitsInOrAboveTheLastCarrySlice) {
     auto failuresWithTopXorAt = [](const std::string& place) {
-        FixtureNetlist netlist = chainFixture();
+        FixtureNetlist netlist = combinatorial8();
         // mux11 carries nothing on; without it xor11 is the sum bit above the last carry.
         netlist.instances.erase(std::find_if(netlist.instances.begin(), netlist.instances.end(),
                                              [](const auto& i) { return i.name == "mux11"; }));

@@ -1,10 +1,12 @@
-// Loading and checking a fixture's text as the command does.
+// Loading and checking a fixture's text as the command does, and the fixtures most
+// tests start from.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "edncheck/check.h"
+#include "edncheck/fixture_netlist.h"
 #include "edncheck/netlist.h"
 #include "report/report.h"
 
@@ -35,6 +37,16 @@ inline Checked checkText(const std::string& text) {
 inline std::vector<std::pair<int, int>> picturedClbs(const char* templateName) {
     auto figures = figuresFromPicture(coefgen::findReportBlock(templateName)->pictureRows);
     return {figures->marks.begin(), figures->marks.end()};
+}
+
+// The 8-bit fixtures placed as their templates' pictures mark: KCM8C by 100 for signed
+// x, KCM8R by -77 for unsigned x.
+inline FixtureNetlist combinatorial8() {
+    return kcmFixture({8, false, 100, true, picturedClbs("KCM8C")});
+}
+
+inline FixtureNetlist pipelined8() {
+    return kcmFixture({8, true, -77, false, picturedClbs("KCM8R")});
 }
 
 // The one-line failures joined, for readable expectations.

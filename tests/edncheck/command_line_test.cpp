@@ -22,14 +22,14 @@ Options accepted(const std::vector<std::string_view>& arguments) {
 
 TEST(EdncheckCommandLine, EachOptionSetsWhatItSays) {
     const Options all = accepted({"--coefficient=-77", "--input", "u", "--seed",
-                                  "18446744073709551615", "--clocks=1", "-q", "--testbench",
+                                  "18446744073709551615", "--clocks=5", "-q", "--testbench",
                                   "verilog", "-obench.v", "--floorplan", "plan.svg", "T.EDN"});
     EXPECT_EQ(all.action, Options::Action::kCheck);
     EXPECT_EQ(all.file, "T.EDN");
     EXPECT_EQ(all.coefficient, -77);
     EXPECT_EQ(all.signedInput, false);
     EXPECT_EQ(all.seed, 18446744073709551615u);
-    EXPECT_EQ(all.clocks, 1);
+    EXPECT_EQ(all.clocks, 5);
     EXPECT_TRUE(all.quiet);
     EXPECT_EQ(all.testbench, HdlLanguage::kVerilog);
     EXPECT_EQ(all.outputFile, "bench.v");

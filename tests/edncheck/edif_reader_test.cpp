@@ -78,16 +78,21 @@ TEST(EdifReader, CountsLinesAndReadsNumbers) {
     EXPECT_EQ(n->items[3].line, 5);  // after the line end inside the string
 }
 
-TEST(EdifReader, BoundsTheNesting) {
-    auto nested = [](int depth) {
-        return "(edif a " + std::string(depth, '(') + std::string(depth, ')') + ")";
-    };
-    EXPECT_NO_THROW(parseEdif(nested(998)));
-    try {
-        parseEdif(nested(100000));
-        FAIL() << "accepted";
-    } catch (const EdifError& error) {
-        EXPECT_STREQ(error.what(), "line 1: lists nested deeper than 1000 levels");
+// An EDIF text whose lists nest exactly `levels` deep, the edif list itself included.
+std::string nestedLevels(int levels) {
+    const auto inner = static_cast<std::size_t>(levels - 1);
+    return "(edif a " + std::string(inner, '(') + std::string(inner, ')') + ")";
+}
+
+TEST(EdifReader, ReadsAThousandLevelsAndRefusesOneMore) {
+    EXPECT_NO_THROW(parseEdif(nestedLevels(1000)));
+    for (int levels : {1001, 100000}) {
+        try {
+            parseEdif(nestedLevels(levels));
+            FAIL() << levels << " levels accepted";
+        } catch (const EdifError& error) {
+            EXPECT_STREQ(error.what(), "line 1: lists nested deeper than 1000 levels");
+        }
     }
 }
 
@@ -128,47 +133,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"HugeInteger", "(edif a (n 99999999999999999999))",
                 "line 1: integer out of range: 99999999999999999999"}),
     [](const auto& info) { return std::string(info.param.label); });
-
-// The design's ports and nets: array members count from the left, names ignore case.
-TEST(EdifDesign, MapsMembersToBitsAndNamesWithoutCase) {
-    const char* text = R"EDIF((EDIF t
-  (EXTERNAL CORVANA (cell GND (cellType GENERIC) (view NETLIST (viewType NETLIST)
-     (interface (port G (direction OUTPUT))))))
-  (Library DESIGNS
-    (cell t (view NETLIST
-      (interface
-        (port (array (rename x "x(7:0)") 8) (direction INPUT))
-        (port (ARRAY (RENAME y "y(15:0)") 16) (Direction output)))
-      (contents
-        (instance (rename G0 "g") (viewRef NETLIST (cellRef gnd (libraryRef corvana))))
-        (net a (joined (portRef (member x 0)) (PortRef (Member Y 15))))
-        (net b (joined (portRef (member x 7)) (portRef g (instanceRef g0))))))))
-  (design t (cellRef T (libraryRef designs))))
-)EDIF";
-    std::vector<std::string> failures;
-    Design design = readDesign(parseEdif(text), failures);
-    EXPECT_EQ(failures, std::vector<std::string>{});
-    ASSERT_EQ(design.ports.size(), 2u);
-    EXPECT_EQ(design.ports[0].shownName, "x(7:0)");
-    EXPECT_EQ(design.ports[1].width, 16);
-    EXPECT_EQ(design.ports[1].direction, Direction::kOutput);
-    ASSERT_EQ(design.instances.size(), 1u);
-    EXPECT_EQ(design.instances[0].kind, CellKind::kGnd);
-    ASSERT_EQ(design.nets.size(), 2u);
-    const auto& a = design.nets[0].endpoints;
-    ASSERT_EQ(a.size(), 2u);
-    EXPECT_EQ(a[0].pin, 7);  // member 0 of x(7:0) is x(7)
-    EXPECT_EQ(a[1].pin, 0);  // member 15 of y(15:0) is y(0)
-    const auto& b = design.nets[1].endpoints;
-    ASSERT_EQ(b.size(), 2u);
-    EXPECT_EQ(b[0].pin, 0);
-    EXPECT_FALSE(b[1].isPort);
-}
-
-TEST(EdifDesign, WithoutADesignFormThrows) {
-    std::vector<std::string> failures;
-    EXPECT_THROW(readDesign(parseEdif("(edif a (library L))"), failures), EdifError);
-}
 
 }  // namespace
 }  // namespace coefgen::edncheck

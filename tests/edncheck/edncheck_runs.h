@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "device/catalogue.h"
 #include "support/process.h"
 
 namespace coefgen::edncheck::test {
@@ -53,11 +54,11 @@ struct Generated {
 // the dialogue's answers come on a pipe.
 inline std::filesystem::path generateWithCoefgen(const TempDir& dir, const Generated& g,
                                                  const std::string& baseName) {
-    std::string templateFile = g.templateName + ".KCM";
+    const std::string templateFile = device::templateFileName(g.templateName);
     std::filesystem::copy_file(coefgen::test::binaryDir() / templateFile, dir / templateFile,
                                std::filesystem::copy_options::overwrite_existing);
     std::string answers = std::to_string(g.operandSize) + "\n";
-    if (g.operandSize != 20) {
+    if (!device::isAlwaysPipelined(g.operandSize)) {
         answers += g.pipelined ? "r\n" : "c\n";
     }
     answers +=

@@ -1,8 +1,12 @@
 #include "edncheck/fixture_netlist.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <stdexcept>
+
+#include "device/primitive_cells.h"
+#include "device/site.h"
 
 namespace coefgen::edncheck::test {
 
@@ -13,6 +17,24 @@ FixtureInstance& FixtureNetlist::instance(const std::string& name) {
         }
     }
     throw std::out_of_range("no fixture instance " + name);
+}
+
+FixtureNet& FixtureNetlist::netJoining(const std::string& pin) {
+    for (auto& candidate : nets) {
+        if (std::find(candidate.pins.begin(), candidate.pins.end(), pin) != candidate.pins.end()) {
+            return candidate;
+        }
+    }
+    throw std::out_of_range("no fixture net joins " + pin);
+}
+
+void FixtureNetlist::removePin(const std::string& pin) {
+    auto& pins = netJoining(pin).pins;
+    pins.erase(std::find(pins.begin(), pins.end(), pin));
+}
+
+std::string instancePin(const std::string& pin, const std::string& instance) {
+    return "(portRef " + pin + " (instanceRef " + instance + "))";
 }
 
 FixtureNet& FixtureNetlist::net(const std::string& name) {
@@ -37,24 +59,14 @@ std::string FixtureNetlist::text(bool crlf) const {
     line("  (external CORVANA");
     line("    (edifLevel 0)");
     line("    (technology (numberDefinition))");
-    const std::vector<std::pair<std::string, std::vector<std::string>>> cells = {
-        {"LUT4", {"I0", "I1", "I2", "I3"}},
-        {"CARRY_MUX", {"S", "DI", "CI"}},
-        {"CARRY_XOR", {"LI", "CI"}},
-        {"DFF", {"D", "C"}},
-        {"GND", {}},
-        {"VCC", {}}};
-    const std::map<std::string, std::string> outputs = {{"LUT4", "O"},      {"CARRY_MUX", "O"},
-                                                        {"CARRY_XOR", "O"}, {"DFF", "Q"},
-                                                        {"GND", "G"},       {"VCC", "P"}};
-    for (const auto& [cell, inputs] : cells) {
-        line("    (cell " + cell + " (cellType GENERIC)");
+    for (const device::PrimitiveCell& cell : device::kPrimitiveCells) {
+        line("    (cell " + std::string(cell.name) + " (cellType GENERIC)");
         line("      (view NETLIST (viewType NETLIST)");
         std::string ports;
-        for (const auto& input : inputs) {
-            ports += " (port " + input + " (direction INPUT))";
+        for (std::string_view input : cell.inputs) {
+            ports += " (port " + std::string(input) + " (direction INPUT))";
         }
-        line("        (interface" + ports + " (port " + outputs.at(cell) +
+        line("        (interface" + ports + " (port " + std::string(cell.output) +
              " (direction OUTPUT)))))");
     }
     line("  )");
@@ -117,7 +129,7 @@ std::string initWordOf(const KcmRequest& request, int table, int bit) {
 namespace {
 
 std::string placeText(int row, int column, int slice) {
-    return "R" + std::to_string(row) + "C" + std::to_string(column) + ".S" + std::to_string(slice);
+    return device::placeText({row, column, slice});
 }
 
 class Builder {

@@ -33,9 +33,16 @@ struct FixtureNetlist {
 
     FixtureInstance& instance(const std::string& name);
     FixtureNet& net(const std::string& name);
+    // The net that joins the portRef form `pin`; throws std::out_of_range where none does.
+    FixtureNet& netJoining(const std::string& pin);
+    // Takes the portRef form `pin` off its net.
+    void removePin(const std::string& pin);
     // The EDIF text, lines ended by LF or by CR LF.
     std::string text(bool crlf = false) const;
 };
+
+// The portRef form of an instance's pin: (portRef I0 (instanceRef lut3)).
+std::string instancePin(const std::string& pin, const std::string& instance);
 
 struct KcmRequest {
     int operandSize = 8;

@@ -67,7 +67,7 @@ TEST_F(Floorplans, FixturesShowEverySliceChainAndLongRoute) {
 
 // A chain that breaks the rules is still one arrow, through the slices it visits.
 TEST_F(Floorplans, AChainOutOfLineIsStillOneArrow) {
-    FixtureNetlist netlist = kcmFixture({8, false, 100, true, picturedClbs("KCM8C")});
+    FixtureNetlist netlist = combinatorial8();
     for (auto& instance : netlist.instances) {
         if (instance.place == "R5C2.S1") {
             instance.place = "R5C1.S1";
@@ -82,8 +82,23 @@ TEST_F(Floorplans, AChainOutOfLineIsStillOneArrow) {
               static_cast<std::size_t>(checkText(netlist.text()).loaded.resources.slices));
 }
 
+// A netlist whose wiring fails has no connections to draw; that is said, and no file is
+// left behind.
+TEST_F(Floorplans, NoneOfANetlistThatDoesNotConnect) {
+    FixtureNetlist netlist = combinatorial8();
+    netlist.nets.erase(netlist.nets.begin() + 3);
+    writeFile(dir_ / "CUT.EDN", netlist.text());
+    RunResult run = runEdncheck({"CUT.EDN", "-q", "--floorplan", "plan.svg"}, dir_.path());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.output.find("edncheck: no floorplan is drawn of a netlist that fails its "
+                              "wiring or INIT checks\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "plan.svg"));
+}
+
 TEST_F(Floorplans, AFileThatCannotBeWrittenIsAFailure) {
-    writeFile(dir_ / "TEST.EDN", kcmFixture({8, false, 100, true, picturedClbs("KCM8C")}).text());
+    writeFile(dir_ / "TEST.EDN", combinatorial8().text());
     RunResult run = runEdncheck({"TEST.EDN", "-q", "--floorplan", "missing/plan.svg"}, dir_.path());
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.output,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "edncheck/edncheck_runs.h"
+#include "edncheck/simulate.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -51,8 +52,8 @@ TEST_P(RoutedTemplate, ReachesTheFigureOfTheDeviceModel) {
     const auto file =
         generateWithCoefgen(dir, {t.templateName, t.operandSize, t.pipelined, -77, true}, "M");
     const auto json = dir / "m.json";
-    const RunResult checked =
-        runEdncheck({file.string(), "--clocks", "1", "--nextpnr-json", json.string()});
+    const RunResult checked = runEdncheck(
+        {file.string(), "--clocks", std::to_string(kLeastClocks), "--nextpnr-json", json.string()});
     ASSERT_EQ(checked.exitStatus, 0) << checked.output;
     const std::string kind = t.pipelined ? "period" : "delay";
     const double model = figureAfter(checked.output, "\ntiming: ", kind);

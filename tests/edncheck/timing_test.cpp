@@ -12,6 +12,7 @@
 #include "edncheck/check_helpers.h"
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/fixture_netlist.h"
+#include "edncheck/simulate.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -313,7 +314,8 @@ TEST(ShippedTemplateTiming, IsTheStatedFigure) {
         TempDir dir;
         const auto file =
             generateWithCoefgen(dir, {t.templateName, t.operandSize, t.pipelined, -77, true}, "M");
-        const RunResult run = runEdncheck({file.string(), "--clocks", "1"});
+        const RunResult run =
+            runEdncheck({file.string(), "--clocks", std::to_string(kLeastClocks)});
         EXPECT_EQ(run.exitStatus, 0) << run.output;
         const std::string kind = t.pipelined ? "period " : "delay ";
         char figure[16];
@@ -362,7 +364,7 @@ TEST_F(TimingCommand, AConstraintMissedOrOfTheOtherStyleFailsAndABadOneIsRefused
         {{"--period", "5", "--max-delay", "5"}, 2, "exclude each other"},
     };
     for (const ConstraintCase& c : cases) {
-        std::vector<std::string> args = {pipelined, "--clocks", "1"};
+        std::vector<std::string> args = {pipelined, "--clocks", std::to_string(kLeastClocks)};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const RunResult run = runEdncheck(args);
         EXPECT_EQ(run.exitStatus, c.exitStatus) << c.options[0] << "\n" << run.output;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "edncheck/simulate.h"
 #include "options/option_parser.h"
 
 namespace coefgen::edncheck {
@@ -30,7 +31,7 @@ constexpr std::string_view kHelpText =
     "                       older spelling\n"
     "  --seed N             seed of the random input stream of a pipelined\n"
     "                       design (default 1)\n"
-    "  --clocks N           clocks of that stream, 1 to 10000000 (default 2000)\n"
+    "  --clocks N           clocks of that stream, 5 to 10000000 (default 2000)\n"
     "  -q, --quiet          print only the failures\n"
     "  --verilog            write a structural Verilog model (cells in\n"
     "                       corvana_primitives.v)\n"
@@ -186,9 +187,13 @@ std::variant<Options, std::string> parseOptions(std::span<const std::string_view
                 break;
             case kClocks: {
                 const auto clocks = readNumber<int>(value);
-                if (!clocks || *clocks < 1 || *clocks > 10000000) {
+                if (!clocks || *clocks < kLeastClocks || *clocks > 10000000) {
                     return valueError(option.spelling, value,
-                                      "the count of clocks must be 1 to 10000000");
+                                      "the count of clocks must be " +
+                                          std::to_string(kLeastClocks) + " to 10000000: a " +
+                                          std::to_string(kDeepestStageCount) +
+                                          "-stage pipeline shows its first product on clock " +
+                                          std::to_string(kLeastClocks));
                 }
                 options.clocks = *clocks;
                 break;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "device/vhdl_names.h"
 #include "edncheck/primitive_library.h"
 #include "report/report.h"
 
@@ -15,36 +16,29 @@ namespace {
 
 using Language = HdlLanguage;
 
-// Words that neither language lets a signal or label be called.
-const std::set<std::string>& reservedWords() {
+// The keywords of Verilog-2005 and the names the models themselves use: no signal or
+// label may take them. The reserved words of VHDL are device::isVhdlReservedWord's.
+const std::set<std::string>& claimedWords() {
     static const std::set<std::string> words = {
-        // VHDL
-        "abs", "access", "after", "alias", "all", "and", "architecture", "array", "assert",
-        "attribute", "begin", "block", "body", "buffer", "bus", "case", "component",
-        "configuration", "constant", "disconnect", "downto", "else", "elsif", "end", "entity",
-        "exit", "file", "for", "function", "generate", "generic", "group", "guarded", "if",
-        "impure", "in", "inertial", "inout", "is", "label", "library", "linkage", "literal", "loop",
-        "map", "mod", "nand", "new", "next", "nor", "not", "null", "of", "on", "open", "or",
-        "others", "out", "package", "port", "postponed", "procedure", "process", "pure", "range",
-        "record", "register", "reject", "rem", "report", "return", "rol", "ror", "select",
-        "severity", "signal", "shared", "sla", "sll", "sra", "srl", "subtype", "then", "to",
-        "transport", "type", "unaffected", "units", "until", "use", "variable", "wait", "when",
-        "while", "with", "xnor", "xor", "ieee", "std", "work", "corvana", "std_logic",
-        "std_logic_vector", "std_logic_1164", "structure", "model",
+        // the libraries, types and labels of the models
+        "ieee", "std", "work", "corvana", "std_logic", "std_logic_vector", "std_logic_1164",
+        "structure", "model",
         // Verilog
-        "always", "assign", "automatic", "buf", "bufif0", "bufif1", "casex", "casez", "cell",
-        "cmos", "config", "deassign", "default", "defparam", "design", "disable", "edge", "endcase",
-        "endconfig", "endfunction", "endgenerate", "endmodule", "endprimitive", "endspecify",
-        "endtable", "endtask", "event", "force", "forever", "fork", "genvar", "highz0", "highz1",
-        "ifnone", "incdir", "include", "initial", "input", "instance", "integer", "join", "large",
-        "liblist", "localparam", "macromodule", "medium", "module", "negedge", "nmos",
-        "noshowcancelled", "notif0", "notif1", "output", "parameter", "pmos", "posedge",
-        "primitive", "pull0", "pull1", "pulldown", "pullup", "pulsestyle_ondetect",
+        "always", "and", "assign", "automatic", "begin", "buf", "bufif0", "bufif1", "case", "casex",
+        "casez", "cell", "cmos", "config", "deassign", "default", "defparam", "design", "disable",
+        "edge", "else", "end", "endcase", "endconfig", "endfunction", "endgenerate", "endmodule",
+        "endprimitive", "endspecify", "endtable", "endtask", "event", "for", "force", "forever",
+        "fork", "function", "generate", "genvar", "highz0", "highz1", "if", "ifnone", "incdir",
+        "include", "initial", "inout", "input", "instance", "integer", "join", "large", "liblist",
+        "library", "localparam", "macromodule", "medium", "module", "nand", "negedge", "nmos",
+        "nor", "noshowcancelled", "not", "notif0", "notif1", "or", "output", "parameter", "pmos",
+        "posedge", "primitive", "pull0", "pull1", "pulldown", "pullup", "pulsestyle_ondetect",
         "pulsestyle_onevent", "rcmos", "real", "realtime", "reg", "release", "repeat", "rnmos",
         "rpmos", "rtran", "rtranif0", "rtranif1", "scalared", "showcancelled", "signed", "small",
         "specify", "specparam", "strong0", "strong1", "supply0", "supply1", "table", "task", "time",
-        "tran", "tranif0", "tranif1", "tri", "tri0", "tri1", "triand", "trior", "trireg",
-        "unsigned", "uwire", "vectored", "wand", "weak0", "weak1", "wire", "wor"};
+        "tran", "tranif0", "tranif1", "tri", "tri0", "tri1", "triand", "trior", "trireg", "use",
+        "unsigned", "uwire", "vectored", "wait", "wand", "weak0", "weak1", "while", "wire", "wor",
+        "xnor", "xor"};
     return words;
 }
 
@@ -67,7 +61,7 @@ class NameTable {
         while (!clean.empty() && clean.back() == '_') {
             clean.pop_back();
         }
-        if (!isPlainIdentifier(clean) || reservedWords().count(lowerCase(clean)) != 0) {
+        if (!isPlainIdentifier(clean)) {
             clean = prefix + clean;
             while (!clean.empty() && clean.back() == '_') {
                 clean.pop_back();
@@ -150,17 +144,11 @@ std::string portBit(const std::string& port, int bit, Language language) {
 }  // namespace
 
 bool isPlainIdentifier(const std::string& name) {
-    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name.front())) ||
-        name.back() == '_' || name.find("__") != std::string::npos) {
-        return false;
-    }
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-    });
+    return device::isVhdlBasicIdentifier(name) && claimedWords().count(lowerCase(name)) == 0;
 }
 
 std::string modelName(const std::string& name, HdlLanguage language) {
-    if (isPlainIdentifier(name) && reservedWords().count(lowerCase(name)) == 0) {
+    if (isPlainIdentifier(name)) {
         return name;
     }
     if (language == Language::kVerilog) {

@@ -15,8 +15,9 @@ struct HdlModel {
 
 enum class HdlLanguage { kVerilog, kVhdl };
 
-// True for a letter, then letters, digits and single underscores, no underscore last: a
-// name both languages take as it is, reserved words aside.
+// A name both languages take as it is: a VHDL basic identifier (device/vhdl_names.h),
+// whose form Verilog takes as well, that no Verilog keyword and no name of the models'
+// own (ieee, corvana, std_logic ...) claims.
 bool isPlainIdentifier(const std::string& name);
 
 // The design cell's name as its model's module or entity: the name itself where it is a

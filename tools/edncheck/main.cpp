@@ -21,6 +21,7 @@
 #include "edncheck/infer.h"
 #include "edncheck/netlist.h"
 #include "edncheck/nextpnr_export.h"
+#include "edncheck/simulate.h"
 #include "edncheck/spans.h"
 #include "edncheck/testbench.h"
 #include "edncheck/timing.h"

@@ -46,10 +46,11 @@ struct Resources {
     int count(CellKind kind) const { return cellCounts[static_cast<int>(kind)]; }
 };
 
-// A design whose connections hold: every instance a Corvana primitive, every input pin
-// and every bit of y on exactly one net, every net with a load driven by exactly one pin,
-// no loop through the cells, every LUT4 with an INIT word, x of an operand size and y of
-// twice that, and the file read without a failure.
+// A design whose connections hold: every instance a Corvana primitive; every input pin
+// and every bit of y on exactly one net, and no pin or port bit on two; every net that
+// has a load driven by exactly one output pin or input port bit; no loop through the
+// cells; every LUT4 with an INIT word; x of an operand size and y twice as wide; and the
+// file read without a failure. Pins are numbered as CellPinout numbers them.
 struct Netlist {
     Design design;
     Identity identity;
@@ -58,11 +59,14 @@ struct Netlist {
     std::optional<int> clkPort;
     std::vector<std::optional<SliceSite>> sites;  // per instance: its PLACE, where readable
     std::vector<std::uint16_t> lutInit;           // per instance: a LUT4's INIT word, else 0
-    std::vector<std::vector<int>>
-        pinNet;  // per instance, per pin: its net; -1 for an unused output
-    std::vector<std::vector<int>> portNet;  // per port, per bit: its net; -1 for an unused input
-    std::vector<int> driver;                // per net: the instance whose output it is, or -1
-    std::vector<int> evaluationOrder;       // every instance, each driver before its loads
+    // Per instance, per pin: its net; -1 only for an output that drives nothing.
+    std::vector<std::vector<int>> pinNet;
+    // Per port, per bit: its net; -1 only for an input bit that drives nothing.
+    std::vector<std::vector<int>> portNet;
+    // Per net: the instance whose output it is; -1 where a port drives it, or nothing.
+    std::vector<int> driver;
+    // Every instance once, each after the instances that drive its inputs (DFFs too).
+    std::vector<int> evaluationOrder;
 
     CellKind kind(int instance) const { return *design.instances[instance].kind; }
     // The instance that drives the net on the pin, or -1 where a port drives it.

@@ -245,9 +245,8 @@ Verdict provePipeline(const Netlist& netlist, long long coefficient, bool signed
                                    mismatches.first);
     } else {
         verdict.summary = "y shows x * " + std::to_string(coefficient) + " " +
-                          std::to_string(stages) + " clocks later on " +
-                          std::to_string(checkedVectors) + " random clocked inputs (seed " +
-                          std::to_string(seed) + ")";
+                          std::to_string(stages) + " clocks later on 64 random streams of " +
+                          std::to_string(clocks) + " clocks (seed " + std::to_string(seed) + ")";
     }
     return verdict;
 }

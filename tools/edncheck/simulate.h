@@ -2,11 +2,13 @@
 // per input vector, so 64 vectors (or 64 independent input streams) run at once.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "device/catalogue.h"
 #include "edncheck/netlist.h"
 
 namespace coefgen::edncheck {
@@ -52,6 +54,17 @@ struct Verdict {
 
 // y = x * K for every x of the operand size, x read signed or unsigned.
 Verdict proveFunction(const Netlist& netlist, long long coefficient, bool signedInput);
+
+// The deepest pipeline of any template, and the fewest clocks whose stream shows a
+// product in every template: y shows its first on the clock after the stage count.
+inline constexpr int kDeepestStageCount = [] {
+    int deepest = 0;
+    for (int size : device::kOperandSizes) {
+        deepest = std::max(deepest, device::stageCount(size));
+    }
+    return deepest;
+}();
+inline constexpr int kLeastClocks = kDeepestStageCount + 1;
 
 // A random input stream on each of 64 lanes: after the stage count of clocks y shows the
 // product of the x presented that many clocks before.

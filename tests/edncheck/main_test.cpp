@@ -44,7 +44,7 @@ TEST_F(EdncheckCommand, ReportsACorrectNetlistAndItsFigures) {
                   "timing: period 7.15 ns (139 MHz) under the device model; the report "
                   "promises 165MHz (6.06 ns): misses by 1.09 ns\n"
                   "function: y = x * -3 (input S) for all 256 inputs\n"
-                  "pipeline: y shows x * -3 2 clocks later on 127872 random clocked inputs "
+                  "pipeline: y shows x * -3 2 clocks later on 64 random streams of 2000 clocks "
                   "(seed 9)\n"
                   "all checks hold\n");
     // Without a coefficient the netlist's own is read and proved the same way.
@@ -53,8 +53,8 @@ TEST_F(EdncheckCommand, ReportsACorrectNetlistAndItsFigures) {
     EXPECT_NE(
         inferred.output.find("\ncoefficient: -3 and input S, read from y at x = 1 and x = 128\n"
                              "function: y = x * -3 (input S) for all 256 inputs\n"
-                             "pipeline: y shows x * -3 2 clocks later on 127872 random "
-                             "clocked inputs (seed 1)\n"
+                             "pipeline: y shows x * -3 2 clocks later on 64 random "
+                             "streams of 2000 clocks (seed 1)\n"
                              "all checks hold\n"),
         std::string::npos)
         << inferred.output;
@@ -64,7 +64,7 @@ TEST_F(EdncheckCommand, ReportsACorrectNetlistAndItsFigures) {
 }
 
 TEST_F(EdncheckCommand, NamesEachFailureOnItsOwnLine) {
-    FixtureNetlist netlist = kcmFixture({8, false, 100, true, picturedClbs("KCM8C")});
+    FixtureNetlist netlist = combinatorial8();
     netlist.instance("lut7").init = "0107";
     netlist.instance("mux0").place = "";
     std::string file = write("BAD.EDN", netlist);
@@ -84,7 +84,7 @@ TEST_F(EdncheckCommand, NamesEachFailureOnItsOwnLine) {
 
 // A LUT whose contents are unknown leaves nothing to simulate or model.
 TEST_F(EdncheckCommand, NoProofOrModelWithoutEveryInitWord) {
-    FixtureNetlist netlist = kcmFixture({8, false, 100, true, picturedClbs("KCM8C")});
+    FixtureNetlist netlist = combinatorial8();
     netlist.instance("lut3").init = "";
     netlist.instance("lut4").initKeyword = "";
     std::string file = write("NOINIT.EDN", netlist);
@@ -101,7 +101,7 @@ TEST_F(EdncheckCommand, NoProofOrModelWithoutEveryInitWord) {
 }
 
 TEST_F(EdncheckCommand, ProofFailuresShowTheFirstWrongInput) {
-    std::string file = write("TEST.EDN", kcmFixture({8, false, 100, true, picturedClbs("KCM8C")}));
+    std::string file = write("TEST.EDN", combinatorial8());
     RunResult run = runEdncheck({file, "--quiet", "--coefficient", "99", "--mode", "S"});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.output,
@@ -154,7 +154,6 @@ TEST_F(EdncheckCommand, RefusesBadCommandLines) {
          "-o names the file of a --verilog or --vhdl model or a --testbench"},
         {{file, "--seed"}, "option --seed needs a value"},
         {{file, "--seed", "-1"}, "--seed '-1': not a decimal integer from 0 to 2^64-1"},
-        {{file, "--clocks", "0"}, "--clocks '0': the count of clocks must be 1 to 10000000"},
         {{file, "--quiet=yes"}, "option --quiet takes no value"},
     };
     for (const UsageCase& c : cases) {
@@ -205,6 +204,29 @@ TEST_F(EdncheckCommand, UsageErrorsComeBeforeTheNetlistIsRead) {
     EXPECT_EQ(clash.output,
               "edncheck: -o './FIFO.EDN': that is the netlist FIFO.EDN, never written over; "
               "try 'edncheck --help'\n");
+}
+
+// A stream no longer than the pipeline shows no product, so a count below one more than
+// the deepest stage count (4, of 20 bits) is refused before the netlist is read; the
+// least count checks the last clock of every stream.
+TEST_F(EdncheckCommand, RefusesAClockCountThatChecksNothing) {
+    std::string file = write("SCALE.EDN", kcmFixture({20, true, -5, true, {}}));
+    for (const char* clocks : {"0", "1", "4"}) {
+        RunResult run = runEdncheck({file, "--clocks", clocks});
+        EXPECT_EQ(run.exitStatus, 2) << clocks;
+        EXPECT_EQ(run.output.rfind(std::string("edncheck: --clocks '") + clocks +
+                                       "': the count of clocks must be 5 to 10000000: a "
+                                       "4-stage pipeline shows its first product on clock 5; "
+                                       "try 'edncheck --help'\n",
+                                   0),
+                  0u)
+            << run.output;
+    }
+    RunResult least = runEdncheck({file, "--clocks", "5", "--coefficient", "-5", "--mode", "S"});
+    EXPECT_NE(least.output.find("\npipeline: y shows x * -5 4 clocks later on 64 random "
+                                "streams of 5 clocks (seed 1)\n"),
+              std::string::npos)
+        << least.output;
 }
 
 TEST_F(EdncheckCommand, WritesModelsToStandardOutputOrAFile) {

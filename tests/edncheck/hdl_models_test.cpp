@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "device/catalogue.h"
 #include "edncheck/check_helpers.h"
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/fixture_netlist.h"
@@ -25,7 +26,7 @@ struct Multiplier {
     long long coefficient;
     bool signedInput;
 
-    int stages() const { return !pipelined ? 0 : operandSize == 8 ? 2 : operandSize == 20 ? 4 : 3; }
+    int stages() const { return pipelined ? device::stageCount(operandSize) : 0; }
 };
 
 std::string hex(unsigned long long value, int bits) {
@@ -180,6 +181,31 @@ TEST(EdncheckModels, HostileNamesStayLegal) {
     ASSERT_EQ(model.exitStatus, 0) << model.output;
     RunResult analysed = runShell("ghdl -a model.vhd", dir.path());
     EXPECT_EQ(analysed.exitStatus, 0) << analysed.output << readFile(dir / "model.vhd");
+}
+
+// A design named by a word that VHDL-2008 reserves (PSL's words and VHDL-2019's among
+// them) gets a model that GHDL analyses, the name as an extended identifier, and the
+// bench written beside it runs against it.
+TEST(EdncheckVhdl, ADesignNamedByAReservedWordStillAnalyses) {
+    requireTool("ghdl");
+    for (const char* name : {"PROTECTED", "CONTEXT", "SEQUENCE", "PROPERTY", "VUNIT", "view"}) {
+        TempDir dir;
+        FixtureNetlist netlist = kcmFixture({8, false, 21, true, picturedClbs("KCM8C")});
+        netlist.designName = name;
+        writeFile(dir / "P.EDN", netlist.text());
+        RunResult model = runEdncheck({"P.EDN", "--vhdl", "-o", "p.vhd"}, dir.path());
+        ASSERT_EQ(model.exitStatus, 0) << name << "\n" << model.output;
+        RunResult bench =
+            runEdncheck({"P.EDN", "--testbench", "vhdl", "-o", "bench.vhd"}, dir.path());
+        ASSERT_EQ(bench.exitStatus, 0) << name << "\n" << bench.output;
+        RunResult run =
+            runShell("ghdl -a --std=08 --work=corvana '" + primitiveModels("vhd").string() +
+                         "' && ghdl -a --std=08 p.vhd bench.vhd && "
+                         "ghdl --elab-run --std=08 kcm_bench",
+                     dir.path());
+        EXPECT_EQ(run.exitStatus, 0) << name << "\n" << run.output << readFile(dir / "p.vhd");
+        EXPECT_NE(run.output.find("products checked, all right"), std::string::npos) << run.output;
+    }
 }
 
 // A fault that edncheck's own proof catches must show in the other simulator too.
