@@ -179,8 +179,11 @@ std::vector<std::uint64_t> sampleInputs(int inputBits) {
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult crossesTheStageCount(const MultiplierNetlist& netlist) {
-    if ((netlist.clockNet >= 0) != netlist.pipelined || (netlist.stages > 0) != netlist.pipelined) {
+::testing::AssertionResult crossesTheStageCount(const MultiplierNetlist& netlist,
+                                                ConstantOutputs constants) {
+    const bool allowed = constants == ConstantOutputs::kAllowed;
+    if ((netlist.clockNet >= 0) != netlist.pipelined ||
+        ((netlist.stages > 0) != netlist.pipelined && !(allowed && netlist.stages == 0))) {
         return ::testing::AssertionFailure() << "clk and stages only in the pipelined style";
     }
     // Fewest and most DFFs on a path from x to each net; nets x does not reach stay empty.
@@ -216,6 +219,9 @@ std::vector<std::uint64_t> sampleInputs(int inputBits) {
         depth[instance.output.net] = reached;
     }
     for (std::size_t bit = 0; bit < netlist.yNets.size(); ++bit) {
+        if (allowed && depth[netlist.yNets[bit]].first < 0) {
+            continue;
+        }
         if (depth[netlist.yNets[bit]] != std::make_pair(netlist.stages, netlist.stages)) {
             return ::testing::AssertionFailure()
                    << "y(" << bit << ") is " << depth[netlist.yNets[bit]].first << " to "
