@@ -43,6 +43,13 @@ inline constexpr int stageCount(int operandSize) {
     }
 }
 
+// Whether a template is made for the multiplier: an operand size of the catalogue, a
+// coefficient as wide, and the pipelined style where the size has no other.
+inline constexpr bool hasTemplate(int operandSize, int coefficientBits, bool pipelined) {
+    return isOperandSize(operandSize) && coefficientBits == operandSize &&
+           (pipelined || !isAlwaysPipelined(operandSize));
+}
+
 inline constexpr std::string_view kTemplateExtension = ".KCM";
 
 // "KCM", the operand size in decimal, "C" or "R": KCM8C ... KCM20R.

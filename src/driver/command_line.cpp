@@ -1,7 +1,9 @@
 #include "driver/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <optional>
 
@@ -9,6 +11,7 @@
 #include "device/catalogue.h"
 #include "device/vhdl_names.h"
 #include "driver/names.h"
+#include "generator/widths.h"
 #include "options/option_parser.h"
 #include "runtime/file_layer.h"
 
@@ -20,33 +23,38 @@ using options::valueError;
 
 constexpr std::string_view kHelpText =
     "Usage: coefgen\n"
-    "       coefgen --size N [--style C|R] --coefficient K --input S|U --output NAME\n"
-    "               [--directory DIR] [--quiet]\n"
+    "       coefgen --size N [--style C|R] --coefficient K [--coefficient-bits M]\n"
+    "               --input S|U --output NAME [--directory DIR] [--quiet]\n"
     "       coefgen --batch FILE [--directory DIR] [--quiet]\n"
     "\n"
     "Writes the EDIF netlist of a constant-coefficient multiplier (KCM) for Corvana\n"
     "FPGAs and prints its placement report and VHDL component declaration. Without\n"
     "arguments coefgen asks its five questions on the console.\n"
     "\n"
-    "  --size N             operand size in bits: 8, 12, 16 or 20\n"
-    "  --style C|R          combinatorial or register-pipelined; 20 bits are\n"
-    "                       always R, so the style may be left out there\n"
-    "  --coefficient K      a decimal integer from -2^(N-1) to 2^(N-1)-1\n"
+    "  --size N             operand size in bits: 4 to 32\n"
+    "  --style C|R          combinatorial or register-pipelined; may be left out\n"
+    "                       at 20 bits, which are R unless C is given\n"
+    "  --coefficient K      a decimal integer from -2^31 to 2^31-1\n"
+    "  --coefficient-bits M the coefficient width the netlist is made for, 1 to\n"
+    "                       32 (default: N, or K's width where that is more);\n"
+    "                       y has N+M bits\n"
     "  --input S|U          the data input is signed (2's complement) or unsigned\n"
     "  --output NAME        write NAME.EDN; NAME, upper-cased, names the design\n"
     "                       and the component, so it must be a VHDL identifier;\n"
     "                       at most 12 characters with .EDN and any folder\n"
     "  -C, --directory DIR  write into the existing folder DIR (not counted)\n"
     "  --batch FILE         one netlist per line of FILE: NAME SIZE STYLE K INPUT,\n"
-    "                       separated by blanks, the style - or R at 20 bits;\n"
-    "                       # starts a comment; every line is checked before any\n"
-    "                       netlist is written\n"
+    "                       then --coefficient-bits M if wanted, separated by\n"
+    "                       blanks, the style - at 20 bits for R; # starts a\n"
+    "                       comment; every line is checked before any netlist\n"
+    "                       is written\n"
     "  -q, --quiet          print nothing when all went well\n"
     "  -h, --help           print this text and exit\n"
     "  -V, --version        print the program's name and version and exit\n"
     "\n"
     "A value follows its option after a blank or \"=\" (--size=8); letters may be of\n"
-    "either case.\n"
+    "either case. N of 8, 12, 16 or 20 with M = N (R at 20) is a shipped template;\n"
+    "every other multiplier is generated, placed and timed in the program.\n"
     "The report goes to standard output, each error as one line to standard error.\n"
     "\n"
     "Exit status: 0 written, 1 a netlist could not be written, 2 a usage error\n"
@@ -56,6 +64,7 @@ enum Option : int {
     kSize,
     kStyle,
     kCoefficient,
+    kCoefficientBits,
     kInput,
     kOutput,
     kDirectory,
@@ -69,6 +78,7 @@ constexpr options::Option kOptions[] = {
     {kSize, "--size", 0, true},
     {kStyle, "--style", 0, true},
     {kCoefficient, "--coefficient", 0, true},
+    {kCoefficientBits, "--coefficient-bits", 0, true},
     {kInput, "--input", 0, true},
     {kOutput, "--output", 0, true},
     {kDirectory, "--directory", 'C', true},
@@ -83,13 +93,17 @@ std::string_view nameOf(Option option) {
     return kOptions[option].name;
 }
 
-constexpr std::string_view kSizeReason = "the operand size must be 8, 12, 16 or 20";
+// The options a batch line may add after its five fields.
+constexpr options::Option kBatchLineOptions[] = {kOptions[kCoefficientBits]};
+
+constexpr std::string_view kSizeReason = "the operand size must be from 4 to 32 bits";
 
 // The values of one request as given, each with the label that messages name it by
 // (a flag, or a batch column).
 struct RequestFields {
     std::string_view size, style, coefficient, input, name;
     bool hasStyle = false;
+    std::optional<std::string_view> coefficientBits;
 };
 
 struct FieldLabels {
@@ -98,6 +112,10 @@ struct FieldLabels {
 
 constexpr FieldLabels kFlagLabels = {"--size", "--style", "--coefficient", "--input", "--output"};
 constexpr FieldLabels kBatchLabels = {"size", "style", "coefficient", "input", "name"};
+
+bool isSize(std::int64_t size) {
+    return size >= generator::kLeastInputBits && size <= generator::kMostInputBits;
+}
 
 // Optional sign and decimal digits, nothing else. A number of more than 12 significant
 // digits reads as 2^40, beyond every range, so it cannot overflow.
@@ -146,35 +164,44 @@ std::optional<std::string> nameError(std::string_view label, std::string_view na
     return std::nullopt;
 }
 
-// One request checked as the dialogue checks its answers.
+// One request checked as the dialogue checks its answers, and the coefficient's width.
 std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
                                                 const FieldLabels& labels) {
     const auto size = readInteger(fields.size);
-    if (!size || !device::isOperandSize(*size)) {
+    if (!size || !isSize(*size)) {
         return valueError(labels.size, fields.size, kSizeReason);
     }
     const std::string style = upperCase(fields.style);
     char styleLetter = 'R';
-    if (device::isAlwaysPipelined(static_cast<int>(*size))) {
-        if (fields.hasStyle && style != "R") {
-            return valueError(labels.style, fields.style,
-                              "20 bits are always register-pipelined (R)");
-        }
+    if (device::isAlwaysPipelined(static_cast<int>(*size)) && !fields.hasStyle) {
+        // As the dialogue makes it, which never asks.
     } else if (style == "C" || style == "R") {
         styleLetter = style.front();
     } else {
         return valueError(labels.style, fields.style, "the style must be C or R");
     }
-    const CoefficientLimits limits = limitsOf(static_cast<std::int16_t>(*size));
     const auto coefficient = readInteger(fields.coefficient);
     if (!coefficient) {
         return valueError(labels.coefficient, fields.coefficient, "not a decimal integer");
     }
-    if (*coefficient < limits.lowest || *coefficient > limits.highest) {
+    if (*coefficient < INT32_MIN || *coefficient > INT32_MAX) {
         return valueError(labels.coefficient, fields.coefficient,
-                          "out of range for " + std::to_string(*size) + " bits (" +
-                              std::to_string(limits.lowest) + " to " +
-                              std::to_string(limits.highest) + ")");
+                          "out of range (-2147483648 to 2147483647)");
+    }
+    const int coefficientBits = generator::twosComplementBits(*coefficient);
+    int width = std::max(static_cast<int>(*size), coefficientBits);
+    if (fields.coefficientBits) {
+        const auto bits = readInteger(*fields.coefficientBits);
+        if (!bits || *bits < 1 || *bits > generator::kMostCoefficientBits) {
+            return valueError("--coefficient-bits", *fields.coefficientBits,
+                              "the coefficient width must be from 1 to 32 bits");
+        }
+        if (*bits < coefficientBits) {
+            return valueError("--coefficient-bits", *fields.coefficientBits,
+                              "the coefficient " + std::to_string(*coefficient) + " needs " +
+                                  std::to_string(coefficientBits) + " bits");
+        }
+        width = static_cast<int>(*bits);
     }
     const std::string input = upperCase(fields.input);
     if (input != "S" && input != "U") {
@@ -189,6 +216,7 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
     order.request.style = styleLetter == 'C' ? Style::kCombinatorial : Style::kPipelined;
     order.request.coefficient = static_cast<std::int32_t>(*coefficient);
     order.request.inputMode = input == "S" ? InputMode::kSigned : InputMode::kUnsigned;
+    order.request.coefficientBits = static_cast<std::int16_t>(width);
     return order;
 }
 
@@ -229,7 +257,8 @@ std::variant<CommandLine, UsageError> parseCommandLine(
         }
         line.directory = *directory;
     }
-    constexpr Option kRequestOptions[] = {kSize, kStyle, kCoefficient, kInput, kOutput};
+    constexpr Option kRequestOptions[] = {kSize,  kStyle, kCoefficient, kCoefficientBits,
+                                          kInput, kOutput};
     if (const auto batch = valueOf(kBatch)) {
         for (Option option : kRequestOptions) {
             if (valueOf(option)) {
@@ -246,12 +275,14 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     // A wrong size is said first: which flags are missing depends on it.
     const auto sizeText = valueOf(kSize);
     const std::int64_t size = sizeText ? readInteger(*sizeText).value_or(0) : 0;
-    if (sizeText && !device::isOperandSize(size)) {
+    if (sizeText && !isSize(size)) {
         return UsageError{valueError("--size", *sizeText, kSizeReason)};
     }
     std::string missing;
     for (Option option : kRequestOptions) {
-        const bool optional = option == kStyle && device::isAlwaysPipelined(static_cast<int>(size));
+        const bool optional =
+            option == kCoefficientBits ||
+            (option == kStyle && device::isAlwaysPipelined(static_cast<int>(size)));
         if (!valueOf(option) && !optional) {
             missing += (missing.empty() ? "" : ", ") + std::string(nameOf(option));
         }
@@ -266,6 +297,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     fields.coefficient = *valueOf(kCoefficient);
     fields.input = *valueOf(kInput);
     fields.name = *valueOf(kOutput);
+    fields.coefficientBits = valueOf(kCoefficientBits);
     auto order = orderOf(fields, kFlagLabels);
     if (auto* error = std::get_if<std::string>(&order)) {
         return UsageError{std::move(*error)};
@@ -301,12 +333,26 @@ std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view 
         if (columns.empty()) {
             continue;
         }
-        if (columns.size() != 5) {
+        // The five fields, then options.
+        std::size_t fieldCount = std::min<std::size_t>(columns.size(), 5);
+        options::Arguments extra;
+        if (columns.size() > 5) {
+            auto read = options::readArguments(
+                kBatchLineOptions, std::span<const std::string_view>(columns).subspan(5));
+            if (auto* reason = std::get_if<std::string>(&read)) {
+                return lineError(*reason);
+            }
+            extra = std::get<options::Arguments>(std::move(read));
+            fieldCount += extra.operands.size();
+        }
+        if (fieldCount != 5) {
             return lineError("expected NAME SIZE STYLE K INPUT, found " +
-                             std::to_string(columns.size()) + " field" +
-                             (columns.size() == 1 ? "" : "s"));
+                             std::to_string(fieldCount) + " field" + (fieldCount == 1 ? "" : "s"));
         }
         RequestFields fields;
+        if (const options::Given* bits = extra.find(kCoefficientBits)) {
+            fields.coefficientBits = bits->value;
+        }
         fields.name = columns[0];
         fields.size = columns[1];
         fields.style = columns[2];

@@ -146,10 +146,16 @@ std::string failureLine(const RunError& failure, const OrderNames& names) {
            std::to_string(failure.number()) + ")";
 }
 
-// The report as the dialogue prints it after "File complete", with LF line ends.
-std::string reportText(const OrderNames& names) {
+// The report as the dialogue prints it after "File complete", with LF line ends; for a
+// generated netlist, which no dialogue makes, the summary of its request before it.
+std::string reportText(const NetlistOrder& order, const NetlistReport& report) {
     std::string text;
-    for (const std::string& line : linesAfterFileComplete(names)) {
+    if (!usesTemplate(order)) {
+        for (const std::string& line : summaryLines(order.request, report.stages)) {
+            text += line + "\n";
+        }
+    }
+    for (const std::string& line : report.lines) {
         text += line + "\n";
     }
     return text;
@@ -181,9 +187,9 @@ std::string reportText(const OrderNames& names) {
         }
         for (const NetlistOrder& order : orders) {
             names = namesOf(order, line.directory);
-            writeNetlist(order, buildProductTables(order.request), line.directory);
+            const NetlistReport report = writeNetlist(order, line.directory);
             written.push_back(names.outputPath);
-            if (!line.quiet && !terminal::writeOut(reportText(names))) {
+            if (!line.quiet && !terminal::writeOut(reportText(order, report))) {
                 complain("cannot write the report to standard output: " +
                          std::string(std::strerror(errno)));
                 stop(kExitFailure, "failure");

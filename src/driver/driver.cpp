@@ -18,9 +18,6 @@ namespace coefgen {
 
 namespace {
 
-constexpr std::string_view kRule =
-    "----------------------------------------------------------------";  // 64
-
 // "in the range ", the lowest and the highest coefficient as number items.
 void printSignedRange(const CoefficientLimits& limits) {
     printText("in the range ");
@@ -123,26 +120,11 @@ InputMode askInputMode(std::int16_t operandSize) {
 }
 
 void printSummary(const MultiplierRequest& request) {
-    printLine(kRule);
-    printLine();
-    printLine("            Multiplier requested");
-    printLine("            --------------------");
-    printLine();
-    printText(request.operandSize == 8 ? "An" : "A");
-    printNumber(request.operandSize, false);
-    printText("bit 2's complement multiplication by ");
-    printNumber(request.coefficient, true);
-    printText("where the input data is ");
-    printLine(request.inputMode == InputMode::kSigned
-                  ? "also a 2's complement signed value."
-                  : "treated as an unsigned positive integer value.");
-    if (request.style == Style::kCombinatorial) {
-        printLine("The module is completely combinatorial.");
-    } else {
-        printText("The module is pipelined using ");
-        printLine(std::to_string(device::stageCount(request.operandSize)) + " stages.");
+    const int stages =
+        request.style == Style::kPipelined ? device::stageCount(request.operandSize) : 0;
+    for (const std::string& line : summaryLines(request, stages)) {
+        printLine(line);
     }
-    printLine();
 }
 
 // Asks until the name is neither too long nor, where the file name rules accept it,
@@ -170,9 +152,8 @@ void runSteps(std::string& templateFileName) {
     request.inputMode = askInputMode(request.operandSize);
     printSummary(request);
     printLine();
-    printLine(kRule);
+    printLine(kSummaryRule);
     printLine();
-    const ProductTables tables = buildProductTables(request);
 
     const NetlistOrder order{request, askOutputFileName()};
     printLine();
@@ -182,9 +163,9 @@ void runSteps(std::string& templateFileName) {
     printLine();
     const OrderNames names = namesOf(order, {});
     templateFileName = names.templateFileName;
-    writeNetlist(order, tables, {});
+    const NetlistReport report = writeNetlist(order, {});
     printLine("File complete");
-    for (const std::string& line : linesAfterFileComplete(names)) {
+    for (const std::string& line : report.lines) {
         printLine(line);
     }
 }

@@ -17,11 +17,15 @@ struct NetlistOrder {
     std::string outputFileName;
 };
 
+// Whether the order is one of the seven templates' (device::hasTemplate); every other one
+// is generated.
+bool usesTemplate(const NetlistOrder& order);
+
 // The names an order's files and design go by, as they are opened and as every message
 // names them.
 struct OrderNames {
-    std::string templateName;      // KCM8C ... KCM20R
-    std::string templateFileName;  // the template's file, KCM8C.KCM
+    std::string templateName;      // KCM8C ... KCM20R; empty for a generated netlist
+    std::string templateFileName;  // the template's file, KCM8C.KCM; empty as well
     std::string baseName;          // the design's and the component's name
     std::string outputPath;        // the netlist as opened: in the folder, "\" as "/"
 };
@@ -29,12 +33,27 @@ struct OrderNames {
 // The names of the order written into `folder` (the current folder when empty).
 OrderNames namesOf(const NetlistOrder& order, std::string_view folder);
 
-// Writes the order's netlist into `folder` from its template and the tables of its
-// request; raises as generateNetlist does.
-void writeNetlist(const NetlistOrder& order, const ProductTables& tables, std::string_view folder);
+// What is printed of a written netlist: the lines after "File complete", without line
+// ends (two blank lines, the placement report and component declaration, a blank line),
+// and the stage count that the request's summary states.
+struct NetlistReport {
+    int stages = 0;
+    std::vector<std::string> lines;
+};
 
-// The lines printed after "File complete", without line ends: two blank lines, the
-// placement report and component declaration of the template, a blank line.
-std::vector<std::string> linesAfterFileComplete(const OrderNames& names);
+// Writes the order's netlist into `folder`: a template's from the template and the tables
+// of its request, raising as generateNetlist does; any other generated and written with
+// CR LF line ends, raising as creating and writing the output file do. The report of a
+// template is its block; a generated netlist's is drawn from what it holds.
+NetlistReport writeNetlist(const NetlistOrder& order, std::string_view folder);
+
+// The rule that frames the request's summary.
+inline constexpr std::string_view kSummaryRule =
+    "----------------------------------------------------------------";
+
+// The request's summary as the dialogue prints it before the file name is asked for: the
+// rule, the title, the multiplication, the style with `stages`, for a generated netlist
+// the widths, and a blank line.
+std::vector<std::string> summaryLines(const MultiplierRequest& request, int stages);
 
 }  // namespace coefgen

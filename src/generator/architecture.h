@@ -1,6 +1,7 @@
 // The multiplier architecture shared by all templates: one LUT4 table per needed bit of
 // each digit's partial product, a tree of carry-chain adders, and for the pipelined style
-// a register stage after every level of the tree.
+// a register stage after every level of the tree; the 20-bit template's pipeline cuts its
+// sums into low and high chains, its carries passed on from stage to stage.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "generator/netlist_model.h"
+#include "generator/widths.h"
 
 namespace coefgen::generator {
 
@@ -32,11 +34,6 @@ struct Architecture {
 // x is read in digits of this many bits, each one table (the top digit holds what is
 // left); a template's report picture has one grid column per digit.
 inline constexpr int kDigitBits = 4;
-
-// The widths a multiplier may have.
-inline constexpr int kLeastInputBits = 4;
-inline constexpr int kMostInputBits = 32;
-inline constexpr int kMostCoefficientBits = 32;
 
 struct MultiplierShape {
     int inputBits = 0;        // of x: kLeastInputBits ... kMostInputBits

@@ -12,14 +12,16 @@ namespace {
 
 class Writer {
   public:
+    explicit Writer(std::string_view lineEnd) : lineEnd_(lineEnd) {}
     void line(int indent, std::string_view text) {
         out_.append(2 * indent, ' ');
         out_.append(text);
-        out_.push_back('\n');
+        out_.append(lineEnd_);
     }
     std::string take() { return std::move(out_); }
 
   private:
+    std::string_view lineEnd_;
     std::string out_;
 };
 
@@ -56,9 +58,9 @@ void writeInstance(Writer& out, const Instance& instance) {
                             " (libraryRef CORVANA)))";
     std::vector<std::string> properties;
     if (instance.cell == CellKind::kLut4) {
-        // The program fills only the upper-case keyword; a half sum keeps lower case, so
+        // The program fills only the upper-case keyword; fixed logic keeps lower case, so
         // that a template's never reads as a placeholder.
-        std::string_view keyword = instance.role == LutRole::kHalfSum ? "init" : "INIT";
+        std::string_view keyword = instance.role == LutRole::kFixed ? "init" : "INIT";
         properties.push_back("(property " + std::string(keyword) + " (string \"" + instance.init +
                              "\"))");
     }
@@ -122,9 +124,9 @@ void writeNets(Writer& out, const MultiplierNetlist& netlist) {
 
 }  // namespace
 
-std::string edifText(const MultiplierNetlist& netlist) {
+std::string edifText(const MultiplierNetlist& netlist, const EdifForm& form) {
     const std::string& name = netlist.designName;
-    Writer out;
+    Writer out(form.lineEnd);
     out.line(0, "(edif " + name);
     out.line(1, "(edifVersion 2 0 0)");
     out.line(1, "(edifLevel 0)");
@@ -132,7 +134,7 @@ std::string edifText(const MultiplierNetlist& netlist) {
     out.line(1, "(status");
     out.line(2, "(written");
     out.line(3, "(timeStamp 1999 7 1 0 0 0)");
-    out.line(3, "(program \"coefgen-templategen\")))");
+    out.line(3, "(program \"" + std::string(form.program) + "\")))");
     writePrimitives(out);
     out.line(1, "(library DESIGNS");
     out.line(2, "(edifLevel 0)");

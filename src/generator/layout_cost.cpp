@@ -9,13 +9,28 @@ long long routeCost(long long weightedSpans, int largestSpan, const PlacerSettin
     return weightedSpans + static_cast<long long>(settings.largestSpanWeight) * largestSpan;
 }
 
+int timingExcess(const TimedRoute& route, const device::SliceSite& driver,
+                 const device::SliceSite& load, const PathTiming& timing, const SliceGrid& grid,
+                 const PlacerSettings& settings) {
+    const int path = route.before + timing.wireDelay(route, driver, load) + route.after;
+    return std::max(0, path - (grid.promisedTime() - settings.timingMargin));
+}
+
+long long timingCost(long long excess, const PlacerSettings& settings) {
+    return settings.timingWeight * excess / kTimingStep;
+}
+
 int netWeight(const UnitNet& net, const PlacerSettings& settings) {
     return net.feedsAdderOperand ? settings.operandNetWeight : 1;
 }
 
 LayoutCost::LayoutCost(const SliceGrid& grid, const PlacementUnits& units,
-                       const PlacerSettings& settings)
-    : grid_(grid), units_(units), settings_(settings), owners_(grid) {
+                       const PlacerSettings& settings, PathTiming* timing)
+    : grid_(grid),
+      units_(units),
+      settings_(settings),
+      owners_(grid),
+      timing_(grid.promisedTime() > 0 && settings.timingWeight > 0 ? timing : nullptr) {
     for (const UnitNet& net : units.nets) {
         netWeight_.push_back(netWeight(net, settings));
     }
@@ -51,6 +66,48 @@ void LayoutCost::reset(const std::vector<ChainPlace>& chainPlaces,
         weightedSpans_ += static_cast<long long>(netWeight_[net]) * netSpan_[net];
         ++spanCount_[netSpan_[net]];
     }
+    countExcess();
+}
+
+std::vector<device::SliceSite> LayoutCost::unitSites() const {
+    std::vector<device::SliceSite> sites;
+    for (int slot : unitSlot_) {
+        sites.push_back(grid_.site(siteOfSlot(slot)));
+    }
+    return sites;
+}
+
+int LayoutCost::measureTiming() {
+    moveOpen_ = false;
+    const int longest = timing_ == nullptr ? 0 : timing_->measure(unitSites());
+    countExcess();
+    return longest;
+}
+
+void LayoutCost::countExcess() {
+    excessTotal_ = 0;
+    routeExcess_.clear();
+    if (timing_ == nullptr) {
+        return;
+    }
+    for (std::size_t route = 0; route < timing_->routes().size(); ++route) {
+        routeExcess_.push_back(excessOf(static_cast<int>(route)));
+        excessTotal_ += routeExcess_.back();
+    }
+}
+
+int LayoutCost::excessOf(int route) const {
+    const TimedRoute& timed = timing_->routes()[route];
+    const int driver = timed.driver < 0 ? timed.load : timed.driver;
+    const int load = timed.load < 0 ? timed.driver : timed.load;
+    return generator::timingExcess(timed, grid_.site(siteOfSlot(unitSlot_[driver])),
+                                   grid_.site(siteOfSlot(unitSlot_[load])), *timing_, grid_,
+                                   settings_);
+}
+
+void LayoutCost::setExcess(int route, int excess) {
+    excessTotal_ += excess - routeExcess_[route];
+    routeExcess_[route] = excess;
 }
 
 bool LayoutCost::chainFits(int chain, const ChainPlace& place) const {
@@ -58,11 +115,13 @@ bool LayoutCost::chainFits(int chain, const ChainPlace& place) const {
 }
 
 long long LayoutCost::routeCost() const {
-    return generator::routeCost(weightedSpans_, largestSpan(), settings_);
+    return generator::routeCost(weightedSpans_, largestSpan(), settings_) +
+           timingCost(excessTotal_, settings_);
 }
 
 int LayoutCost::brokenRules() const {
-    return emptyClbs_ + std::max(0, usedSlices_ - grid_.sliceBudget());
+    return (grid_.everyClbOccupied() ? emptyClbs_ : 0) +
+           std::max(0, usedSlices_ - grid_.sliceBudget());
 }
 
 void LayoutCost::swapSlots(int slot, int other) {
@@ -150,6 +209,9 @@ void LayoutCost::revert() {
     for (const auto& [net, span] : spansBefore_) {
         setSpan(net, span);
     }
+    for (const auto& [route, excess] : excessBefore_) {
+        setExcess(route, excess);
+    }
     if (movedChain_ >= 0) {
         const int slices = units_.chainSlices(movedChain_);
         owners_.assign(-1, chainPlace_[movedChain_], slices);
@@ -166,6 +228,7 @@ void LayoutCost::beginMove() {
     moveOpen_ = true;
     movedFrom_.clear();
     spansBefore_.clear();
+    excessBefore_.clear();
     movedChain_ = -1;
 }
 
@@ -177,17 +240,28 @@ void LayoutCost::apply(const std::vector<UnitMove>& moves) {
     for (const UnitMove& move : moves) {
         occupy(move.unit, move.slot);
     }
-    touched_.clear();
-    for (const UnitMove& move : moves) {
-        for (int net : units_.netsOfUnit[move.unit]) {
-            touched_.push_back(net);
+    // Each net or route of the moved units once.
+    auto touch = [&](auto listOf) {
+        touched_.clear();
+        for (const UnitMove& move : moves) {
+            const std::vector<int>& list = listOf(move.unit);
+            touched_.insert(touched_.end(), list.begin(), list.end());
         }
-    }
-    std::sort(touched_.begin(), touched_.end());
-    touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
+        std::sort(touched_.begin(), touched_.end());
+        touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
+    };
+    touch([&](int unit) -> const std::vector<int>& { return units_.netsOfUnit[unit]; });
     for (int net : touched_) {
         spansBefore_.push_back({net, netSpan_[net]});
         setSpan(net, spanOf(net));
+    }
+    if (timing_ == nullptr) {
+        return;
+    }
+    touch([&](int unit) -> const std::vector<int>& { return timing_->routesOf(unit); });
+    for (int route : touched_) {
+        excessBefore_.push_back({route, routeExcess_[route]});
+        setExcess(route, excessOf(route));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "generator/path_timing.h"
 #include "generator/placement_units.h"
 #include "generator/placer_settings.h"
 #include "generator/slice_grid.h"
@@ -16,14 +17,26 @@ namespace coefgen::generator {
 // `largestSpan`.
 long long routeCost(long long weightedSpans, int largestSpan, const PlacerSettings& settings);
 
+// How far the longest path through the route runs beyond the promise less the margin, in
+// ps, its units on these sites (a port's is not read).
+int timingExcess(const TimedRoute& route, const device::SliceSite& driver,
+                 const device::SliceSite& load, const PathTiming& timing, const SliceGrid& grid,
+                 const PlacerSettings& settings);
+
+// The cost of routes whose paths run `excess` ps beyond the promise, summed over them.
+long long timingCost(long long excess, const PlacerSettings& settings);
+
 // How many times the net's span counts.
 int netWeight(const UnitNet& net, const PlacerSettings& settings);
 
 class LayoutCost {
   public:
-    // The grid, the units and the settings must outlive the layout. It starts empty:
-    // reset() gives it its first layout.
-    LayoutCost(const SliceGrid& grid, const PlacementUnits& units, const PlacerSettings& settings);
+    // The grid, the units, the settings and the timing must outlive the layout. It starts
+    // empty: reset() gives it its first layout. With `timing` and a picture that promises a
+    // speed, every route on a path longer than the promise costs timingWeight per 50 ps
+    // of the excess, by the times last measured (measureTiming).
+    LayoutCost(const SliceGrid& grid, const PlacementUnits& units, const PlacerSettings& settings,
+               PathTiming* timing = nullptr);
 
     // Puts every chain at its place and its bits in their slots there, every loose unit in
     // its slot of `unitSlots` (by unit; the chain bits' entries are ignored), and counts
@@ -40,9 +53,18 @@ class LayoutCost {
     // True when the chain could stand at the place: no other chain holds its sites.
     bool chainFits(int chain, const ChainPlace& place) const;
 
-    // The cost of the routes: see routeCost().
+    // The cost of the routes: see routeCost(), and the timing's.
     long long routeCost() const;
-    // Marked CLBs left empty, plus slices in use beyond the figure.
+    // The site of every unit (by unit).
+    std::vector<device::SliceSite> unitSites() const;
+    // Measures the paths on this layout (PathTiming::measure) and costs the routes anew by
+    // them. Returns the longest path in ps. Ends a move that was under way without
+    // reverting it.
+    int measureTiming();
+    // The routes' delay beyond the promise, summed over the routes, in ps.
+    long long timingExcess() const { return excessTotal_; }
+    // Marked CLBs left empty where the grid wants every one occupied, plus slices in use
+    // beyond the figure.
     int brokenRules() const;
 
     // The moves; one at a time, each followed by commit() or revert(). Throws
@@ -71,6 +93,10 @@ class LayoutCost {
     void occupy(int unit, int slot);
     void vacate(int unit);
     void setSpan(int net, int span);
+    // The route's path beyond the promise, in ps, on this layout.
+    int excessOf(int route) const;
+    void setExcess(int route, int excess);
+    void countExcess();
     int spanOf(int net) const;
     int largestSpan() const;
 
@@ -96,13 +122,19 @@ class LayoutCost {
     std::vector<int> spanCount_;  // by span: how many routed nets have it
     long long weightedSpans_ = 0;
 
+    // Its timing.
+    PathTiming* timing_;
+    std::vector<int> routeExcess_;  // by route of the timing
+    long long excessTotal_ = 0;
+
     // The open move: what it changed, as it was before.
     bool moveOpen_ = false;
     std::vector<UnitMove> movedFrom_;
-    std::vector<std::pair<int, int>> spansBefore_;  // net, span
+    std::vector<std::pair<int, int>> spansBefore_;   // net, span
+    std::vector<std::pair<int, int>> excessBefore_;  // route, excess
     int movedChain_ = -1;
     ChainPlace chainBefore_;
-    std::vector<int> touched_;  // scratch: the nets of the moved units
+    std::vector<int> touched_;  // scratch: the nets or routes of the moved units
 };
 
 }  // namespace coefgen::generator

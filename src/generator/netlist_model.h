@@ -20,9 +20,11 @@ struct Pin {
     int net = -1;
 };
 
-// What a LUT4 computes: a bit of a partial product, or an adder bit's half sum (whose
-// operands the placer keeps closest).
-enum class LutRole { kTable, kHalfSum };
+// What a LUT4 holds: a bit of a partial product (a template's placeholder, or its word
+// for one coefficient), or fixed logic: an adder bit's half sum, a counter's bit. The
+// placer keeps the inputs of fixed logic closest; its content is written with the
+// lower-case keyword, which coefgen never fills.
+enum class LutRole { kTable, kFixed };
 
 struct Instance {
     std::string name;
@@ -31,7 +33,7 @@ struct Instance {
     // hexadecimal content.
     std::string init;
     bool initIsPlaceholder = false;
-    LutRole role = LutRole::kTable;  // LUT4 only
+    LutRole role = LutRole::kFixed;  // LUT4 only
     std::vector<Pin> inputs;
     Pin output;
     std::optional<device::SliceSite> site;  // every cell but GND has one once placed

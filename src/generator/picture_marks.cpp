@@ -9,12 +9,17 @@ namespace coefgen::generator {
 
 namespace {
 
-// The number in "(20 slices)", in any letter case.
-int sliceFigure(std::string_view row) {
-    std::string lower(row);
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
     for (char& c : lower) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
+    return lower;
+}
+
+// The number in "(20 slices)", in any letter case.
+int sliceFigure(std::string_view row) {
+    const std::string lower = lowerCase(row);
     std::size_t end = lower.find(" slices)");
     if (end == std::string::npos) {
         return -1;
@@ -28,6 +33,42 @@ int sliceFigure(std::string_view row) {
         return -1;
     }
     return std::stoi(digits);
+}
+
+// The time in ps that "expected performance 165MHz" or "... 13.5ns" promises, in any
+// letter case; 0 when the row has none.
+int promisedTime(std::string_view row) {
+    const std::string lower = lowerCase(row);
+    const std::string lead = "expected performance ";
+    const std::size_t at = lower.find(lead);
+    if (at == std::string::npos) {
+        return 0;
+    }
+    std::size_t end = at + lead.size();
+    long long whole = 0;
+    long long fraction = 0;
+    long long scale = 1;
+    bool point = false;
+    for (; end < lower.size() &&
+           (std::isdigit(static_cast<unsigned char>(lower[end])) || (lower[end] == '.' && !point));
+         ++end) {
+        if (lower[end] == '.') {
+            point = true;
+        } else if (point) {
+            fraction = fraction * 10 + (lower[end] - '0');
+            scale *= 10;
+        } else {
+            whole = whole * 10 + (lower[end] - '0');
+        }
+    }
+    const std::string unit = lower.substr(end, 3);
+    if (unit == "mhz" && !point && whole > 0) {
+        return static_cast<int>(1000000 / whole);
+    }
+    if (unit.substr(0, 2) == "ns") {
+        return static_cast<int>(whole * 1000 + fraction * 1000 / scale);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -49,6 +90,9 @@ PictureMarks readPictureMarks(const std::vector<std::string_view>& pictureRows, 
         int figure = sliceFigure(text);
         if (figure > 0) {
             marks.sliceBudget = figure;
+        }
+        if (int time = promisedTime(text); time > 0) {
+            marks.promisedTime = time;
         }
     }
     if (marks.sliceBudget == 0) {

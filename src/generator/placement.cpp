@@ -4,22 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "generator/path_timing.h"
 #include "generator/placement_search.h"
 #include "generator/placement_units.h"
+#include "generator/region.h"
 #include "generator/slice_grid.h"
 
 namespace coefgen::generator {
 
-void placeGroups(MultiplierNetlist& netlist, const PlacementGroups& groups,
-                 const PictureMarks& marks, const PlacerSettings& settings) {
-    const SliceGrid grid(marks);
-    const PlacementUnits units = readPlacementUnits(netlist, groups);
-    if (units.fewestSlices() > grid.sliceBudget()) {
-        throw std::runtime_error("the design needs " + std::to_string(units.fewestSlices()) +
-                                 " slices, the figure allows " +
-                                 std::to_string(grid.sliceBudget()));
-    }
-    const std::vector<int> unitSlots = searchLayout(grid, units, settings);
+namespace {
+
+// Gives every instance of every unit the site of its slot.
+void applyLayout(MultiplierNetlist& netlist, const SliceGrid& grid, const PlacementUnits& units,
+                 const std::vector<int>& unitSlots) {
     for (std::size_t unit = 0; unit < units.units.size(); ++unit) {
         const device::SliceSite& site = grid.site(siteOfSlot(unitSlots[unit]));
         for (int instance : units.units[unit]) {
@@ -31,6 +28,41 @@ void placeGroups(MultiplierNetlist& netlist, const PlacementGroups& groups,
             throw std::runtime_error("instance without a site: " + instance.name);
         }
     }
+}
+
+}  // namespace
+
+void placeGroups(MultiplierNetlist& netlist, const PlacementGroups& groups,
+                 const PictureMarks& marks, const PlacerSettings& settings) {
+    const SliceGrid grid(marks);
+    const PlacementUnits units = readPlacementUnits(netlist, groups);
+    if (units.fewestSlices() > grid.sliceBudget()) {
+        throw std::runtime_error("the design needs " + std::to_string(units.fewestSlices()) +
+                                 " slices, the figure allows " +
+                                 std::to_string(grid.sliceBudget()));
+    }
+    PathTiming timing(netlist, units, grid.columns());
+    applyLayout(netlist, grid, units, searchLayout(grid, units, settings, timing));
+}
+
+void placeInOwnRegion(MultiplierNetlist& netlist, const PlacementGroups& groups,
+                      const PlacerSettings& settings) {
+    const PlacementUnits units = readPlacementUnits(netlist, groups);
+    PictureMarks region = regionFor(units);
+    const LayoutStart start = firstLayout(SliceGrid(region), units, settings);
+    // The search may use no more slices than the first layout: it keeps or lowers the
+    // slice figure.
+    std::vector<bool> used(region.sliceBudget, false);
+    region.sliceBudget = 0;
+    for (int slot : start.unitSlots) {
+        if (!used[siteOfSlot(slot)]) {
+            used[siteOfSlot(slot)] = true;
+            ++region.sliceBudget;
+        }
+    }
+    const SliceGrid grid(region);
+    PathTiming timing(netlist, units, grid.columns());
+    applyLayout(netlist, grid, units, searchLayoutFrom(grid, units, settings, timing, start));
 }
 
 }  // namespace coefgen::generator

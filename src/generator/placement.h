@@ -20,4 +20,12 @@ namespace coefgen::generator {
 void placeGroups(MultiplierNetlist& netlist, const PlacementGroups& groups,
                  const PictureMarks& marks, const PlacerSettings& settings = {});
 
+// Gives every instance its site as placeGroups does, in a region of its own instead of a
+// picture's marks (generator/region.h): from a first layout there, with at most as many
+// slices as that layout uses, and leaving CLBs of the region empty where it likes; the
+// picture is drawn afterwards from the CLBs it occupies. Throws std::runtime_error when the
+// groups do not fit the region, which is made to hold them.
+void placeInOwnRegion(MultiplierNetlist& netlist, const PlacementGroups& groups,
+                      const PlacerSettings& settings);
+
 }  // namespace coefgen::generator

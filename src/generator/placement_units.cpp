@@ -42,7 +42,7 @@ void readNets(PlacementUnits& units, const MultiplierNetlist& netlist) {
             if (std::find(net.loads.begin(), net.loads.end(), unitOf[i]) == net.loads.end()) {
                 net.loads.push_back(unitOf[i]);
             }
-            if (instance.cell == CellKind::kLut4 && instance.role == LutRole::kHalfSum) {
+            if (instance.cell == CellKind::kLut4 && instance.role == LutRole::kFixed) {
                 net.feedsAdderOperand = true;
             }
         }

@@ -14,6 +14,12 @@ struct PlacerSettings {
     // of all nets counts largestSpanWeight times more.
     int operandNetWeight = 2;
     int largestSpanWeight = 60;
+    // Where the picture promises a speed: every route on a path longer than the promise
+    // less timingMargin ps costs timingWeight per 50 ps of the excess, the paths measured
+    // on the layout at the start of a search and timingMeasures times more during it.
+    int timingWeight = 100;
+    int timingMargin = 100;
+    int timingMeasures = 20;
 
     // A broken rule of the picture (an empty marked CLB, a slice over the figure) costs
     // ruleWeightEarly at first, rising to ruleWeightLate, so that the search can pass
@@ -29,6 +35,9 @@ struct PlacerSettings {
     // the figures by a CLB or two at most.
     std::uint64_t seed = 0xC0EF6E7;
     std::size_t starts = 3;
+    // How many partial chain layouts the ranking of the starts carries from one chain to
+    // the next; the templates of up to four chains have fewer, so for them it is exact.
+    std::size_t chainLayoutBeam = 20000;
     int movesPerUnit = 2500;
     // A move is kept when it costs at most the threshold, which falls from this to zero
     // over a start's moves.
@@ -44,5 +53,15 @@ struct PlacerSettings {
     int nearRows = 2;
     int nearColumns = 1;
 };
+
+// The settings for a multiplier generated on request, which the designer waits for: the
+// search starts once, from the first layout of its region (generator/region.h), and runs
+// a tenth as long.
+inline PlacerSettings generatedDesignSettings() {
+    PlacerSettings settings;
+    settings.starts = 1;
+    settings.movesPerUnit = 250;
+    return settings;
+}
 
 }  // namespace coefgen::generator

@@ -4,7 +4,10 @@
 
 namespace coefgen::generator {
 
-SliceGrid::SliceGrid(const PictureMarks& marks) : sliceBudget_(marks.sliceBudget) {
+SliceGrid::SliceGrid(const PictureMarks& marks)
+    : sliceBudget_(marks.sliceBudget),
+      promisedTime_(marks.promisedTime),
+      everyClbOccupied_(marks.everyMarkOccupied) {
     for (const auto& rows : marks.markedRows) {
         for (int row : rows) {
             rows_ = std::max(rows_, row);

@@ -42,6 +42,10 @@ class SliceGrid {
     int columns() const { return columns_; }
     // The slice figure: at most this many slices may be in use.
     int sliceBudget() const { return sliceBudget_; }
+    // The period or delay the picture promises, in ps; 0 when it names none.
+    int promisedTime() const { return promisedTime_; }
+    // Whether every marked CLB must hold a unit (PictureMarks::everyMarkOccupied).
+    bool everyClbOccupied() const { return everyClbOccupied_; }
 
     const device::SliceSite& site(int index) const { return sites_[index].site; }
     // The site's CLB, numbered 0 ... clbCount() - 1 in the order of the sites.
@@ -68,6 +72,8 @@ class SliceGrid {
     std::size_t key(int row, int column, int slice) const;
 
     int sliceBudget_ = 0;
+    int promisedTime_ = 0;
+    bool everyClbOccupied_ = true;
     int rows_ = 0;
     int columns_ = 0;
     int clbCount_ = 0;

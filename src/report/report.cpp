@@ -1,5 +1,6 @@
 #include "report/report.h"
 
+#include <algorithm>
 #include <array>
 
 namespace coefgen {
@@ -111,33 +112,22 @@ const std::array<ReportBlock, 7> kBlocks = {{
     {"KCM20R", 20, true, kPictureKcm20R},
 }};
 
-struct PortLines {
-    int operandSize;
-    std::string_view dataInput;
-    std::string_view output;
-};
-
-constexpr std::array<PortLines, 4> kPortLines = {{
-    {8, "   port (   x: in  std_logic_vector(7 downto 0);",
-     "                y: out std_logic_vector(15 downto 0));"},
-    {12, "   port (   x: in  std_logic_vector(11 downto 0);",
-     "                y: out std_logic_vector(23 downto 0));"},
-    {16, "   port (   x: in  std_logic_vector(15 downto 0);",
-     "                y: out std_logic_vector(31 downto 0));"},
-    {20, "   port (   x: in  std_logic_vector(19 downto 0);",
-     "                y: out std_logic_vector(39 downto 0));"},
-}};
-
 constexpr std::string_view kClockLine = "              clk: in  std_logic;";
 
-const PortLines& portLinesFor(int operandSize) {
-    for (const auto& lines : kPortLines) {
-        if (lines.operandSize == operandSize) {
-            return lines;
-        }
-    }
-    return kPortLines.front();  // every block names one of the four sizes
+// "   port (   x: in  std_logic_vector(7 downto 0);" and the line of y.
+std::string dataInputLine(int inputBits) {
+    return "   port (   x: in  std_logic_vector(" + std::to_string(inputBits - 1) + " downto 0);";
 }
+std::string outputLine(int outputBits) {
+    return "                y: out std_logic_vector(" + std::to_string(outputBits - 1) +
+           " downto 0));";
+}
+
+// A picture's mark of grid column j stands at (0-based) position 5 + 2j; its texts start
+// at least nine blanks to the right of the last column's mark, and never before 23.
+constexpr std::size_t kMarkOffset = 5;
+constexpr std::size_t kLeastTextColumn = 23;
+constexpr std::size_t kTextGap = 10;
 
 }  // namespace
 
@@ -151,24 +141,73 @@ const ReportBlock* findReportBlock(std::string_view templateName) {
 }
 
 std::vector<std::string> reportLines(const ReportBlock& block, std::string_view baseName) {
-    const PortLines& ports = portLinesFor(block.operandSize);
+    return reportLines(std::vector<std::string>(block.pictureRows.begin(), block.pictureRows.end()),
+                       {block.operandSize, 2 * block.operandSize, block.pipelined}, baseName);
+}
+
+std::vector<std::string> reportLines(const std::vector<std::string>& pictureRows,
+                                     const PortWidths& ports, std::string_view baseName) {
     std::vector<std::string> lines;
     lines.emplace_back();
     lines.emplace_back("                 RPM Details");
     lines.emplace_back();
-    lines.insert(lines.end(), block.pictureRows.begin(), block.pictureRows.end());
+    lines.insert(lines.end(), pictureRows.begin(), pictureRows.end());
     lines.emplace_back();
     lines.emplace_back("              Connection details");
     lines.emplace_back();
     lines.push_back("component " + std::string(baseName) + " is");
-    lines.emplace_back(ports.dataInput);
-    if (block.pipelined) {
+    lines.push_back(dataInputLine(ports.inputBits));
+    if (ports.pipelined) {
         lines.emplace_back(kClockLine);
     }
-    lines.emplace_back(ports.output);
+    lines.push_back(outputLine(ports.outputBits));
     lines.emplace_back("   end component;");
     lines.emplace_back();
     return lines;
+}
+
+std::string performanceText(int picoseconds, bool pipelined) {
+    if (pipelined) {
+        // The whole MHz the clock period reaches.
+        return std::to_string(1000000 / std::max(picoseconds, 1)) + "MHz";
+    }
+    // Tenths of a ns, rounded up so that the delay is never more than promised.
+    const int tenths = (picoseconds + 99) / 100;
+    return std::to_string(tenths / 10) +
+           (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + "ns";
+}
+
+std::vector<std::string> drawnPicture(const std::vector<std::pair<int, int>>& occupiedClbs,
+                                      int slices, std::string_view performance) {
+    int rows = 5;  // room for the three texts on rows 1, 3 and 5
+    int columns = 0;
+    for (const auto& [row, column] : occupiedClbs) {
+        rows = std::max(rows, row);
+        columns = std::max(columns, column);
+    }
+    std::vector<std::string> pictureRows(rows, std::string(kMarkOffset + 2, ' '));
+    for (const auto& [row, column] : occupiedClbs) {
+        std::string& text = pictureRows[row - 1];
+        const std::size_t at = kMarkOffset + 2 * static_cast<std::size_t>(column);
+        text.resize(std::max(text.size(), at + 1), ' ');
+        text[at] = '*';
+    }
+    const std::size_t textColumn =
+        std::max(kLeastTextColumn, kMarkOffset + 2 * static_cast<std::size_t>(columns) + kTextGap);
+    const std::pair<int, std::string> texts[] = {
+        {1, "* indicates occupied CLB."},
+        {3, std::to_string(occupiedClbs.size()) + " CLB (" + std::to_string(slices) + " slices)"},
+        {5, "Expected performance " + std::string(performance) + " (-5)"},
+    };
+    for (std::string& text : pictureRows) {
+        text.erase(text.find_last_not_of(' ') + 1);
+    }
+    for (const auto& [row, text] : texts) {
+        std::string& line = pictureRows[row - 1];
+        line.resize(textColumn, ' ');
+        line += text;
+    }
+    return pictureRows;
 }
 
 }  // namespace coefgen

@@ -1,11 +1,13 @@
-// The placement and interface report of each template: the placement picture with its
-// figures, and the VHDL component declaration. Pure data: includes nothing of the
-// program's own; the driver prints the lines.
+// The placement and interface report of a netlist: the placement picture with its
+// figures, and the VHDL component declaration; for each template as data, for a
+// generated netlist drawn from its facts. Includes nothing of the program's own; the
+// driver prints the lines.
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace coefgen {
@@ -22,5 +24,27 @@ const ReportBlock* findReportBlock(std::string_view templateName);
 
 // Every console line of the block, the component line named after the base name.
 std::vector<std::string> reportLines(const ReportBlock& block, std::string_view baseName);
+
+// The widths of the component's ports, and whether it has clk.
+struct PortWidths {
+    int inputBits;
+    int outputBits;
+    bool pipelined;
+};
+
+// Every console line of a report: the picture's rows, then the component declaration
+// named after the base name, in the layout of the templates' blocks.
+std::vector<std::string> reportLines(const std::vector<std::string>& pictureRows,
+                                     const PortWidths& ports, std::string_view baseName);
+
+// The speed a report promises at grade -5: "165MHz" for a clock period (the whole MHz it
+// reaches), "13.5ns" for a delay (rounded up to a tenth).
+std::string performanceText(int picoseconds, bool pipelined);
+
+// The picture of the CLBs (row, grid column; from 1) that a netlist occupies, in the
+// layout of the templates': a "*" per occupied CLB, and on its rows 1, 3 and 5 (it has at
+// least five) the legend, "N CLB (M slices)" and "Expected performance ... (-5)".
+std::vector<std::string> drawnPicture(const std::vector<std::pair<int, int>>& occupiedClbs,
+                                      int slices, std::string_view performance);
 
 }  // namespace coefgen

@@ -15,10 +15,15 @@ enum class Style { kCombinatorial, kPipelined };
 enum class InputMode { kSigned, kUnsigned };
 
 struct MultiplierRequest {
-    std::int16_t operandSize = 0;  // 8, 12, 16 or 20
+    std::int16_t operandSize = 0;  // 8, 12, 16 or 20 for a template; 4 to 32 generated
     Style style = Style::kCombinatorial;
-    std::int32_t coefficient = 0;  // within the signed range of the operand size
+    std::int32_t coefficient = 0;  // within the coefficient width
     InputMode inputMode = InputMode::kSigned;
+    // The coefficient width the netlist is made for, y having operandSize + this many
+    // bits; 0 stands for the operand size, as every template is made.
+    std::int16_t coefficientBits = 0;
+
+    int coefficientWidth() const { return coefficientBits != 0 ? coefficientBits : operandSize; }
 };
 
 // The signed range of the coefficient for an operand size, and the highest unsigned

@@ -37,5 +37,23 @@ TEST(Catalogue, StageCountsAndSizesAreTheTemplatesOwn) {
     EXPECT_FALSE(isAlwaysPipelined(16));
 }
 
+// Exactly the seven: a size of the catalogue, a coefficient as wide as x, and R at 20.
+TEST(Catalogue, HasATemplateForTheSevenRequestsAlone) {
+    int templates = 0;
+    for (int size = 1; size <= 32; ++size) {
+        for (int coefficientBits = 1; coefficientBits <= 32; ++coefficientBits) {
+            for (bool pipelined : {false, true}) {
+                templates += hasTemplate(size, coefficientBits, pipelined) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(templates, static_cast<int>(kTemplateNames.size()));
+    EXPECT_TRUE(hasTemplate(8, 8, false));
+    EXPECT_TRUE(hasTemplate(20, 20, true));
+    EXPECT_FALSE(hasTemplate(20, 20, false));
+    EXPECT_FALSE(hasTemplate(8, 11, true));
+    EXPECT_FALSE(hasTemplate(10, 10, true));
+}
+
 }  // namespace
 }  // namespace coefgen::device

@@ -15,12 +15,15 @@ std::variant<CommandLine, UsageError> parse(const std::vector<std::string>& argu
     return parseCommandLine(views);
 }
 
-// The answers of a request, the way the tables below give them.
+// The answers of a request, the way the tables below give them; a coefficient width that
+// is not the operand size's after them.
 std::string describe(const NetlistOrder& order) {
     const MultiplierRequest& r = order.request;
     return std::to_string(r.operandSize) + (r.style == Style::kCombinatorial ? " C " : " R ") +
            std::to_string(r.coefficient) + (r.inputMode == InputMode::kSigned ? " S " : " U ") +
-           order.outputFileName;
+           order.outputFileName +
+           (r.coefficientWidth() != r.operandSize ? " M" + std::to_string(r.coefficientWidth())
+                                                  : "");
 }
 
 struct AcceptedCase {
@@ -97,7 +100,55 @@ INSTANTIATE_TEST_SUITE_P(
                       "--output", "q"},
                      "8 C 1 U Q.EDN",
                      "",
-                     true}),
+                     true},
+        // Beyond the seven: any size from 4 to 32, a coefficient as wide as it needs.
+        AcceptedCase{"WiderCoefficient",
+                     {"--size", "8", "--style", "r", "--coefficient", "1000", "--input", "s",
+                      "--output", "k"},
+                     "8 R 1000 S K.EDN M11",
+                     "",
+                     false},
+        AcceptedCase{"SizeOfNoTemplate",
+                     {"--size", "10", "--style", "c", "--coefficient", "-512", "--input", "u",
+                      "--output", "k"},
+                     "10 C -512 U K.EDN",
+                     "",
+                     false},
+        AcceptedCase{
+            "TwentyCombinatorial",
+            {"--size", "20", "--style", "c", "--coefficient", "1", "--input", "s", "--output", "m"},
+            "20 C 1 S M.EDN",
+            "",
+            false},
+        AcceptedCase{"TwentyAboveItsRange",
+                     {"--size", "20", "--coefficient", "524288", "--input", "s", "--output", "m"},
+                     "20 R 524288 S M.EDN M21",
+                     "",
+                     false},
+        AcceptedCase{"WidthsGiven",
+                     {"--size", "4", "--style", "R", "--coefficient", "-2147483648",
+                      "--coefficient-bits", "32", "--input", "s", "--output", "m"},
+                     "4 R -2147483648 S M.EDN M32",
+                     "",
+                     false},
+        AcceptedCase{"NarrowerThanTheSize",
+                     {"--size=32", "--style=c", "--coefficient=-8", "--coefficient-bits=4",
+                      "--input=u", "--output=m"},
+                     "32 C -8 U M.EDN M4",
+                     "",
+                     false},
+        AcceptedCase{"TemplateWidthGiven",
+                     {"--size", "16", "--style", "c", "--coefficient", "2147483647", "--input", "s",
+                      "--output", "m", "--coefficient-bits", "32"},
+                     "16 C 2147483647 S M.EDN M32",
+                     "",
+                     false},
+        AcceptedCase{"TemplateWidthByDefault",
+                     {"--size", "12", "--style", "r", "--coefficient", "-3", "--coefficient-bits",
+                      "12", "--input", "s", "--output", "m"},
+                     "12 R -3 S M.EDN",
+                     "",
+                     false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UsageCase {
@@ -147,13 +198,12 @@ const std::vector<std::string> kTwenty = {"--size",  "20", "--coefficient", "1",
 INSTANTIATE_TEST_SUITE_P(
     Values, UsageErrors,
     ::testing::Values(
-        UsageCase{"SizeTen", with("--size", "10"), {"--size '10'", "8, 12, 16 or 20"}},
-        UsageCase{"SizeFraction", with("--size", "8.0"), {"--size '8.0'", "8, 12, 16 or 20"}},
+        UsageCase{"SizeThree", with("--size", "3"), {"--size '3'", "from 4 to 32"}},
+        UsageCase{"SizeThirtyThree", with("--size", "33"), {"--size '33'", "from 4 to 32"}},
+        UsageCase{"SizeFraction", with("--size", "8.0"), {"--size '8.0'", "from 4 to 32"}},
         UsageCase{"StyleWord", with("--style", "comb"), {"--style 'comb'", "C or R"}},
         UsageCase{"StyleDash", with("--style", "-"), {"--style '-'", "C or R"}},
-        UsageCase{"TwentyCombinatorial",
-                  plus(kTwenty, {"--style", "c"}),
-                  {"--style 'c'", "20 bits", "register-pipelined"}},
+        UsageCase{"TwentyWord", plus(kTwenty, {"--style", "x"}), {"--style 'x'", "C or R"}},
         UsageCase{"Fraction", with("--coefficient", "1.5"), {"--coefficient '1.5'", "integer"}},
         UsageCase{"Exponent", with("--coefficient", "1e2"), {"--coefficient '1e2'", "integer"}},
         UsageCase{"ExtraText", with("--coefficient", "12abc"), {"'12abc'", "integer"}},
@@ -162,15 +212,26 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"EmptyCoefficient", with("--coefficient", ""), {"''", "integer"}},
         UsageCase{"Blank", with("--coefficient", " 5"), {"' 5'", "integer"}},
         UsageCase{"AboveRange",
-                  with("--coefficient", "128"),
-                  {"--coefficient '128'", "8 bits", "-128 to 127"}},
-        UsageCase{"BelowRange", with("--coefficient", "-129"), {"'-129'", "-128 to 127"}},
+                  with("--coefficient", "2147483648"),
+                  {"--coefficient '2147483648'", "-2147483648 to 2147483647"}},
+        UsageCase{"BelowRange",
+                  with("--coefficient", "-2147483649"),
+                  {"'-2147483649'", "-2147483648 to 2147483647"}},
         UsageCase{"FarBeyond",
                   with("--coefficient", "-99999999999999999999"),
-                  {"'-99999999999999999999'", "-128 to 127"}},
-        UsageCase{"TwentyAbove",
-                  {"--size", "20", "--coefficient", "524288", "--input", "s", "--output", "m"},
-                  {"'524288'", "20 bits", "-524288 to 524287"}},
+                  {"'-99999999999999999999'", "-2147483648 to 2147483647"}},
+        UsageCase{"WidthTooNarrow",
+                  plus(with("--coefficient", "-129"), {"--coefficient-bits", "8"}),
+                  {"--coefficient-bits '8'", "-129 needs 9 bits"}},
+        UsageCase{"WidthNone",
+                  plus(with("", ""), {"--coefficient-bits", "0"}),
+                  {"--coefficient-bits '0'", "from 1 to 32"}},
+        UsageCase{"WidthBeyond",
+                  plus(with("", ""), {"--coefficient-bits=33"}),
+                  {"--coefficient-bits '33'", "from 1 to 32"}},
+        UsageCase{"WidthWord",
+                  plus(with("", ""), {"--coefficient-bits", "wide"}),
+                  {"--coefficient-bits 'wide'", "from 1 to 32"}},
         UsageCase{"InputWord", with("--input", "signed"), {"--input 'signed'", "S or U"}},
         UsageCase{"TooLong",
                   with("--output", "abcdefghi"),
@@ -213,6 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BatchAndFlags",
                   {"--batch", "taps", "--coefficient", "3"},
                   {"--batch", "--coefficient"}},
+        UsageCase{"BatchAndWidth",
+                  {"--batch", "taps", "--coefficient-bits", "3"},
+                  {"--batch", "--coefficient-bits"}},
         UsageCase{"EmptyBatch", {"--batch="}, {"--batch", "empty"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -244,6 +308,9 @@ TEST(Batch, ReadsEveryRequestSkippingCommentsAndBlankLines) {
         "\tTAP1\t12 R 2047\tu\r\n"
         "   \n"
         "sub/tap2 20 - -524288 S\n"
+        "tap4 10 c 1000 s --coefficient-bits 16\n"
+        "tap5 8 R 1000 u\n"
+        "tap6 20 c 7 S --coefficient-bits=20  # generated: no 20-bit template is C\n"
         "tap3 20 r 0 u";  // no line end at the last line
     const auto parsed = parseBatch(text, "taps.txt");
     ASSERT_TRUE(std::holds_alternative<std::vector<NetlistOrder>>(parsed))
@@ -252,9 +319,10 @@ TEST(Batch, ReadsEveryRequestSkippingCommentsAndBlankLines) {
     for (const NetlistOrder& order : std::get<std::vector<NetlistOrder>>(parsed)) {
         described.push_back(describe(order));
     }
-    EXPECT_EQ(described,
-              (std::vector<std::string>{"8 C -128 S TAP0.EDN", "12 R 2047 U TAP1.EDN",
-                                        "20 R -524288 S sub/TAP2.EDN", "20 R 0 U TAP3.EDN"}));
+    EXPECT_EQ(described, (std::vector<std::string>{
+                             "8 C -128 S TAP0.EDN", "12 R 2047 U TAP1.EDN",
+                             "20 R -524288 S sub/TAP2.EDN", "10 C 1000 S TAP4.EDN M16",
+                             "8 R 1000 U TAP5.EDN M11", "20 C 7 S TAP6.EDN", "20 R 0 U TAP3.EDN"}));
 }
 
 TEST(Batch, RefusesTheFirstBadLineByNumber) {
@@ -266,12 +334,18 @@ TEST(Batch, RefusesTheFirstBadLineByNumber) {
         {"a 8 c 1\n", "taps.txt:1: expected NAME SIZE STYLE K INPUT, found 4 fields"},
         {"# c\n\na 8 c 1 s x\n", "taps.txt:3: expected NAME SIZE STYLE K INPUT, found 6 fields"},
         {"a 8 c 1 s\nb\n", "taps.txt:2: expected NAME SIZE STYLE K INPUT, found 1 field"},
-        {"a 10 c 1 s", "taps.txt:1: size '10': the operand size must be 8, 12, 16 or 20"},
+        {"a 8 c 1 s 16", "taps.txt:1: expected NAME SIZE STYLE K INPUT, found 6 fields"},
+        {"a 3 c 1 s", "taps.txt:1: size '3': the operand size must be from 4 to 32 bits"},
         {"a 8 - 1 s", "taps.txt:1: style '-': the style must be C or R"},
-        {"a 20 c 1 s", "taps.txt:1: style 'c': 20 bits are always register-pipelined (R)"},
         {"a 8 c 1.5 s", "taps.txt:1: coefficient '1.5': not a decimal integer"},
-        {"a 12 c 2048 s",
-         "taps.txt:1: coefficient '2048': out of range for 12 bits (-2048 to 2047)"},
+        {"a 12 c 2147483648 s",
+         "taps.txt:1: coefficient '2147483648': out of range (-2147483648 to 2147483647)"},
+        {"a 12 c 2048 s --coefficient-bits 12",
+         "taps.txt:1: --coefficient-bits '12': the coefficient 2048 needs 13 bits"},
+        {"a 12 c 1 s --coefficient-bits", "taps.txt:1: option --coefficient-bits needs a value"},
+        {"a 12 c 1 s --size 8", "taps.txt:1: unknown option '--size'"},
+        {"a 12 c 1 s --coefficient-bits 4 --coefficient-bits 5",
+         "taps.txt:1: option --coefficient-bits given twice"},
         {"a 8 c 1 x", "taps.txt:1: input 'x': the input must be S or U"},
         {"is 8 c 1 s", "taps.txt:1: name 'is': IS is a reserved word of VHDL"},
         {"m 8 c 1 s\n\nM 12 r 2 u\n",

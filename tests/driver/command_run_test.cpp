@@ -204,18 +204,18 @@ std::vector<std::string> request(std::vector<std::string> more) {
 INSTANTIATE_TEST_SUITE_P(
     Table, UsageErrorRun,
     ::testing::Values(
-        UsageCase{"CoefficientRange",
-                  {"--size", "12", "--style", "r", "--coefficient", "4000", "--input", "s",
-                   "--output", "test"},
-                  {"--coefficient '4000'", "12 bits", "-2048 to 2047"}},
+        UsageCase{"CoefficientWidth",
+                  {"--size", "12", "--style", "r", "--coefficient", "4000", "--coefficient-bits",
+                   "12", "--input", "s", "--output", "test"},
+                  {"--coefficient-bits '12'", "4000 needs 13 bits"}},
         UsageCase{"CoefficientFraction",
                   {"--size=8", "--style=c", "--coefficient=2.5", "--input=s", "--output=test"},
                   {"--coefficient '2.5'", "integer"}},
-        UsageCase{"SizeWord", {"--size", "eight"}, {"--size 'eight'", "8, 12, 16 or 20"}},
-        UsageCase{"TwentyCombinatorial",
-                  {"--size", "20", "--style", "C", "--coefficient", "1", "--input", "s", "--output",
-                   "test"},
-                  {"--style 'C'", "register-pipelined"}},
+        UsageCase{"SizeWord", {"--size", "eight"}, {"--size 'eight'", "from 4 to 32"}},
+        UsageCase{"CoefficientBeyondAWord",
+                  {"--size", "20", "--style", "C", "--coefficient", "4294967296", "--input", "s",
+                   "--output", "test"},
+                  {"--coefficient '4294967296'", "-2147483648 to 2147483647"}},
         UsageCase{"NotAnIdentifier",
                   {"--size", "8", "--style", "c", "--coefficient", "1", "--input", "s", "--output",
                    "my-file"},
@@ -269,9 +269,10 @@ TEST(HelpAndVersion, GoToStandardOutput) {
 TEST(HelpAndVersion, ManualAndReadmeNameTheSameOptions) {
     TempDir folder;
     const std::set<std::string> help = optionsIn(runCli(folder.path(), {"--help"}).out);
-    EXPECT_EQ(help, (std::set<std::string>{"--size", "--style", "--coefficient", "--input",
-                                           "--output", "--directory", "-C", "--batch", "--quiet",
-                                           "-q", "--help", "-h", "--version", "-V"}));
+    EXPECT_EQ(help,
+              (std::set<std::string>{"--size", "--style", "--coefficient", "--coefficient-bits",
+                                     "--input", "--output", "--directory", "-C", "--batch",
+                                     "--quiet", "-q", "--help", "-h", "--version", "-V"}));
 
     const std::string optionsSection = manualSection("coefgen.1", "OPTIONS");
     ASSERT_FALSE(optionsSection.empty());
@@ -461,7 +462,7 @@ TEST(Batch, EveryTemplateProvedByEdncheck) {
 // A bad line anywhere, or a name given twice: nothing is written at all.
 TEST(Batch, BadLineWritesNothing) {
     TempDir folder;
-    writeFile(folder / "bad.txt", "a 8 c 1 s\nb 8 c 1 s\n\nc 16 r 40000 s\n");
+    writeFile(folder / "bad.txt", "a 8 c 1 s\nb 8 c 1 s\n\nc 16 r 40000 s --coefficient-bits 16\n");
     writeFile(folder / "twice.txt", "a 8 c 1 s\nsub/A 12 c 1 s\n");
     fs::create_directory(folder / "sub");
     const auto before = folderSnapshot(folder.path());
@@ -469,8 +470,8 @@ TEST(Batch, BadLineWritesNothing) {
     const CliRun bad = runCli(folder.path(), {"--batch", "bad.txt"});
     EXPECT_EQ(bad.exitStatus, 2);
     EXPECT_EQ(bad.err,
-              "coefgen: bad.txt:4: coefficient '40000': out of range for 16 bits "
-              "(-32768 to 32767)\n");
+              "coefgen: bad.txt:4: --coefficient-bits '16': the coefficient 40000 needs 17 "
+              "bits\n");
     const CliRun twice = runCli(folder.path(), {"--batch", "twice.txt"});
     EXPECT_EQ(twice.exitStatus, 2);
     EXPECT_EQ(twice.err,
@@ -662,8 +663,8 @@ TEST(AtATerminal, FlagsAskNothing) {
     EXPECT_NE(session.output().find("component SCALE is"), std::string::npos);
     EXPECT_TRUE(fs::exists(folder / "SCALE.EDN"));
 
-    PtySession wrong({binaryPath("coefgen").string(), "--size", "9"}, folder.path());
-    EXPECT_TRUE(wrong.waitFor("coefgen: --size '9'"));
+    PtySession wrong({binaryPath("coefgen").string(), "--size", "33"}, folder.path());
+    EXPECT_TRUE(wrong.waitFor("coefgen: --size '33'"));
     EXPECT_EQ(wrong.waitExit(), 2);
 }
 

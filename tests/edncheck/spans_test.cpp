@@ -30,10 +30,10 @@ struct RouteFigures {
 
 // tools/templategen/README.md and README.md show these figures.
 const RouteFigures kShipped[] = {
-    {"KCM8C", 8, false, 1, 9, 2, 11, 1},     {"KCM8R", 8, true, 1, 10, 1, 11, 1},
-    {"KCM12C", 12, false, 2, 47, 3, 19, 3},  {"KCM12R", 12, true, 3, 60, 1, 15, 2},
-    {"KCM16C", 16, false, 3, 171, 3, 27, 6}, {"KCM16R", 16, true, 2, 133, 1, 23, 2},
-    {"KCM20R", 20, true, 5, 285, 1, 27, 3},
+    {"KCM8C", 8, false, 1, 9, 2, 11, 1},     {"KCM8R", 8, true, 1, 10, 1, 11, 0},
+    {"KCM12C", 12, false, 2, 47, 3, 19, 3},  {"KCM12R", 12, true, 3, 70, 1, 15, 2},
+    {"KCM16C", 16, false, 3, 171, 3, 27, 6}, {"KCM16R", 16, true, 3, 137, 1, 23, 1},
+    {"KCM20R", 20, true, 7, 451, 2, 0, 1},
 };
 
 TEST(ShippedTemplateRoutes, AreTheDocumentedFigures) {

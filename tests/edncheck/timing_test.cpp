@@ -13,6 +13,8 @@
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/fixture_netlist.h"
 #include "edncheck/simulate.h"
+#include "generator/path_timing.h"
+#include "templategen/template_catalogue.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -294,8 +296,9 @@ TEST(TimingModel, TheReportsPromiseTheirExpectedPerformance) {
 }
 
 // The seven templates with coefficient -77 under the model; edit here when a template
-// changes. The report's promises beside them: 9ns, 165MHz (6.06 ns), 13.5ns, 138MHz
-// (7.25 ns), 15ns, 132MHz (7.58 ns), 144MHz (6.94 ns).
+// changes. The template generator's own estimate, which steers its placer, must agree. The report's
+// promises beside them: 9ns, 165MHz (6.06 ns), 13.5ns, 138MHz (7.25 ns), 15ns, 132MHz (7.58 ns),
+// 144MHz (6.94 ns).
 struct TemplateTiming {
     const char* templateName;
     int operandSize;
@@ -304,9 +307,9 @@ struct TemplateTiming {
 };
 
 const TemplateTiming kTemplateTimings[] = {
-    {"KCM8C", 8, false, 6.65},  {"KCM8R", 8, true, 6.15},     {"KCM12C", 12, false, 11.30},
-    {"KCM12R", 12, true, 6.80}, {"KCM16C", 16, false, 12.50}, {"KCM16R", 16, true, 7.60},
-    {"KCM20R", 20, true, 8.25},
+    {"KCM8C", 8, false, 6.65},  {"KCM8R", 8, true, 6.05},     {"KCM12C", 12, false, 11.30},
+    {"KCM12R", 12, true, 6.80}, {"KCM16C", 16, false, 12.60}, {"KCM16R", 16, true, 7.50},
+    {"KCM20R", 20, true, 6.85},
 };
 
 TEST(ShippedTemplateTiming, IsTheStatedFigure) {
@@ -323,6 +326,10 @@ TEST(ShippedTemplateTiming, IsTheStatedFigure) {
         EXPECT_NE(run.output.find("\ntiming: " + kind + figure + " ns"), std::string::npos)
             << t.templateName << "\n"
             << run.output;
+        const auto built = templategen::buildTemplate(t.templateName).netlist;
+        EXPECT_EQ(generator::modelFigure(built, t.operandSize / generator::kDigitBits),
+                  static_cast<int>(t.figure * 1000 + 0.5))
+            << t.templateName;
     }
 }
 

@@ -18,9 +18,19 @@ namespace {
 using test::lutNetlist;
 using test::LutNetlist;
 
-// The cost of a layout counted from nothing, by the rules the placer states.
+// The cost of a layout counted from nothing, by the rules the placer states: spans, and
+// with `timing` the routes' excess over the promise by its last measure.
 long long countedCost(const SliceGrid& grid, const PlacementUnits& units,
-                      const PlacerSettings& settings, const std::vector<int>& unitSlots) {
+                      const PlacerSettings& settings, const std::vector<int>& unitSlots,
+                      const PathTiming* timing = nullptr) {
+    long long excess = 0;
+    if (timing != nullptr) {
+        for (const TimedRoute& route : timing->routes()) {
+            const auto& driver = grid.site(siteOfSlot(unitSlots[std::max(route.driver, 0)]));
+            const auto& load = grid.site(siteOfSlot(unitSlots[std::max(route.load, 0)]));
+            excess += timingExcess(route, driver, load, *timing, grid, settings);
+        }
+    }
     long long weighted = 0;
     int largest = 0;
     for (int net : units.routedNets) {
@@ -34,7 +44,8 @@ long long countedCost(const SliceGrid& grid, const PlacementUnits& units,
         weighted += (routed.feedsAdderOperand ? settings.operandNetWeight : 1) * span;
         largest = std::max(largest, span);
     }
-    return weighted + static_cast<long long>(settings.largestSpanWeight) * largest;
+    return weighted + static_cast<long long>(settings.largestSpanWeight) * largest +
+           timingCost(excess, settings);
 }
 
 int countedBrokenRules(const SliceGrid& grid, const std::vector<int>& unitSlots) {
@@ -87,24 +98,37 @@ TEST(LayoutCost, CountsOperandNetsTwiceTheLargestSpanAndEveryBrokenRule) {
 }
 
 // Two chains and loose units on a three by four grid with one CLB unmarked, joined by
-// nets at random; thousands of random moves, each committed or reverted at random.
+// nets at random, some LUTs reading x and some driving y, and a promise so fast that every
+// timed route runs beyond it; thousands of random moves, each committed or reverted at
+// random.
 TEST(LayoutCost, StaysEqualToACountFromNothingAndRevertsWithoutATrace) {
     std::mt19937 random(16);
     LutNetlist luts = lutNetlist({5, 3}, 12);
     const int instances = static_cast<int>(luts.netlist.instances.size());
     for (int load = 0; load < instances; ++load) {
         std::vector<int> drivers;
-        for (int pin = 0; pin < 1 + static_cast<int>(random() % 4); ++pin) {
+        for (int pin = 0; pin < 1 + static_cast<int>(random() % 3); ++pin) {
             drivers.push_back(static_cast<int>(random() % instances));
         }
         luts.feed(load, drivers);
     }
-    const SliceGrid grid(readPictureMarks(
-        {"       * * *   (14 slices)", "       * * *", "       * *", "       * * *"}, 3));
+    luts.netlist.xNets = {static_cast<int>(luts.netlist.netNames.size())};
+    luts.netlist.netNames.push_back("x_0");
+    for (int load = 0; load < instances; load += 3) {
+        luts.netlist.instances[load].inputs.push_back({"I3", luts.netlist.xNets[0]});
+    }
+    for (int driver = 1; driver < instances; driver += 4) {
+        luts.netlist.yNets.push_back(luts.netlist.instances[driver].output.net);
+    }
+    const SliceGrid grid(
+        readPictureMarks({"       * * *   (14 slices)", "       * * *",
+                          "       * *     Expected performance 1ns", "       * * *"},
+                         3));
     const PlacementUnits units = readPlacementUnits(luts.netlist, luts.groups);
     PlacerSettings settings;
     settings.operandNetWeight = 3;
-    LayoutCost layout(grid, units, settings);
+    PathTiming timing(luts.netlist, units, grid.columns());
+    LayoutCost layout(grid, units, settings, &timing);
 
     std::vector<ChainPlace> places = {{1, 0, 4}, {2, 1, 4}};
     ChainOwners owners(grid);
@@ -121,6 +145,8 @@ TEST(LayoutCost, StaysEqualToACountFromNothingAndRevertsWithoutATrace) {
         slots[unit] = nextSlot++;
     }
     layout.reset(places, slots);
+    layout.measureTiming();
+    ASSERT_GT(layout.timingExcess(), 0);
 
     auto freeSlot = [&] {
         int slot;
@@ -159,7 +185,8 @@ TEST(LayoutCost, StaysEqualToACountFromNothingAndRevertsWithoutATrace) {
             }
             layout.moveChain(chain, place);
         }
-        ASSERT_EQ(layout.routeCost(), countedCost(grid, units, settings, layout.unitSlots()))
+        ASSERT_EQ(layout.routeCost(),
+                  countedCost(grid, units, settings, layout.unitSlots(), &timing))
             << title;
         ASSERT_EQ(layout.brokenRules(), countedBrokenRules(grid, layout.unitSlots())) << title;
         if (random() % 2 == 0) {

@@ -17,7 +17,7 @@ struct LutNetlist {
         Instance lut;
         lut.name = name;
         lut.cell = CellKind::kLut4;
-        lut.role = halfSum ? LutRole::kHalfSum : LutRole::kTable;
+        lut.role = halfSum ? LutRole::kFixed : LutRole::kTable;
         lut.output = {"O", static_cast<int>(netlist.netNames.size())};
         netlist.netNames.push_back(name + "_o");
         netlist.instances.push_back(lut);

@@ -107,6 +107,19 @@ TEST(Placer, PutsEveryOperandBesideItsAdderBit) {
     EXPECT_EQ(placedSpans(luts.netlist).largest, 0);
 }
 
+// Eight one-slice chains on eight CLBs: more chain layouts (16^8) than a ranking could go
+// through one by one; the ranking carries only the cheapest partial layouts on.
+TEST(Placer, RanksTheLayoutsOfManyChains) {
+    LutNetlist luts = lutNetlist({2, 2, 2, 2, 2, 2, 2, 2}, 8);
+    const PictureMarks marks =
+        readPictureMarks({"       * *   (12 slices)", "       * *", "       * *", "       * *"}, 2);
+    ASSERT_NO_THROW(placeGroups(luts.netlist, luts.groups, marks));
+    for (const auto& chain : luts.groups.chains) {
+        EXPECT_EQ(*luts.netlist.instances[chain[0].front()].site,
+                  *luts.netlist.instances[chain[1].front()].site);
+    }
+}
+
 // The settings steer the search, never the rules: another seed, a short run, one start or
 // no moves at all still give a layout that keeps the picture, and the same settings give
 // the same layout again.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/report.h"
@@ -187,6 +188,88 @@ TEST(ReportTest, OnlyExactTemplateNamesHaveABlock) {
     for (const char* name : {"KCM8r", "kcm8r", "KCM20C", "KCM8", "KCM8RX", "", "KCM24R"}) {
         EXPECT_EQ(findReportBlock(name), nullptr) << name;
     }
+}
+
+// The "*" marks of a block's picture, as (row, grid column).
+std::vector<std::pair<int, int>> marksOf(const ReportBlock& block) {
+    std::vector<std::pair<int, int>> marks;
+    for (std::size_t row = 0; row < block.pictureRows.size(); ++row) {
+        const std::string_view text = block.pictureRows[row];
+        for (int column = 1;
+             5 + 2 * static_cast<std::size_t>(column) < std::min<std::size_t>(text.size(), 22);
+             ++column) {
+            if (text[5 + 2 * column] == '*') {
+                marks.push_back({static_cast<int>(row) + 1, column});
+            }
+        }
+    }
+    std::sort(marks.begin(), marks.end());
+    return marks;
+}
+
+// Drawn from their marks and figures, the pictures of the templates come out as shipped,
+// but for the odd blank or capital some of the shipped ones have.
+TEST(DrawnPicture, IsTheShippedPictureOfTheSameMarksAndFigures) {
+    struct Shipped {
+        const char* name;
+        int slices;
+        const char* performance;
+    };
+    for (const Shipped& t : {Shipped{"KCM12R", 54, "138MHz"}, Shipped{"KCM16R", 80, "132MHz"},
+                             Shipped{"KCM16C", 72, "15ns"}}) {
+        const ReportBlock& block = *findReportBlock(t.name);
+        EXPECT_EQ(drawnPicture(marksOf(block), t.slices, t.performance),
+                  std::vector<std::string>(block.pictureRows.begin(), block.pictureRows.end()))
+            << t.name;
+    }
+}
+
+TEST(DrawnPicture, HasRowsForItsTextsAndMovesThemRightOfAWidePicture) {
+    EXPECT_EQ(
+        drawnPicture({{1, 1}, {1, 2}}, 3, "300MHz"),
+        (std::vector<std::string>{"       * *             * indicates occupied CLB.", "",
+                                  "                       2 CLB (3 slices)", "",
+                                  "                       Expected performance 300MHz (-5)"}));
+    const std::vector<std::string> wide = drawnPicture({{1, 1}, {2, 8}, {6, 3}}, 4, "20.7ns");
+    ASSERT_EQ(wide.size(), 6u);
+    EXPECT_EQ(wide[0], "       *                       * indicates occupied CLB.");
+    EXPECT_EQ(wide[1], "                     *");
+    EXPECT_EQ(wide[2], "                               3 CLB (4 slices)");
+    EXPECT_EQ(wide[4], "                               Expected performance 20.7ns (-5)");
+    EXPECT_EQ(wide[5], "           *");
+}
+
+TEST(PerformanceText, RoundsTheClockDownToWholeMegahertzAndTheDelayUpToTenths) {
+    EXPECT_EQ(performanceText(6050, true), "165MHz");
+    EXPECT_EQ(performanceText(10500, true), "95MHz");
+    EXPECT_EQ(performanceText(5000, true), "200MHz");
+    EXPECT_EQ(performanceText(9000, false), "9ns");
+    EXPECT_EQ(performanceText(13450, false), "13.5ns");
+    EXPECT_EQ(performanceText(13500, false), "13.5ns");
+    EXPECT_EQ(performanceText(12401, false), "12.5ns");
+    EXPECT_EQ(performanceText(20650, false), "20.7ns");
+}
+
+TEST(ReportTest, ComponentOfAGeneratedNetlistHasItsTrueWidths) {
+    const std::vector<std::string> lines = reportLines({"       *"}, {10, 21, true}, "TAP");
+    const std::vector<std::string> expected = {
+        "",
+        "                 RPM Details",
+        "",
+        "       *",
+        "",
+        "              Connection details",
+        "",
+        "component TAP is",
+        "   port (   x: in  std_logic_vector(9 downto 0);",
+        "              clk: in  std_logic;",
+        "                y: out std_logic_vector(20 downto 0));",
+        "   end component;",
+        "",
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(reportLines({}, {32, 64, false}, "W")[7],
+              "   port (   x: in  std_logic_vector(31 downto 0);");
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+// The generator as coefgen uses it: a multiplier of any input width and coefficient,
+// generated, placed and written as an EDIF netlist, with the facts its report states.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "generator/widths.h"
+
+namespace coefgen::generator {
+
+struct GenerationRequest {
+    int inputBits = 0;        // of x: kLeastInputBits ... kMostInputBits
+    int coefficientBits = 0;  // 1 ... kMostCoefficientBits; y has inputBits + this many
+    bool pipelined = false;
+    std::int64_t coefficient = 0;  // held by coefficientBits in two's complement
+    bool signedInput = true;
+};
+
+struct GeneratedMultiplier {
+    std::string edifText;  // the netlist file, CR LF line ends
+    int outputBits = 0;    // of y
+    int stages = 0;        // DFFs on every path from x to y; 0 when combinatorial
+    std::vector<std::pair<int, int>> occupiedClbs;  // row, grid column; in order
+    int slices = 0;                                 // in use
+    // Under the device model at grade -5, in ps: the clock period when pipelined, the
+    // delay from x to y when combinatorial.
+    int timing = 0;
+};
+
+// The multiplier for the request, its design cell named `designName` (an EDIF
+// identifier). Throws std::invalid_argument for a width out of range or a coefficient
+// that its width does not hold.
+GeneratedMultiplier generateMultiplier(const GenerationRequest& request,
+                                       std::string_view designName);
+
+}  // namespace coefgen::generator

@@ -1,0 +1,317 @@
+// Generated multipliers through the real program: every request of a table written by
+// coefgen, its file read back as edncheck reads EDIF, and there shown to compute x * K in
+// both modes, to cross the stage count of registers on every path, to keep the slice
+// and carry rules, and to be what its report says (the marks, the CLB and slice figures,
+// the timing under the device model, the component's widths).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "edncheck/design.h"
+#include "edncheck/edif_reader.h"
+#include "generator/model_checks.h"
+#include "generator/model_timing.h"
+#include "report/report.h"
+#include "support/process.h"
+
+namespace coefgen {
+namespace {
+
+using generator::CellKind;
+using generator::Instance;
+using generator::MultiplierNetlist;
+
+struct Request {
+    int inputBits;
+    std::int64_t coefficient;
+    bool signedInput;
+    bool pipelined;
+    int coefficientBits = 0;  // 0: the default
+};
+
+void PrintTo(const Request& r, std::ostream* out) {
+    *out << r.inputBits << (r.pipelined ? "R " : "C ") << r.coefficient
+         << (r.signedInput ? " S" : " U");
+}
+
+// The netlist's design read back into the generator's model, its instances in driving
+// order, with the stage count its report states.
+MultiplierNetlist readBack(const std::string& edifText, int stages) {
+    std::vector<std::string> failures;
+    const edncheck::Design design = edncheck::readDesign(edncheck::parseEdif(edifText), failures);
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    MultiplierNetlist model;
+    model.designName = design.cellName;
+    model.stages = stages;
+    for (const edncheck::Net& net : design.nets) {
+        model.netNames.push_back(net.name);
+    }
+    std::vector<std::vector<int>> pinNet(design.instances.size());
+    for (std::size_t i = 0; i < design.instances.size(); ++i) {
+        pinNet[i].assign(edncheck::pinoutOf(design.instances[i].kind).pins.size(), -1);
+    }
+    std::map<std::string, std::vector<int>> portNets;
+    for (const edncheck::Port& port : design.ports) {
+        portNets[port.name].assign(port.width, -1);
+    }
+    for (std::size_t net = 0; net < design.nets.size(); ++net) {
+        for (const edncheck::Endpoint& end : design.nets[net].endpoints) {
+            if (end.isPort) {
+                portNets[design.ports[end.owner].name][end.pin] = static_cast<int>(net);
+            } else {
+                pinNet[end.owner][end.pin] = static_cast<int>(net);
+            }
+        }
+    }
+    model.xNets = portNets["x"];
+    model.yNets = portNets["y"];
+    model.operandSize = static_cast<int>(model.xNets.size());
+    model.coefficientBits = static_cast<int>(model.yNets.size()) - model.operandSize;
+    model.pipelined = portNets.contains("clk");
+    model.clockNet = model.pipelined ? portNets["clk"][0] : -1;
+    std::vector<Instance> unordered;
+    for (std::size_t i = 0; i < design.instances.size(); ++i) {
+        const edncheck::Instance& read = design.instances[i];
+        const edncheck::CellPinout& pinout = edncheck::pinoutOf(read.kind);
+        Instance instance;
+        instance.name = read.name;
+        instance.cell = *read.kind;
+        for (std::size_t pin = 0; pin + 1 < pinout.pins.size(); ++pin) {
+            instance.inputs.push_back({pinout.pins[pin].name, pinNet[i][pin]});
+        }
+        instance.output = {pinout.pins.back().name, pinNet[i].back()};
+        if (const edncheck::Property* init = read.property("INIT")) {
+            instance.init = init->value;
+        }
+        if (const edncheck::Property* place = read.property("PLACE")) {
+            instance.site = device::parsePlaceText(place->value);
+        }
+        unordered.push_back(std::move(instance));
+    }
+    // Kahn's order: every driver before its loads.
+    std::vector<int> driver(model.netNames.size(), -1);
+    for (std::size_t i = 0; i < unordered.size(); ++i) {
+        driver[unordered[i].output.net] = static_cast<int>(i);
+    }
+    std::vector<bool> placed(unordered.size(), false);
+    while (model.instances.size() < unordered.size()) {
+        const std::size_t before = model.instances.size();
+        for (std::size_t i = 0; i < unordered.size(); ++i) {
+            const bool ready =
+                !placed[i] && std::all_of(unordered[i].inputs.begin(), unordered[i].inputs.end(),
+                                          [&](const generator::Pin& pin) {
+                                              return driver[pin.net] < 0 || placed[driver[pin.net]];
+                                          });
+            if (ready) {
+                placed[i] = true;
+                model.instances.push_back(unordered[i]);
+            }
+        }
+        if (model.instances.size() == before) {
+            ADD_FAILURE() << "a loop through the cells";
+            break;
+        }
+    }
+    return model;
+}
+
+// What the report printed: the marks of its picture, its two figures, its speed text,
+// the stage count of the summary, and the component's port lines.
+struct PrintedReport {
+    std::set<std::pair<int, int>> marks;
+    std::string resourceText;
+    std::string performance;
+    int stages = 0;
+    std::vector<std::string> componentLines;
+};
+
+PrintedReport readReport(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    PrintedReport report;
+    const auto at = [&](std::string_view text) {
+        return std::find(lines.begin(), lines.end(), text) - lines.begin();
+    };
+    const std::size_t first = at("                 RPM Details") + 2;
+    const std::size_t last = at("              Connection details") - 1;
+    const std::size_t textColumn = lines.at(first).find("* indicates occupied CLB.");
+    for (std::size_t row = first; row < last; ++row) {
+        const std::string& text = lines[row];
+        for (std::size_t column = 1; 5 + 2 * column < std::min(text.size(), textColumn); ++column) {
+            if (text[5 + 2 * column] == '*') {
+                report.marks.insert({static_cast<int>(row - first) + 1, static_cast<int>(column)});
+            }
+        }
+    }
+    report.resourceText = lines.at(first + 2).substr(textColumn);
+    const std::string lead = "Expected performance ";
+    const std::string speed = lines.at(first + 4).substr(textColumn + lead.size());
+    report.performance = speed.substr(0, speed.find(" (-5)"));
+    for (const std::string& line : lines) {
+        if (line.starts_with("The module is pipelined using ")) {
+            report.stages = std::stoi(line.substr(30));
+        }
+    }
+    for (std::size_t line = at("              Connection details") + 2; line < lines.size();
+         ++line) {
+        report.componentLines.push_back(lines[line]);
+        if (lines[line] == "   end component;") {
+            break;
+        }
+    }
+    return report;
+}
+
+std::vector<std::string> argumentsOf(const Request& r) {
+    std::vector<std::string> arguments = {test::binaryPath("coefgen").string(),
+                                          "--size",
+                                          std::to_string(r.inputBits),
+                                          "--style",
+                                          r.pipelined ? "R" : "C",
+                                          "--coefficient",
+                                          std::to_string(r.coefficient),
+                                          "--input",
+                                          r.signedInput ? "S" : "U",
+                                          "--output",
+                                          "gen"};
+    if (r.coefficientBits != 0) {
+        arguments.push_back("--coefficient-bits=" + std::to_string(r.coefficientBits));
+    }
+    return arguments;
+}
+
+// Every x up to 16 bits; the sample of the model checks beyond.
+std::vector<std::uint64_t> inputsFor(int inputBits) {
+    if (inputBits > 16) {
+        return generator::test::sampleInputs(inputBits);
+    }
+    std::vector<std::uint64_t> every(std::size_t{1} << inputBits);
+    for (std::size_t x = 0; x < every.size(); ++x) {
+        every[x] = x;
+    }
+    return every;
+}
+
+class GeneratedRequest : public testing::TestWithParam<Request> {};
+
+TEST_P(GeneratedRequest, WritesANetlistThatIsWhatItsReportSays) {
+    const Request& r = GetParam();
+    test::TempDir dir;
+    test::RunOptions options;
+    options.workDir = dir.path();
+    options.mergeStandardError = false;
+    const test::RunResult run = test::runPiped(argumentsOf(r), "", options);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const PrintedReport report = readReport(run.output);
+    const std::string text = test::readFile(dir / "GEN.EDN");
+    EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1) << "CR LF line ends";
+
+    const MultiplierNetlist netlist = readBack(text, report.stages);
+    const int width = r.coefficientBits != 0
+                          ? r.coefficientBits
+                          : std::max(r.inputBits, generator::twosComplementBits(r.coefficient));
+    ASSERT_EQ(netlist.operandSize, r.inputBits);
+    ASSERT_EQ(netlist.coefficientBits, width);
+    EXPECT_EQ(netlist.pipelined, r.pipelined);
+    EXPECT_TRUE(generator::test::multiplies(netlist, {r.coefficient, r.signedInput},
+                                            inputsFor(r.inputBits)));
+    EXPECT_TRUE(generator::test::crossesTheStageCount(netlist)) << "stages " << report.stages;
+    EXPECT_TRUE(generator::test::keepsTheSliceAndCarryRules(netlist));
+
+    EXPECT_EQ(report.marks, generator::test::occupiedClbs(netlist));
+    EXPECT_EQ(report.resourceText, std::to_string(report.marks.size()) + " CLB (" +
+                                       std::to_string(generator::test::slicesInUse(netlist)) +
+                                       " slices)");
+    int pictureWidth = 0;
+    for (const auto& [row, column] : report.marks) {
+        pictureWidth = std::max(pictureWidth, column);
+    }
+    const int figure =
+        timing::analyseTiming(generator::timingViewOf(netlist, pictureWidth)).figure();
+    EXPECT_EQ(report.performance, performanceText(figure, r.pipelined));
+    const std::vector<std::string> component =
+        reportLines({}, {r.inputBits, r.inputBits + width, r.pipelined}, "GEN");
+    EXPECT_EQ(report.componentLines,
+              std::vector<std::string>(component.begin() + 6, component.end() - 1));
+}
+
+// Per input width: 0, +-1, a power of two, the extremes of a 32-bit word, and a random
+// coefficient, each in another mode and style so that every width meets all four.
+std::vector<Request> requestsOf(const std::vector<int>& widths) {
+    std::vector<Request> requests;
+    std::mt19937 random(18);
+    for (int bits : widths) {
+        const std::vector<std::int64_t> coefficients = {0,
+                                                        1,
+                                                        -1,
+                                                        std::int64_t{1} << (bits / 2),
+                                                        -2147483648LL,
+                                                        2147483647LL,
+                                                        static_cast<std::int32_t>(random())};
+        for (std::size_t k = 0; k < coefficients.size(); ++k) {
+            requests.push_back({bits, coefficients[k], k % 2 == 0, (k / 2) % 2 == 1});
+        }
+    }
+    return requests;
+}
+
+#ifndef COEFGEN_WIDE_CASES
+// A batch of a template's line and a generated one: both written, and only the generated
+// one's report starts with the summary of its request, with its widths.
+TEST(GeneratedBatch, SummarisesTheGeneratedNetlistAlone) {
+    test::TempDir dir;
+    test::writeFile(dir / "taps.txt", "std 8 c 100 s\nwide 10 r 1000 u --coefficient-bits 12\n");
+    test::RunOptions options;
+    options.workDir = dir.path();
+    options.mergeStandardError = false;
+    const test::RunResult run =
+        test::runPiped({test::binaryPath("coefgen").string(), "--batch", "taps.txt"}, "", options);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(dir / "STD.EDN"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "WIDE.EDN"));
+    const std::string summary = "            Multiplier requested\n";
+    const std::size_t first = run.output.find(summary);
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(summary, first + 1), std::string::npos) << run.output;
+    EXPECT_GT(first, run.output.find("component STD is")) << "the template's report comes first";
+    EXPECT_NE(run.output.find("A 10 bit 2's complement multiplication by  1000 \n"
+                              "where the input data is treated as an unsigned positive integer "
+                              "value.\n"
+                              "The module is pipelined using 3 stages.\n"
+                              "The coefficient is made for 12 bits, the product for 22.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("                y: out std_logic_vector(21 downto 0));"),
+              std::string::npos);
+}
+#endif
+
+#ifdef COEFGEN_WIDE_CASES
+INSTANTIATE_TEST_SUITE_P(Wide, GeneratedRequest, testing::ValuesIn(requestsOf({24, 32})));
+#else
+INSTANTIATE_TEST_SUITE_P(Widths, GeneratedRequest,
+                         testing::ValuesIn(requestsOf({4, 5, 7, 10, 13})));
+// 1000 at 8 bits (11 bits of coefficient), one of the seven's sizes with a width of its
+// own, and a width given narrower than the input.
+INSTANTIATE_TEST_SUITE_P(Chosen, GeneratedRequest,
+                         testing::Values(Request{8, 1000, true, false},
+                                         Request{8, 1000, false, true},
+                                         Request{20, -77, true, false},
+                                         Request{12, 5, false, true, 24},
+                                         Request{16, -3, true, false, 3}));
+#endif
+
+}  // namespace
+}  // namespace coefgen
