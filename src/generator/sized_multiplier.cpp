@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "generator/placement_units.h"
@@ -192,24 +191,34 @@ Architecture signedDigitForm(std::string_view designName, const SizedRequest& re
         product, productBits(request.inputBits, request.coefficient, request.signedInput), stage);
 }
 
-// What the choice weighs, the least first: LUT4, then slices, then stages.
-std::tuple<int, int, int> costOf(const Architecture& architecture) {
-    int luts = 0;
-    for (const Instance& instance : architecture.netlist.instances) {
-        luts += instance.cell == CellKind::kLut4 ? 1 : 0;
-    }
-    const int slices = readPlacementUnits(architecture.netlist, architecture.groups).fewestSlices();
-    return {luts, slices, architecture.netlist.stages};
+// The variants of a form in the order of the choice.
+std::vector<Architecture> ranked(std::vector<Architecture> candidates) {
+    std::stable_sort(
+        candidates.begin(), candidates.end(), [](const Architecture& a, const Architecture& b) {
+            const SizedCost costA = costOf(a);
+            const SizedCost costB = costOf(b);
+            return costA != costB ? costA < costB : a.netlist.stages < b.netlist.stages;
+        });
+    return candidates;
 }
 
-Architecture cheapest(std::vector<Architecture> candidates) {
-    std::size_t best = 0;
-    for (std::size_t k = 1; k < candidates.size(); ++k) {
-        if (costOf(candidates[k]) < costOf(candidates[best])) {
-            best = k;
-        }
+std::vector<Architecture> variantsOf(std::string_view designName, const SizedRequest& request,
+                                     SizedForm form) {
+    std::vector<Architecture> variants;
+    if (form == SizedForm::kTables) {
+        variants.push_back(TableForm(designName, request, kDigitBits).build(true));
+        variants.push_back(TableForm(designName, request, kDigitBits).build(false));
+        // Three-bit tables fold into the adder bits that add them to the running sum, one
+        // input each; a first digit of one bit is wires alone.
+        variants.push_back(TableForm(designName, request, 3, 1).build(false));
+        variants.push_back(TableForm(designName, request, 3).build(false));
+    } else {
+        variants.push_back(
+            signedDigitForm(designName, request, nonAdjacentForm(request.coefficient)));
+        variants.push_back(
+            signedDigitForm(designName, request, twosComplementDigits(request.coefficient)));
     }
-    return std::move(candidates[best]);
+    return variants;
 }
 
 void checkRequest(const SizedRequest& request) {
@@ -231,31 +240,29 @@ int productBits(int inputBits, std::int64_t coefficient, bool signedInput) {
     return signBitOf(times(inputRange(inputBits, signedInput), coefficient)) + 1;
 }
 
+SizedCost costOf(const Architecture& architecture) {
+    SizedCost cost;
+    for (const Instance& instance : architecture.netlist.instances) {
+        cost.luts += instance.cell == CellKind::kLut4 ? 1 : 0;
+    }
+    cost.slices = readPlacementUnits(architecture.netlist, architecture.groups).fewestSlices();
+    return cost;
+}
+
 Architecture buildSizedForm(std::string_view designName, const SizedRequest& request,
                             SizedForm form) {
     checkRequest(request);
-    std::vector<Architecture> variants;
-    if (form == SizedForm::kTables) {
-        variants.push_back(TableForm(designName, request, kDigitBits).build(true));
-        variants.push_back(TableForm(designName, request, kDigitBits).build(false));
-        // Three-bit tables fold into the adder bits that add them to the running sum, one
-        // input each; a first digit of one bit is wires alone.
-        variants.push_back(TableForm(designName, request, 3, 1).build(false));
-        variants.push_back(TableForm(designName, request, 3).build(false));
-    } else {
-        variants.push_back(
-            signedDigitForm(designName, request, nonAdjacentForm(request.coefficient)));
-        variants.push_back(
-            signedDigitForm(designName, request, twosComplementDigits(request.coefficient)));
-    }
-    return cheapest(std::move(variants));
+    return std::move(ranked(variantsOf(designName, request, form)).front());
 }
 
-Architecture buildSizedArchitecture(std::string_view designName, const SizedRequest& request) {
-    std::vector<Architecture> forms;
-    forms.push_back(buildSizedForm(designName, request, SizedForm::kTables));
-    forms.push_back(buildSizedForm(designName, request, SizedForm::kSignedDigits));
-    return cheapest(std::move(forms));
+std::vector<Architecture> sizedCandidates(std::string_view designName,
+                                          const SizedRequest& request) {
+    checkRequest(request);
+    std::vector<Architecture> all = variantsOf(designName, request, SizedForm::kTables);
+    for (Architecture& variant : variantsOf(designName, request, SizedForm::kSignedDigits)) {
+        all.push_back(std::move(variant));
+    }
+    return ranked(std::move(all));
 }
 
 }  // namespace coefgen::generator

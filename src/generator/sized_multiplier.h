@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "generator/architecture.h"
 
@@ -35,8 +36,18 @@ enum class SizedForm {
 Architecture buildSizedForm(std::string_view designName, const SizedRequest& request,
                             SizedForm form);
 
-// The form of the two that needs fewer LUT4; on a tie the one of fewer slices, then of
-// fewer stages. Throws as buildSizedForm.
-Architecture buildSizedArchitecture(std::string_view designName, const SizedRequest& request);
+// What the choice between the ways of making a request weighs: LUT4 first, then the
+// fewest slices the placer can use (PlacementUnits::fewestSlices).
+struct SizedCost {
+    int luts = 0;
+    int slices = 0;
+    auto operator<=>(const SizedCost&) const = default;
+};
+SizedCost costOf(const Architecture& architecture);
+
+// Every way of the two forms to make the request (each form in a few variants), the
+// cheapest first by costOf and, among equals, the one of fewer stages; the placed period
+// is left to decide the rest. Throws as buildSizedForm.
+std::vector<Architecture> sizedCandidates(std::string_view designName, const SizedRequest& request);
 
 }  // namespace coefgen::generator

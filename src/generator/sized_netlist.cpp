@@ -31,18 +31,7 @@ bool dependsOn(unsigned truth, std::size_t inputs, std::size_t input) {
 }  // namespace
 
 int signBitOf(const ValueRange& range) {
-    int sign = 0;
-    for (std::int64_t value : {range.low, range.high}) {
-        // The bits of the magnitude below the sign: those of value, or of -value - 1.
-        std::uint64_t magnitude = static_cast<std::uint64_t>(value < 0 ? ~value : value);
-        int bits = 0;
-        while (magnitude != 0) {
-            magnitude >>= 1;
-            ++bits;
-        }
-        sign = std::max(sign, bits);
-    }
-    return sign;
+    return std::max(twosComplementBits(range.low), twosComplementBits(range.high)) - 1;
 }
 
 SizedNetlist::SizedNetlist(std::string_view designName, int inputBits, bool pipelined) {
@@ -361,7 +350,7 @@ Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueR
         for (unsigned pattern = 0; pattern < (1u << halfSum.inputs.size()); ++pattern) {
             halfSum.truth |= (valueAt(first, pattern) ^ valueAt(second, pattern)) << pattern;
         }
-        const int propagate = addLut(name + "_h" + suffix, halfSum, LutRole::kHalfSum, unit);
+        const int propagate = addLut(name + "_h" + suffix, halfSum, LutRole::kFixed, unit);
         Instance sumXor;
         sumXor.name = name + "_x" + suffix;
         sumXor.cell = CellKind::kCarryXor;

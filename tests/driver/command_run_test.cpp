@@ -269,10 +269,10 @@ TEST(HelpAndVersion, GoToStandardOutput) {
 TEST(HelpAndVersion, ManualAndReadmeNameTheSameOptions) {
     TempDir folder;
     const std::set<std::string> help = optionsIn(runCli(folder.path(), {"--help"}).out);
-    EXPECT_EQ(help,
-              (std::set<std::string>{"--size", "--style", "--coefficient", "--coefficient-bits",
-                                     "--input", "--output", "--directory", "-C", "--batch",
-                                     "--quiet", "-q", "--help", "-h", "--version", "-V"}));
+    EXPECT_EQ(help, (std::set<std::string>{"--size", "--style", "--coefficient",
+                                           "--coefficient-bits", "--fit-coefficient", "--input",
+                                           "--output", "--directory", "-C", "--batch", "--quiet",
+                                           "-q", "--help", "-h", "--version", "-V"}));
 
     const std::string optionsSection = manualSection("coefgen.1", "OPTIONS");
     ASSERT_FALSE(optionsSection.empty());

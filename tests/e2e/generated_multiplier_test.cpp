@@ -1,4 +1,5 @@
-// Generated multipliers through the real program: every request of a table written by
+// Generated multipliers through the real program, K-independent and sized to K
+// (--fit-coefficient): every request of a table written by
 // coefgen, its file read back as edncheck reads EDIF, and there shown to compute x * K in
 // both modes, to cross the stage count of registers on every path, to keep the slice
 // and carry rules, and to be what its report says (the marks, the CLB and slice figures,
@@ -20,6 +21,7 @@
 #include "edncheck/edif_reader.h"
 #include "generator/model_checks.h"
 #include "generator/model_timing.h"
+#include "generator/sized_multiplier.h"
 #include "report/report.h"
 #include "support/process.h"
 
@@ -36,11 +38,12 @@ struct Request {
     bool signedInput;
     bool pipelined;
     int coefficientBits = 0;  // 0: the default
+    bool fit = false;         // --fit-coefficient
 };
 
 void PrintTo(const Request& r, std::ostream* out) {
     *out << r.inputBits << (r.pipelined ? "R " : "C ") << r.coefficient
-         << (r.signedInput ? " S" : " U");
+         << (r.signedInput ? " S" : " U") << (r.fit ? " fitted" : "");
 }
 
 // The netlist's design read back into the generator's model, its instances in driving
@@ -70,6 +73,14 @@ MultiplierNetlist readBack(const std::string& edifText, int stages) {
             } else {
                 pinNet[end.owner][end.pin] = static_cast<int>(net);
             }
+        }
+    }
+    // A multiplier by 0 leaves x unconnected: each such bit a net of its own that no cell
+    // reads.
+    for (int& net : portNets["x"]) {
+        if (net < 0) {
+            net = static_cast<int>(model.netNames.size());
+            model.netNames.push_back("unconnected_x");
         }
     }
     model.xNets = portNets["x"];
@@ -189,6 +200,9 @@ std::vector<std::string> argumentsOf(const Request& r) {
     if (r.coefficientBits != 0) {
         arguments.push_back("--coefficient-bits=" + std::to_string(r.coefficientBits));
     }
+    if (r.fit) {
+        arguments.push_back("--fit-coefficient");
+    }
     return arguments;
 }
 
@@ -222,12 +236,25 @@ TEST_P(GeneratedRequest, WritesANetlistThatIsWhatItsReportSays) {
     const int width = r.coefficientBits != 0
                           ? r.coefficientBits
                           : std::max(r.inputBits, generator::twosComplementBits(r.coefficient));
+    // Sized to K: y as wide as the products need, and as many LUT4 as the cheapest way.
+    const int outputBits = r.fit ? generator::productBits(r.inputBits, r.coefficient, r.signedInput)
+                                 : r.inputBits + width;
     ASSERT_EQ(netlist.operandSize, r.inputBits);
-    ASSERT_EQ(netlist.coefficientBits, width);
+    ASSERT_EQ(static_cast<int>(netlist.yNets.size()), outputBits);
     EXPECT_EQ(netlist.pipelined, r.pipelined);
     EXPECT_TRUE(generator::test::multiplies(netlist, {r.coefficient, r.signedInput},
                                             inputsFor(r.inputBits)));
-    EXPECT_TRUE(generator::test::crossesTheStageCount(netlist)) << "stages " << report.stages;
+    EXPECT_TRUE(generator::test::crossesTheStageCount(
+        netlist, r.fit ? generator::test::ConstantOutputs::kAllowed
+                       : generator::test::ConstantOutputs::kRefused))
+        << "stages " << report.stages;
+    if (r.fit) {
+        const auto cheapest = generator::sizedCandidates(
+            "GEN", {r.inputBits, r.coefficient, r.signedInput, r.pipelined});
+        EXPECT_EQ(std::count_if(netlist.instances.begin(), netlist.instances.end(),
+                                [](const Instance& i) { return i.cell == CellKind::kLut4; }),
+                  generator::costOf(cheapest.front()).luts);
+    }
     EXPECT_TRUE(generator::test::keepsTheSliceAndCarryRules(netlist));
 
     EXPECT_EQ(report.marks, generator::test::occupiedClbs(netlist));
@@ -242,14 +269,14 @@ TEST_P(GeneratedRequest, WritesANetlistThatIsWhatItsReportSays) {
         timing::analyseTiming(generator::timingViewOf(netlist, pictureWidth)).figure();
     EXPECT_EQ(report.performance, performanceText(figure, r.pipelined));
     const std::vector<std::string> component =
-        reportLines({}, {r.inputBits, r.inputBits + width, r.pipelined}, "GEN");
+        reportLines({}, {r.inputBits, outputBits, r.pipelined}, "GEN");
     EXPECT_EQ(report.componentLines,
               std::vector<std::string>(component.begin() + 6, component.end() - 1));
 }
 
 // Per input width: 0, +-1, a power of two, the extremes of a 32-bit word, and a random
 // coefficient, each in another mode and style so that every width meets all four.
-std::vector<Request> requestsOf(const std::vector<int>& widths) {
+std::vector<Request> requestsOf(const std::vector<int>& widths, bool fit = false) {
     std::vector<Request> requests;
     std::mt19937 random(18);
     for (int bits : widths) {
@@ -261,7 +288,7 @@ std::vector<Request> requestsOf(const std::vector<int>& widths) {
                                                         2147483647LL,
                                                         static_cast<std::int32_t>(random())};
         for (std::size_t k = 0; k < coefficients.size(); ++k) {
-            requests.push_back({bits, coefficients[k], k % 2 == 0, (k / 2) % 2 == 1});
+            requests.push_back({bits, coefficients[k], k % 2 == 0, (k / 2) % 2 == 1, 0, fit});
         }
     }
     return requests;
@@ -300,6 +327,8 @@ TEST(GeneratedBatch, SummarisesTheGeneratedNetlistAlone) {
 
 #ifdef COEFGEN_WIDE_CASES
 INSTANTIATE_TEST_SUITE_P(Wide, GeneratedRequest, testing::ValuesIn(requestsOf({24, 32})));
+INSTANTIATE_TEST_SUITE_P(WideFitted, GeneratedRequest,
+                         testing::ValuesIn(requestsOf({24, 32}, true)));
 #else
 INSTANTIATE_TEST_SUITE_P(Widths, GeneratedRequest,
                          testing::ValuesIn(requestsOf({4, 5, 7, 10, 13})));
@@ -311,6 +340,13 @@ INSTANTIATE_TEST_SUITE_P(Chosen, GeneratedRequest,
                                          Request{20, -77, true, false},
                                          Request{12, 5, false, true, 24},
                                          Request{16, -3, true, false, 3}));
+// Sized to K with --fit-coefficient: the same widths and coefficients, and one of the
+// seven's requests, which is then generated too.
+INSTANTIATE_TEST_SUITE_P(Fitted, GeneratedRequest,
+                         testing::ValuesIn(requestsOf({4, 5, 7, 10, 13}, true)));
+INSTANTIATE_TEST_SUITE_P(FittedChosen, GeneratedRequest,
+                         testing::Values(Request{16, -77, true, true, 0, true},
+                                         Request{8, 1000, false, false, 0, true}));
 #endif
 
 }  // namespace

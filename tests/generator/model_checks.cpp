@@ -261,13 +261,15 @@ std::vector<std::uint64_t> sampleInputs(int inputBits) {
         }
         const device::SliceSite& to = *instance.site;
         for (const Pin& pin : instance.inputs) {
-            const Instance* from = driver.at(pin.net);
+            // A bit of x drives a carry mux's DI in a multiplier sized to its coefficient.
+            const auto found = driver.find(pin.net);
+            const Instance* from = found != driver.end() ? found->second : nullptr;
             if ((pin.name == "S" || pin.name == "LI") &&
-                (from->cell != CellKind::kLut4 || *from->site != to)) {
+                (from == nullptr || from->cell != CellKind::kLut4 || *from->site != to)) {
                 return ::testing::AssertionFailure()
                        << instance.name << "." << pin.name << " not from a LUT4 of its slice";
             }
-            if (pin.name != "CI" || from->cell != CellKind::kCarryMux) {
+            if (pin.name != "CI" || from == nullptr || from->cell != CellKind::kCarryMux) {
                 continue;
             }
             const device::SliceSite& source = *from->site;

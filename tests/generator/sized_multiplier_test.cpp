@@ -40,6 +40,7 @@ std::vector<std::uint64_t> inputsOf(int bits) {
     return inputs;
 }
 
+#ifndef COEFGEN_WIDE_CASES
 TEST(SignedDigits, EveryFormSumsToItsValueAndTheNonAdjacentOneHasNoNeighbours) {
     std::mt19937_64 random(18);
     std::vector<std::int64_t> values = {0, 1, -1, 3, -3, 5, -77, 12345, 0x55555555, -0x7FFFFFFF};
@@ -91,6 +92,77 @@ TEST(ProductBits, AreTheFewestTwosComplementBitsOfEveryProduct) {
             << c.inputBits << " " << c.coefficient << (c.signedInput ? " S" : " U");
     }
 }
+
+// The LUT4 of the way coefgen takes, against the K-independent multiplier of the same
+// request (buildArchitecture, the tables filled for K) and against yosys 0.23
+// `synth_ice40` of `assign y = x * K;` with y of the same width (SB_LUT4 counted; with y
+// of 2N bits yosys makes 47, 143 and 198 of x 3, -77 and 12345 at 16 bits).
+TEST(SizedLutCounts, AreHeldForTheConstantsThatNeedFewest) {
+    struct Case {
+        int inputBits;
+        std::int64_t coefficient;
+        bool signedInput;
+        int luts;
+        int chains;
+        int independentLuts;
+        int yosysLuts;
+    };
+    const std::vector<Case> cases = {
+        {16, 0, true, 0, 0, 144, 0},         // y = 0 on one bit
+        {16, 1, true, 0, 0, 144, 0},         // wires
+        {16, 1, false, 0, 0, 144, 0},        // wires, and a 0 sign bit
+        {16, 4096, true, 0, 0, 144, 0},      // wires
+        {4, 2, false, 0, 0, 8, 0},           // wires
+        {16, -1, true, 17, 1, 144, 32},      // one negating chain
+        {16, -32768, true, 17, 1, 144, 32},  // the same, shifted
+        {16, 3, true, 17, 1, 144, 46},       // x + 2x: one adder
+        {16, 5, true, 17, 1, 144, 45},
+        {16, -77, true, 51, 3, 144, 141},
+        {16, 12345, true, 64, 4, 144, 197},
+        {8, 1000, true, 16, 2, 45, 70},
+        {32, -(std::int64_t{1} << 31), true, 33, 1, 560, 64},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.inputBits) + " x " +
+                                 std::to_string(c.coefficient) + (c.signedInput ? " S" : " U");
+        const std::vector<Architecture> ways =
+            sizedCandidates("MULT", {c.inputBits, c.coefficient, c.signedInput, false});
+        EXPECT_EQ(costOf(ways.front()).luts, c.luts) << what;
+        EXPECT_EQ(static_cast<int>(ways.front().groups.chains.size()), c.chains) << what;
+        EXPECT_LE(c.luts, c.yosysLuts) << what;
+        const int width = std::max(c.inputBits, twosComplementBits(c.coefficient));
+        const Architecture independent = buildArchitecture(
+            "MULT", {c.inputBits, width, false}, TableContents{c.coefficient, c.signedInput});
+        EXPECT_EQ(countOf(independent.netlist, CellKind::kLut4), c.independentLuts) << what;
+    }
+}
+
+// The way coefgen takes never needs more LUT4 than the K-independent multiplier; every
+// way of both forms is listed, the cheapest first.
+TEST(SizedLutCounts, NeverExceedTheIndependentMultiplier) {
+    std::mt19937_64 random(7);
+    for (int k = 0; k < 60; ++k) {
+        const int bits = 4 + static_cast<int>(random() % 29);
+        const int width = 1 + static_cast<int>(random() % 32);
+        const std::int64_t coefficient =
+            static_cast<std::int64_t>(random() << (64 - width)) >> (64 - width);
+        const bool signedInput = random() % 2 == 0;
+        const bool pipelined = random() % 2 == 0;
+        const std::vector<Architecture> ways =
+            sizedCandidates("MULT", {bits, coefficient, signedInput, pipelined});
+        ASSERT_EQ(ways.size(), 6u);
+        for (std::size_t way = 1; way < ways.size(); ++way) {
+            EXPECT_LE(costOf(ways[way - 1]), costOf(ways[way]));
+        }
+        const Architecture independent = buildArchitecture(
+            "MULT", {bits, std::max(bits, twosComplementBits(coefficient)), pipelined},
+            TableContents{coefficient, signedInput});
+        EXPECT_LE(costOf(ways.front()).luts, countOf(independent.netlist, CellKind::kLut4))
+            << bits << " x " << coefficient;
+    }
+}
+
+#endif
 
 struct Request {
     int inputBits;
@@ -154,8 +226,12 @@ std::string requestName(const testing::TestParamInfo<Request>& info) {
            std::to_string(k < 0 ? -k : k) + "_" + std::to_string(info.index);
 }
 
+#ifdef COEFGEN_WIDE_CASES
+INSTANTIATE_TEST_SUITE_P(Wide, SizedRequests, testing::ValuesIn(sweep({24, 32})), requestName);
+#else
 INSTANTIATE_TEST_SUITE_P(Widths, SizedRequests, testing::ValuesIn(sweep({4, 5, 7, 10, 13})),
                          requestName);
+#endif
 
 }  // namespace
 }  // namespace coefgen::generator
