@@ -302,8 +302,18 @@ Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueR
             carryKnown = false;
             carry = constantNet(carryValue);
         }
+        // Equal constant operands: the sum is the carry in and the carry out that constant,
+        // so the chain stops below; its last carry mux drives the sum bit itself.
+        if (left.constant() && right.constant() && left.value() == right.value()) {
+            const int sumNet = pipelined() ? delayed(carry, readStage + 1) : carry;
+            result.bits.push_back({Bit::Kind::kNet, sumNet, netStage_[sumNet]});
+            result.stage = std::max(result.stage, netStage_[sumNet]);
+            closeChain();
+            carryKnown = true;
+            carryValue = left.value();
+            continue;
+        }
         // A carry-chain bit: the half sum, its sum and, below the chain's top, its carry.
-        const bool ends = left.constant() && right.constant() && left.value() == right.value();
         const std::string suffix = std::to_string(bit);
         const int unit = newUnit();
         unitChained_[unit] = true;
@@ -311,7 +321,7 @@ Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueR
         // When the half sum is 0 the carry out equals either operand: a constant, a net that
         // is there anyway, or else the left one made.
         int generate = -1;
-        if (!ends && bit < last) {
+        if (bit < last) {
             if (left.constant() || (!right.constant() && isNet(left.bit))) {
                 generate = left.constant() ? constantNet(left.value()) : netAt(left.bit, readStage);
             } else if (right.constant() || (!right.inverted && isNet(right.bit))) {
@@ -369,11 +379,6 @@ Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueR
         result.bits.push_back({Bit::Kind::kNet, sumNet, netStage_[sumNet]});
         result.stage = std::max(result.stage, netStage_[sumNet]);
         chain.push_back(units_[unit]);
-        if (ends) {
-            closeChain();
-            carryKnown = true;
-            carryValue = left.value();
-        }
     }
     closeChain();
     if (signKnown) {

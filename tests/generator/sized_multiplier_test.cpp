@@ -116,6 +116,7 @@ TEST(SizedLutCounts, AreHeldForTheConstantsThatNeedFewest) {
         {16, -1, true, 17, 1, 144, 32},      // one negating chain
         {16, -32768, true, 17, 1, 144, 32},  // the same, shifted
         {16, 3, true, 17, 1, 144, 46},       // x + 2x: one adder
+        {16, 3, false, 16, 1, 144, 16},      // its top bit the last carry mux's output
         {16, 5, true, 17, 1, 144, 45},
         {16, -77, true, 51, 3, 144, 141},
         {16, 12345, true, 64, 4, 144, 197},
