@@ -25,16 +25,18 @@ constexpr std::string_view kHelpText =
     "Usage: coefgen\n"
     "       coefgen --size N [--style C|R] --coefficient K [--coefficient-bits M]\n"
     "               [--fit-coefficient] --input S|U --output NAME [--directory DIR]\n"
-    "               [--quiet]\n"
-    "       coefgen --batch FILE [--directory DIR] [--quiet]\n"
+    "               [OPTIONS]\n"
+    "       coefgen --batch FILE [--directory DIR] [OPTIONS]\n"
     "\n"
     "Writes the EDIF netlist of a constant-coefficient multiplier (KCM) for Corvana\n"
-    "FPGAs and prints its placement report and VHDL component declaration. Without\n"
-    "arguments coefgen asks its five questions on the console.\n"
+    "FPGAs and prints the summary of the request, the placement report and the VHDL\n"
+    "component declaration. Without arguments coefgen asks its five questions on\n"
+    "the console.\n"
     "\n"
     "  --size N             operand size in bits: 4 to 32\n"
-    "  --style C|R          combinatorial or register-pipelined; may be left out\n"
-    "                       at 20 bits, which are R unless C is given\n"
+    "  --style C|R          combinatorial or register-pipelined (or the words\n"
+    "                       combinatorial, pipelined); may be left out at 20\n"
+    "                       bits, which are then R\n"
     "  --coefficient K      a decimal integer from -2^31 to 2^31-1\n"
     "  --coefficient-bits M the coefficient width the netlist is made for, 1 to\n"
     "                       32 (default: N, or K's width where that is more);\n"
@@ -44,6 +46,8 @@ constexpr std::string_view kHelpText =
     "                       without it the netlist holds every K of its width\n"
     "                       in its tables, to be filled again for another K\n"
     "  --input S|U          the data input is signed (2's complement) or unsigned\n"
+    "                       (or the words signed, unsigned);\n"
+    "                       y is the 2's complement (signed) product either way\n"
     "  --output NAME        write NAME.EDN; NAME, upper-cased, names the design\n"
     "                       and the component, so it must be a VHDL identifier;\n"
     "                       at most 12 characters with .EDN and any folder\n"
@@ -53,17 +57,25 @@ constexpr std::string_view kHelpText =
     "                       wanted, separated by blanks, the style - at 20 bits\n"
     "                       for R; # starts a comment; every line is checked\n"
     "                       before any netlist is written\n"
+    "  --templates DIR      take the templates from the folder DIR only\n"
+    "  -n, --no-clobber     replace no existing netlist: one is a usage error\n"
+    "  --json               print one line of JSON for each netlist in place of\n"
+    "                       the summary and the report (see the manual)\n"
+    "  --verbose            say on standard error which template file each\n"
+    "                       netlist was written from, or that it was generated\n"
     "  -q, --quiet          print nothing when all went well\n"
     "  -h, --help           print this text and exit\n"
     "  -V, --version        print the program's name and version and exit\n"
     "\n"
     "A value follows its option after a blank or \"=\" (--size=8); letters may be of\n"
-    "either case. N of 8, 12, 16 or 20 with M = N (R at 20) is a shipped template;\n"
-    "every other multiplier is generated, placed and timed in the program.\n"
+    "either case. A batch line takes the same values. N of 8, 12, 16 or 20 with\n"
+    "M = N (R at 20) is a shipped template; every other multiplier is generated,\n"
+    "placed and timed in the program.\n"
     "The report goes to standard output, each error as one line to standard error.\n"
     "\n"
-    "Exit status: 0 written, 1 a netlist could not be written, 2 a usage error\n"
-    "(nothing written), 130 interrupted.\n";
+    "Exit status: 0 written, 1 a netlist could not be written (or the report:\n"
+    "every netlist is written all the same), 2 a usage error (nothing written),\n"
+    "130 interrupted.\n";
 
 enum Option : int {
     kSize,
@@ -75,7 +87,11 @@ enum Option : int {
     kOutput,
     kDirectory,
     kBatch,
+    kTemplates,
+    kNoClobber,
+    kJson,
     kQuiet,
+    kVerbose,
     kHelp,
     kVersion
 };
@@ -90,7 +106,11 @@ constexpr options::Option kOptions[] = {
     {kOutput, "--output", 0, true},
     {kDirectory, "--directory", 'C', true},
     {kBatch, "--batch", 0, true},
+    {kTemplates, "--templates", 0, true},
+    {kNoClobber, "--no-clobber", 'n'},
+    {kJson, "--json"},
     {kQuiet, "--quiet", 'q'},
+    {kVerbose, "--verbose"},
     {kHelp, "--help", 'h', false, true},
     {kVersion, "--version", 'V', false, true},
 };
@@ -99,6 +119,10 @@ constexpr options::Option kOptions[] = {
 std::string_view nameOf(Option option) {
     return kOptions[option].name;
 }
+
+// The styles by letter or word; the index of the pipelined one.
+constexpr options::Choice kStyleChoices[] = {{'C', "combinatorial"}, {'R', "pipelined"}};
+constexpr std::size_t kPipelinedChoice = 1;
 
 // The options a batch line may add after its five fields.
 constexpr options::Option kBatchLineOptions[] = {kOptions[kCoefficientBits],
@@ -151,7 +175,15 @@ std::optional<std::string> nameError(std::string_view label, std::string_view na
     const std::string baseName = baseNameOf(outputFileName);
     if (const auto refusal = nameRefusal(outputFileName)) {
         if (*refusal == NameRefusal::kTooLong) {
-            return valueError(label, name, outputFileName + " is longer than 12 characters");
+            std::string reason = outputFileName + " is longer than 12 characters";
+            // Only the folder makes it so: -C takes the folder, which does not count.
+            const std::size_t slash = outputFileName.find_last_of("/\\");
+            if (slash != std::string::npos && !nameRefusal(outputFileName.substr(slash + 1))) {
+                reason += "; give the folder with -C " +
+                          std::string(name.substr(0, name.find_last_of("/\\"))) +
+                          ", which does not count";
+            }
+            return valueError(label, name, reason);
         }
         if (device::isVhdlReservedWord(baseName)) {
             return valueError(label, name, baseName + " is a reserved word of VHDL");
@@ -180,14 +212,15 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
     if (!size || !isSize(*size)) {
         return valueError(labels.size, fields.size, kSizeReason);
     }
-    const std::string style = upperCase(fields.style);
-    char styleLetter = 'R';
+    const auto style = options::readChoice(kStyleChoices, fields.style);
+    Style chosenStyle = Style::kPipelined;
     if (device::isAlwaysPipelined(static_cast<int>(*size)) && !fields.hasStyle) {
         // As the dialogue makes it, which never asks.
-    } else if (style == "C" || style == "R") {
-        styleLetter = style.front();
+    } else if (style) {
+        chosenStyle = *style == kPipelinedChoice ? Style::kPipelined : Style::kCombinatorial;
     } else {
-        return valueError(labels.style, fields.style, "the style must be C or R");
+        return valueError(labels.style, fields.style,
+                          "the style must be " + options::choicesText(kStyleChoices));
     }
     const auto coefficient = readInteger(fields.coefficient);
     if (!coefficient) {
@@ -217,9 +250,10 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
         }
         width = static_cast<int>(*bits);
     }
-    const std::string input = upperCase(fields.input);
-    if (input != "S" && input != "U") {
-        return valueError(labels.input, fields.input, "the input must be S or U");
+    const auto input = options::readChoice(options::kInputChoices, fields.input);
+    if (!input) {
+        return valueError(labels.input, fields.input,
+                          "the input must be " + options::choicesText(options::kInputChoices));
     }
     NetlistOrder order;
     order.outputFileName = outputFileNameFor(fields.name);
@@ -227,9 +261,10 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
         return *error;
     }
     order.request.operandSize = static_cast<std::int16_t>(*size);
-    order.request.style = styleLetter == 'C' ? Style::kCombinatorial : Style::kPipelined;
+    order.request.style = chosenStyle;
     order.request.coefficient = static_cast<std::int32_t>(*coefficient);
-    order.request.inputMode = input == "S" ? InputMode::kSigned : InputMode::kUnsigned;
+    order.request.inputMode =
+        *input == options::kSignedChoice ? InputMode::kSigned : InputMode::kUnsigned;
     order.request.coefficientBits = static_cast<std::int16_t>(width);
     order.request.fitCoefficient = fields.fitCoefficient;
     return order;
@@ -266,11 +301,21 @@ std::variant<CommandLine, UsageError> parseCommandLine(
 
     line.action = CommandLine::Action::kGenerate;
     line.quiet = valueOf(kQuiet).has_value();
-    if (const auto directory = valueOf(kDirectory)) {
-        if (directory->empty()) {
-            return UsageError{"option --directory needs a folder, not an empty name"};
+    line.verbose = valueOf(kVerbose).has_value();
+    line.json = valueOf(kJson).has_value();
+    line.noClobber = valueOf(kNoClobber).has_value();
+    if (line.quiet && line.json) {
+        return UsageError{"--quiet prints nothing and --json a line for each netlist: one of them"};
+    }
+    for (const auto& [option, folder] :
+         {std::pair{kDirectory, &line.directory}, std::pair{kTemplates, &line.templateFolder}}) {
+        if (const auto value = valueOf(option)) {
+            if (value->empty()) {
+                return UsageError{"option " + std::string(nameOf(option)) +
+                                  " needs a folder, not an empty name"};
+            }
+            *folder = *value;
         }
-        line.directory = *directory;
     }
     constexpr Option kRequestOptions[] = {kSize,  kStyle,  kCoefficient,   kCoefficientBits,
                                           kInput, kOutput, kFitCoefficient};

@@ -21,7 +21,11 @@ struct CommandLine {
     std::vector<NetlistOrder> orders;  // kGenerate without a batch file: exactly one
     std::string batchFile;             // kGenerate from a batch: still to be read
     std::string directory;             // where the netlists go; empty: the current folder
+    std::string templateFolder;        // the only folder of templates; empty: the search
     bool quiet = false;
+    bool verbose = false;    // which template each netlist came from, on standard error
+    bool json = false;       // a JSON line for each netlist in place of the report
+    bool noClobber = false;  // an existing netlist is a usage error
 };
 
 // What is wrong with the command line, as the one line after "coefgen: ".

@@ -12,6 +12,7 @@
 #include "console/terminal.h"
 #include "driver/command_line.h"
 #include "driver/error_trap.h"
+#include "driver/json_report.h"
 #include "driver/netlist_order.h"
 #include "options/exit_status.h"
 #include "options/named_file.h"
@@ -44,6 +45,16 @@ void complain(std::string_view line) {
     writeError("coefgen: " + std::string(line) + "\n");
 }
 
+// The text on standard output, then the end: status 0, or 1 and a line saying what could
+// not be written.
+[[noreturn]] void printAndEnd(std::string_view text, std::string_view what) {
+    if (terminal::writeOut(text)) {
+        endProcess(kExitNormal);
+    }
+    complain("cannot write " + std::string(what) + " to standard output: " + std::strerror(errno));
+    endProcess(kExitFailure);
+}
+
 // A command line that asks for something wrong: its line, with the hint to --help.
 [[noreturn]] void usageError(std::string_view reason) {
     writeError(options::usageLine("coefgen", reason));
@@ -56,14 +67,15 @@ void complain(std::string_view line) {
     endProcess(kExitUsage);
 }
 
-void checkFolder(std::string_view folder) {
+// The folder of -C or --templates (`option`) exists and is a folder.
+void checkFolder(std::string_view option, std::string_view folder) {
     struct stat status {};
     if (::stat(std::string(folder).c_str(), &status) != 0) {
-        usageError("--directory " + options::quoted(folder) + ": " +
+        usageError(std::string(option) + " " + options::quoted(folder) + ": " +
                    (errno == ENOENT ? std::string("no such folder") : std::strerror(errno)));
     }
     if (!S_ISDIR(status.st_mode)) {
-        usageError("--directory " + options::quoted(folder) + ": not a folder");
+        usageError(std::string(option) + " " + options::quoted(folder) + ": not a folder");
     }
 }
 
@@ -96,6 +108,17 @@ std::optional<std::string> overwritesBatch(const NetlistOrder& order, const Comm
     return "the netlist " + path + " would be written over this batch file";
 }
 
+// With --no-clobber, the reason an order is refused when its netlist exists already (a
+// link to nowhere included).
+std::optional<std::string> clobbers(const NetlistOrder& order, const CommandLine& line) {
+    const std::string path = namesOf(order, line.directory).outputPath;
+    struct stat status {};
+    if (!line.noClobber || ::lstat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return path + " exists already, and --no-clobber keeps it";
+}
+
 // Raises as creating the netlist would when its folder is missing or no folder, before
 // anything is written.
 void checkFolderOf(const OrderNames& names) {
@@ -117,8 +140,12 @@ void checkFolderOf(const OrderNames& names) {
 }
 
 // What failed, the file, the standard message and the number, as one line.
-std::string failureLine(const RunError& failure, const OrderNames& names) {
-    const std::string& templateFileName = names.templateFileName;
+std::string failureLine(const RunError& failure, const OrderNames& names, const CommandLine& line) {
+    // As it is looked for: by its plain name, or in the folder of --templates.
+    const std::string templateFileName =
+        line.templateFolder.empty()
+            ? names.templateFileName
+            : files::pathInFolder(line.templateFolder, names.templateFileName);
     const std::string& outputPath = names.outputPath;
     std::string what;
     if (const auto* file = dynamic_cast<const files::FileFailure*>(&failure)) {
@@ -146,36 +173,63 @@ std::string failureLine(const RunError& failure, const OrderNames& names) {
            std::to_string(failure.number()) + ")";
 }
 
-// The report as the dialogue prints it after "File complete", with LF line ends; for a
-// generated netlist, which no dialogue makes, the summary of its request before it.
-std::string reportText(const NetlistOrder& order, const NetlistReport& report) {
-    std::string text;
-    if (!usesTemplate(order)) {
-        for (const std::string& line : summaryLines(order.request, report.stages)) {
-            text += line + "\n";
-        }
+// The comment set before the component in a flag run: what y holds, which the dialogue's
+// fixed report leaves unsaid for an unsigned x.
+std::string componentComment(const MultiplierRequest& request) {
+    std::string comment =
+        "-- y is the two's-complement product x * (" + std::to_string(request.coefficient) + ")";
+    if (request.inputMode == InputMode::kUnsigned) {
+        comment += ", signed even though x is unsigned";
     }
-    for (const std::string& line : report.lines) {
+    return comment;
+}
+
+// The summary as the dialogue words it, then the report as it prints it after "File
+// complete" with the comment before the component, with LF line ends.
+std::string reportText(const NetlistOrder& order, const WrittenNetlist& netlist) {
+    std::string text;
+    for (const std::string& line : summaryLines(order.request, netlist.stages)) {
+        text += line + "\n";
+    }
+    for (const std::string& line : netlist.report) {
+        if (line.starts_with("component ")) {
+            text += componentComment(order.request) + "\n";
+        }
         text += line + "\n";
     }
     return text;
 }
 
-// Writes every netlist in turn; the first failure stops the run.
+// The netlists written so far, as a batch lists them: "A.EDN, B.EDN".
+std::string listOf(const std::vector<std::string>& written) {
+    std::string list;
+    for (const std::string& path : written) {
+        list += (list.empty() ? "" : ", ") + path;
+    }
+    return list;
+}
+
+// Writes every netlist in turn; the first failure stops the run. A report that standard
+// output no longer takes stops the reports only: the netlists are the work.
 [[noreturn]] void generateAll(const std::vector<NetlistOrder>& orders, const CommandLine& line) {
     std::vector<std::string> written;
-    OrderNames names;  // of the netlist on the way, for the failure line
+    OrderNames names;     // of the netlist on the way, for the failure line
+    int reportError = 0;  // the errno that stopped the reports
+    const auto reportFailure = [&] {
+        complain("cannot write the report to standard output: " +
+                 std::string(std::strerror(reportError)));
+    };
     const auto stop = [&](int status, std::string_view what) {
         // As the dialogue's end of the run does; a failure on the way is one more line.
         closeRemainingFiles(
-            [&](const RunError& failure) { complain(failureLine(failure, names)); });
+            [&](const RunError& failure) { complain(failureLine(failure, names, line)); });
+        if (reportError != 0) {
+            reportFailure();
+        }
         if (!line.batchFile.empty()) {  // a batch also says what it had written
-            std::string list;
-            for (const std::string& path : written) {
-                list += (list.empty() ? "" : ", ") + path;
-            }
-            complain(list.empty() ? "no netlist was written before the " + std::string(what)
-                                  : "written before the " + std::string(what) + ": " + list);
+            complain(written.empty()
+                         ? "no netlist was written before the " + std::string(what)
+                         : "written before the " + std::string(what) + ": " + listOf(written));
         }
         endProcess(status);
     };
@@ -187,25 +241,36 @@ std::string reportText(const NetlistOrder& order, const NetlistReport& report) {
         }
         for (const NetlistOrder& order : orders) {
             names = namesOf(order, line.directory);
-            const NetlistReport report = writeNetlist(order, line.directory);
+            const WrittenNetlist netlist = writeNetlist(order, line.directory, line.templateFolder);
             written.push_back(names.outputPath);
-            if (!line.quiet && !terminal::writeOut(reportText(order, report))) {
-                complain("cannot write the report to standard output: " +
-                         std::string(std::strerror(errno)));
-                stop(kExitFailure, "failure");
+            if (line.verbose) {
+                complain(names.outputPath +
+                         (netlist.templatePath.empty()
+                              ? std::string(": generated, placed and timed in the program")
+                              : ": written from the template " + netlist.templatePath));
+            }
+            if (!line.quiet && reportError == 0 &&
+                !terminal::writeOut(line.json ? netlistJsonLine(order, names, netlist)
+                                              : reportText(order, netlist))) {
+                reportError = errno;
             }
             throwIfBreakRequested();
         }
     } catch (const RunError& failure) {
-        complain(failureLine(failure, names));
+        complain(failureLine(failure, names, line));
         stop(kExitFailure, "failure");
     } catch (const BreakRequest&) {
         complain("interrupted");
         stop(kExitBreak, "interruption");
     } catch (const std::exception& failure) {
         // Out of memory, and any other library failure, as the dialogue numbers them.
-        complain(failureLine(RunError(errorNumberOf(failure)), names));
+        complain(failureLine(RunError(errorNumberOf(failure)), names, line));
         stop(kExitFailure, "failure");
+    }
+    if (reportError != 0) {
+        reportFailure();
+        complain("written all the same: " + listOf(written));
+        endProcess(kExitFailure);
     }
     endProcess(kExitNormal);
 }
@@ -220,23 +285,31 @@ void runCommandLine(std::span<const std::string_view> arguments) {
     const CommandLine& line = std::get<CommandLine>(parsed);
     switch (line.action) {
         case CommandLine::Action::kHelp:
-            endProcess(terminal::writeOut(helpText()) ? kExitNormal : kExitFailure);
+            printAndEnd(helpText(), "the help");
         case CommandLine::Action::kVersion:
-            endProcess(terminal::writeOut(options::versionLine("coefgen")) ? kExitNormal
-                                                                           : kExitFailure);
+            printAndEnd(options::versionLine("coefgen"), "the version");
         case CommandLine::Action::kDialogue:
         case CommandLine::Action::kGenerate:
             break;
     }
     if (!line.directory.empty()) {
-        checkFolder(line.directory);
+        checkFolder("--directory", line.directory);
+    }
+    if (!line.templateFolder.empty()) {
+        checkFolder("--templates", line.templateFolder);
     }
     if (line.batchFile.empty()) {
+        if (const auto refusal = clobbers(line.orders.front(), line)) {
+            usageError(*refusal);
+        }
         generateAll(line.orders, line);
     }
     const options::NamedFile batchFile = readBatchFile(line.batchFile);
     auto batch = parseBatch(batchFile.text, line.batchFile, [&](const NetlistOrder& order) {
-        return overwritesBatch(order, line, batchFile);
+        if (auto refusal = overwritesBatch(order, line, batchFile)) {
+            return refusal;
+        }
+        return clobbers(order, line);
     });
     if (const auto* error = std::get_if<UsageError>(&batch)) {
         batchError(error->reason);

@@ -18,6 +18,9 @@ namespace coefgen {
 
 namespace {
 
+constexpr std::string_view kRule =
+    "----------------------------------------------------------------";  // 64
+
 // "in the range ", the lowest and the highest coefficient as number items.
 void printSignedRange(const CoefficientLimits& limits) {
     printText("in the range ");
@@ -120,11 +123,14 @@ InputMode askInputMode(std::int16_t operandSize) {
 }
 
 void printSummary(const MultiplierRequest& request) {
+    printLine(kRule);
+    printLine();
     const int stages =
         request.style == Style::kPipelined ? device::stageCount(request.operandSize) : 0;
     for (const std::string& line : summaryLines(request, stages)) {
         printLine(line);
     }
+    printLine();
 }
 
 // Asks until the name is neither too long nor, where the file name rules accept it,
@@ -152,7 +158,7 @@ void runSteps(std::string& templateFileName) {
     request.inputMode = askInputMode(request.operandSize);
     printSummary(request);
     printLine();
-    printLine(kSummaryRule);
+    printLine(kRule);
     printLine();
 
     const NetlistOrder order{request, askOutputFileName()};
@@ -163,9 +169,9 @@ void runSteps(std::string& templateFileName) {
     printLine();
     const OrderNames names = namesOf(order, {});
     templateFileName = names.templateFileName;
-    const NetlistReport report = writeNetlist(order, {});
+    const WrittenNetlist netlist = writeNetlist(order, {});
     printLine("File complete");
-    for (const std::string& line : report.lines) {
+    for (const std::string& line : netlist.report) {
         printLine(line);
     }
 }

@@ -1,7 +1,5 @@
 #include "driver/netlist_order.h"
 
-#include <algorithm>
-
 #include "console/console.h"
 #include "device/catalogue.h"
 #include "driver/names.h"
@@ -29,27 +27,34 @@ std::string_view articleFor(int operandSize) {
     return operandSize == 8 || operandSize == 11 || operandSize == 18 ? "An" : "A";
 }
 
-NetlistReport templateReport(const NetlistOrder& order, const OrderNames& names,
-                             std::string_view folder) {
-    generateNetlist(names.templateName, names.templateFileName, order.outputFileName,
-                    names.baseName, buildProductTables(order.request), folder);
-    NetlistReport report;
-    report.stages = order.request.style == Style::kPipelined
-                        ? device::stageCount(order.request.operandSize)
-                        : 0;
-    report.lines = {"", ""};
-    // Every template the program makes has its block; an unknown name prints none.
-    if (const ReportBlock* block = findReportBlock(names.templateName)) {
-        for (std::string& line : reportLines(*block, names.baseName)) {
-            report.lines.push_back(std::move(line));
-        }
+// Two blank lines, the report's lines, a blank line.
+std::vector<std::string> afterFileComplete(std::vector<std::string> report) {
+    std::vector<std::string> lines = {"", ""};
+    for (std::string& line : report) {
+        lines.push_back(std::move(line));
     }
-    report.lines.emplace_back();
-    return report;
+    lines.emplace_back();
+    return lines;
 }
 
-NetlistReport generatedReport(const NetlistOrder& order, const OrderNames& names,
-                              std::string_view folder) {
+WrittenNetlist templateNetlist(const NetlistOrder& order, const OrderNames& names,
+                               std::string_view folder, std::string_view templateFolder) {
+    WrittenNetlist written;
+    written.templatePath =
+        generateNetlist(names.templateName, names.templateFileName, order.outputFileName,
+                        names.baseName, buildProductTables(order.request), folder, templateFolder);
+    written.stages = order.request.style == Style::kPipelined
+                         ? device::stageCount(order.request.operandSize)
+                         : 0;
+    // Every template the program makes has its block; an unknown name prints none.
+    const ReportBlock* block = findReportBlock(names.templateName);
+    written.report = afterFileComplete(block != nullptr ? reportLines(*block, names.baseName)
+                                                        : std::vector<std::string>{});
+    return written;
+}
+
+WrittenNetlist generatedNetlist(const NetlistOrder& order, const OrderNames& names,
+                                std::string_view folder) {
     const MultiplierRequest& request = order.request;
     const bool pipelined = request.style == Style::kPipelined;
     const generator::GeneratedMultiplier made = generator::generateMultiplier(
@@ -63,17 +68,13 @@ NetlistReport generatedReport(const NetlistOrder& order, const OrderNames& names
         throwIfBreakRequested();
     }
     files::close(output);
-    NetlistReport report;
-    report.stages = made.stages;
-    report.lines = {"", ""};
+    WrittenNetlist written;
+    written.stages = made.stages;
     const std::vector<std::string> picture =
         drawnPicture(made.occupiedClbs, made.slices, performanceText(made.timing, pipelined));
-    for (std::string& line :
-         reportLines(picture, {request.operandSize, made.outputBits, pipelined}, names.baseName)) {
-        report.lines.push_back(std::move(line));
-    }
-    report.lines.emplace_back();
-    return report;
+    written.report = afterFileComplete(
+        reportLines(picture, {request.operandSize, made.outputBits, pipelined}, names.baseName));
+    return written;
 }
 
 }  // namespace
@@ -96,20 +97,20 @@ OrderNames namesOf(const NetlistOrder& order, std::string_view folder) {
     return names;
 }
 
-NetlistReport writeNetlist(const NetlistOrder& order, std::string_view folder) {
+WrittenNetlist writeNetlist(const NetlistOrder& order, std::string_view folder,
+                            std::string_view templateFolder) {
     const OrderNames names = namesOf(order, folder);
-    return usesTemplate(order) ? templateReport(order, names, folder)
-                               : generatedReport(order, names, folder);
+    return usesTemplate(order) ? templateNetlist(order, names, folder, templateFolder)
+                               : generatedNetlist(order, names, folder);
 }
 
 std::vector<std::string> summaryLines(const MultiplierRequest& request, int stages) {
-    std::vector<std::string> lines = {std::string(kSummaryRule), "",
-                                      "            Multiplier requested",
+    // Each number as the dialogue's number item prints it: its sign position, then a blank.
+    const auto item = [](std::int32_t value) { return numberText(value) + " "; };
+    std::vector<std::string> lines = {"            Multiplier requested",
                                       "            --------------------", ""};
-    // Number items as the console prints them: the number text and one blank.
-    lines.push_back(std::string(articleFor(request.operandSize)) + numberText(request.operandSize) +
-                    " bit 2's complement multiplication by " + numberText(request.coefficient) +
-                    " ");
+    lines.push_back(std::string(articleFor(request.operandSize)) + item(request.operandSize) +
+                    "bit 2's complement multiplication by " + item(request.coefficient));
     lines.push_back(std::string("where the input data is ") +
                     (request.inputMode == InputMode::kSigned
                          ? "also a 2's complement signed value."
@@ -128,7 +129,6 @@ std::vector<std::string> summaryLines(const MultiplierRequest& request, int stag
                         std::to_string(request.coefficientWidth()) + " bits, the product for " +
                         std::to_string(request.operandSize + request.coefficientWidth()) + ".");
     }
-    lines.emplace_back();
     return lines;
 }
 

@@ -33,27 +33,26 @@ struct OrderNames {
 // The names of the order written into `folder` (the current folder when empty).
 OrderNames namesOf(const NetlistOrder& order, std::string_view folder);
 
-// What is printed of a written netlist: the lines after "File complete", without line
-// ends (two blank lines, the placement report and component declaration, a blank line),
-// and the stage count that the request's summary states.
-struct NetlistReport {
-    int stages = 0;
-    std::vector<std::string> lines;
+// What a written netlist leaves for its report.
+struct WrittenNetlist {
+    std::string templatePath;  // the template as opened; empty for a generated netlist
+    int stages = 0;            // the stage count that the request's summary states
+    // The lines printed after "File complete", without line ends: two blank lines, the
+    // placement report and component declaration, a blank line.
+    std::vector<std::string> report;
 };
 
-// Writes the order's netlist into `folder`: a template's from the template and the tables
-// of its request, raising as generateNetlist does; any other generated and written with
-// CR LF line ends, raising as creating and writing the output file do. The report of a
-// template is its block; a generated netlist's is drawn from what it holds.
-NetlistReport writeNetlist(const NetlistOrder& order, std::string_view folder);
+// Writes the order's netlist into `folder`: a template's from the template (found in
+// `templateFolder` alone when that is given) and the tables of its request, raising as
+// generateNetlist does, its report the template's block; any other generated and written
+// with CR LF line ends, raising as creating and writing the output file do, its report
+// drawn from what the netlist holds.
+WrittenNetlist writeNetlist(const NetlistOrder& order, std::string_view folder,
+                            std::string_view templateFolder = {});
 
-// The rule that frames the request's summary.
-inline constexpr std::string_view kSummaryRule =
-    "----------------------------------------------------------------";
-
-// The request's summary as the dialogue prints it before the file name is asked for: the
-// rule, the title, the multiplication, the style with `stages`, for a generated netlist
-// the widths, and a blank line.
+// The summary of the request as the dialogue words it between its two rules, without line
+// ends: "Multiplier requested" and its underline, a blank line, the multiplication, the
+// input, the style with its `stages`, and for a generated netlist its widths.
 std::vector<std::string> summaryLines(const MultiplierRequest& request, int stages);
 
 }  // namespace coefgen

@@ -63,8 +63,17 @@ void placeInOwnRegion(MultiplierNetlist& netlist, const PlacementGroups& groups,
             ++region.sliceBudget;
         }
     }
+    // No picture promises a speed: the search aims below what the first layout gives.
+    PathTiming timing(netlist, units, static_cast<int>(region.markedRows.size()));
+    {
+        const SliceGrid first(region);
+        std::vector<device::SliceSite> sites;
+        for (int slot : start.unitSlots) {
+            sites.push_back(first.site(siteOfSlot(slot)));
+        }
+        region.promisedTime = timing.measure(sites) * settings.ownRegionTimingPercent / 100;
+    }
     const SliceGrid grid(region);
-    PathTiming timing(netlist, units, grid.columns());
     applyLayout(netlist, grid, units, searchLayoutFrom(grid, units, settings, timing, start));
 }
 

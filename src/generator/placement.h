@@ -22,9 +22,10 @@ void placeGroups(MultiplierNetlist& netlist, const PlacementGroups& groups,
 
 // Gives every instance its site as placeGroups does, in a region of its own instead of a
 // picture's marks (generator/region.h): from a first layout there, with at most as many
-// slices as that layout uses, and leaving CLBs of the region empty where it likes; the
-// picture is drawn afterwards from the CLBs it occupies. Throws std::runtime_error when the
-// groups do not fit the region, which is made to hold them.
+// slices as that layout uses, aiming at a share of its timing
+// (PlacerSettings::ownRegionTimingPercent), and leaving CLBs of the region empty where it
+// likes; the picture is drawn afterwards from the CLBs it occupies. Throws std::runtime_error when
+// the groups do not fit the region, which is made to hold them.
 void placeInOwnRegion(MultiplierNetlist& netlist, const PlacementGroups& groups,
                       const PlacerSettings& settings);
 

@@ -20,6 +20,9 @@ struct PlacerSettings {
     int timingWeight = 100;
     int timingMargin = 100;
     int timingMeasures = 20;
+    // A generated multiplier's region promises nothing: its search takes as the promise
+    // this share (in percent) of the period or delay that its first layout gives.
+    int ownRegionTimingPercent = 90;
 
     // A broken rule of the picture (an empty marked CLB, a slice over the figure) costs
     // ruleWeightEarly at first, rising to ruleWeightLate, so that the search can pass

@@ -218,10 +218,12 @@ int readFieldNumber(std::string_view field) {
     return roundHalfEven(value);
 }
 
-void generateNetlist(std::string_view templateName, std::string_view templateFileName,
-                     std::string_view outputFileName, std::string_view baseName,
-                     const ProductTables& tables, std::string_view outputFolder) {
-    files::InputFile& templateFile = files::openTemplateFile(templateFileName);
+std::string generateNetlist(std::string_view templateName, std::string_view templateFileName,
+                            std::string_view outputFileName, std::string_view baseName,
+                            const ProductTables& tables, std::string_view outputFolder,
+                            std::string_view templateFolder) {
+    files::InputFile& templateFile = files::openTemplateFile(templateFileName, templateFolder);
+    std::string templatePath = templateFile.path();
     files::OutputFile& outputFile = files::createOutputFile(outputFileName, outputFolder);
     {  // the reader hands back what it used before the template is closed
         LineReader reader(templateFile, templateName);
@@ -259,6 +261,7 @@ void generateNetlist(std::string_view templateName, std::string_view templateFil
     }
     files::close(templateFile);
     files::close(outputFile);
+    return templatePath;
 }
 
 }  // namespace coefgen

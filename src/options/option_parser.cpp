@@ -1,5 +1,7 @@
 #include "options/option_parser.h"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 
 namespace coefgen::options {
@@ -87,6 +89,33 @@ std::variant<Arguments, std::string> readArguments(std::span<const Option> table
         }
     }
     return read;
+}
+
+std::optional<std::size_t> readChoice(std::span<const Choice> choices, std::string_view value) {
+    const auto sameLetters = [](std::string_view text, std::string_view lower) {
+        return text.size() == lower.size() &&
+               std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == b;
+               });
+    };
+    for (std::size_t k = 0; k < choices.size(); ++k) {
+        const char letter = static_cast<char>(std::tolower(choices[k].letter));
+        if (sameLetters(value, std::string_view(&letter, 1)) ||
+            sameLetters(value, choices[k].word)) {
+            return k;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string choicesText(std::span<const Choice> choices) {
+    std::string letters, words;
+    for (std::size_t k = 0; k < choices.size(); ++k) {
+        const std::string_view separator = k == 0 ? "" : k + 1 == choices.size() ? " or " : ", ";
+        letters += std::string(separator) + choices[k].letter;
+        words += std::string(separator) + std::string(choices[k].word);
+    }
+    return letters + " (" + words + ")";
 }
 
 std::string quoted(std::string_view value) {

@@ -3,6 +3,8 @@
 // the line of --version.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,6 +44,23 @@ struct Arguments {
 // an option that ends the line.
 std::variant<Arguments, std::string> readArguments(std::span<const Option> table,
                                                    std::span<const std::string_view> arguments);
+
+// One of the few values an option takes, named by its letter or its word.
+struct Choice {
+    char letter;            // 'S', upper case
+    std::string_view word;  // "signed", lower case
+};
+
+// The input modes as both programs take them: S or signed, U or unsigned.
+inline constexpr Choice kInputChoices[] = {{'S', "signed"}, {'U', "unsigned"}};
+inline constexpr std::size_t kSignedChoice = 0;
+
+// The index of the choice that the value names by its letter or its word, in any case;
+// nothing for any other value.
+std::optional<std::size_t> readChoice(std::span<const Choice> choices, std::string_view value);
+
+// "S or U (signed or unsigned)", as a refusal lists the choices.
+std::string choicesText(std::span<const Choice> choices);
 
 // The value between single quotes, as every message shows a value.
 std::string quoted(std::string_view value);

@@ -249,8 +249,11 @@ void InputFile::consume(std::size_t count) {
     begin_ += std::min(count, end_ - begin_);
 }
 
-InputFile& openTemplateFile(std::string_view plainName) {
-    for (const std::string& candidate : templateCandidates(plainName)) {
+InputFile& openTemplateFile(std::string_view plainName, std::string_view onlyFolder) {
+    const std::vector<std::string> candidates =
+        onlyFolder.empty() ? templateCandidates(plainName)
+                           : std::vector<std::string>{pathInFolder(onlyFolder, plainName)};
+    for (const std::string& candidate : candidates) {
         const int fd = openThroughSignals(candidate, O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENOENT || errno == ENOTDIR) {
@@ -266,6 +269,7 @@ InputFile& openTemplateFile(std::string_view plainName) {
         auto file = std::unique_ptr<InputFile>(new InputFile(fd));
         file->device_ = status.st_dev;
         file->inode_ = status.st_ino;
+        file->path_ = candidate;
         InputFile& opened = *file;
         openFiles().emplace_back(std::move(file));
         return opened;

@@ -50,8 +50,11 @@ class InputFile {
     std::string_view buffered();
     void consume(std::size_t count);
 
+    // The path it was opened by.
+    const std::string& path() const { return path_; }
+
   private:
-    friend InputFile& openTemplateFile(std::string_view);
+    friend InputFile& openTemplateFile(std::string_view, std::string_view);
     friend OutputFile& createOutputFile(std::string_view, std::string_view);
     friend void close(InputFile&);
     friend void closeAllFiles();
@@ -65,6 +68,7 @@ class InputFile {
     // Which file it is, so that the output is never this very file.
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
+    std::string path_;
 };
 
 class OutputFile {
@@ -112,9 +116,9 @@ class OutputFile {
 
 // Looks for the template file by its plain name in the current directory, then in the
 // folder that holds the executable, then in the data folder of the prefix the program is
-// installed in, then in the configured data folder. Raises 53 when none holds it, 75
-// when it is a directory or cannot be read.
-InputFile& openTemplateFile(std::string_view plainName);
+// installed in, then in the configured data folder; in `onlyFolder` alone when that is
+// given. Raises 53 when none holds it, 75 when it is a directory or cannot be read.
+InputFile& openTemplateFile(std::string_view plainName, std::string_view onlyFolder = {});
 
 // Creates the output file, or empties it when it exists. "\" and "/" both separate
 // directories. The name is taken relative to `folder` (the current folder when empty),

@@ -96,6 +96,24 @@ INSTANTIATE_TEST_SUITE_P(
                      "20 R -524288 S M.EDN",
                      "",
                      false},
+        AcceptedCase{"Words",
+                     {"--size", "12", "--style", "Pipelined", "--coefficient", "5", "--input",
+                      "UNSIGNED", "--output", "w"},
+                     "12 R 5 U W.EDN",
+                     "",
+                     false},
+        AcceptedCase{"WordsOtherwise",
+                     {"--size", "16", "--style", "combinatorial", "--coefficient", "5", "--input",
+                      "Signed", "--output", "w"},
+                     "16 C 5 S W.EDN",
+                     "",
+                     false},
+        AcceptedCase{"TwentyPipelinedWord",
+                     {"--size", "20", "--style", "PIPELINED", "--coefficient", "5", "--input",
+                      "unsigned", "--output", "w"},
+                     "20 R 5 U W.EDN",
+                     "",
+                     false},
         AcceptedCase{"ShortQuiet",
                      {"-q", "--size", "8", "--style", "c", "--coefficient", "1", "--input", "u",
                       "--output", "q"},
@@ -208,7 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"SizeThree", with("--size", "3"), {"--size '3'", "from 4 to 32"}},
         UsageCase{"SizeThirtyThree", with("--size", "33"), {"--size '33'", "from 4 to 32"}},
         UsageCase{"SizeFraction", with("--size", "8.0"), {"--size '8.0'", "from 4 to 32"}},
-        UsageCase{"StyleWord", with("--style", "comb"), {"--style 'comb'", "C or R"}},
+        UsageCase{"StyleWordCut",
+                  with("--style", "comb"),
+                  {"--style 'comb'", "C or R (combinatorial or pipelined)"}},
+        UsageCase{"StyleOtherWord", with("--style", "registered"), {"'registered'", "C or R"}},
         UsageCase{"StyleDash", with("--style", "-"), {"--style '-'", "C or R"}},
         UsageCase{"TwentyWord", plus(kTwenty, {"--style", "x"}), {"--style 'x'", "C or R"}},
         UsageCase{"Fraction", with("--coefficient", "1.5"), {"--coefficient '1.5'", "integer"}},
@@ -242,11 +263,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"FittedWithAWidth",
                   plus(with("", ""), {"--fit-coefficient", "--coefficient-bits", "16"}),
                   {"--coefficient-bits", "--fit-coefficient", "cannot be combined"}},
-        UsageCase{"InputWord", with("--input", "signed"), {"--input 'signed'", "S or U"}},
+        UsageCase{"InputWordCut",
+                  with("--input", "sign"),
+                  {"--input 'sign'", "S or U (signed or unsigned)"}},
         UsageCase{"TooLong",
                   with("--output", "abcdefghi"),
                   {"--output 'abcdefghi'", "ABCDEFGHI.EDN", "12 characters"}},
-        UsageCase{"FolderCounts", with("--output", "sub/abcdef"), {"sub/ABCDEF.EDN", "12"}},
+        UsageCase{"FolderCounts",
+                  with("--output", "sub/abcdef"),
+                  {"sub/ABCDEF.EDN", "12", "; give the folder with -C sub, which does not count"}},
+        UsageCase{"FolderCountsBackslash",
+                  with("--output", "a/b\\abcdef"),
+                  {"a/b\\ABCDEF.EDN", "-C a/b,"}},
         UsageCase{"DigitFirst", with("--output", "1abc"), {"'1abc'", "1ABC", "VHDL identifier"}},
         UsageCase{"Blanks", with("--output", "a b"), {"'a b'", "VHDL identifier"}},
         UsageCase{"Reserved", with("--output", "end"), {"'end'", "END", "reserved word"}},
@@ -327,8 +355,10 @@ TEST(Batch, ReadsEveryRequestSkippingCommentsAndBlankLines) {
         "tap4 10 c 1000 s --coefficient-bits 16\n"
         "tap5 8 R 1000 u\n"
         "tap6 20 c 7 S --coefficient-bits=20  # generated: no 20-bit template is C\n"
-        "tap7 16 r -77 s --fit-coefficient\n"
-        "tap3 20 r 0 u";  // no line end at the last line
+        "tap3 20 r 0 u\n"
+        "tap7 8 Combinatorial 1 UNSIGNED\n"
+        "tap8 8 pipelined 1 signed\n"
+        "tap9 16 r -77 s --fit-coefficient";  // no line end at the last line
     const auto parsed = parseBatch(text, "taps.txt");
     ASSERT_TRUE(std::holds_alternative<std::vector<NetlistOrder>>(parsed))
         << std::get<UsageError>(parsed).reason;
@@ -336,11 +366,11 @@ TEST(Batch, ReadsEveryRequestSkippingCommentsAndBlankLines) {
     for (const NetlistOrder& order : std::get<std::vector<NetlistOrder>>(parsed)) {
         described.push_back(describe(order));
     }
-    EXPECT_EQ(described,
-              (std::vector<std::string>{"8 C -128 S TAP0.EDN", "12 R 2047 U TAP1.EDN",
-                                        "20 R -524288 S sub/TAP2.EDN", "10 C 1000 S TAP4.EDN M16",
-                                        "8 R 1000 U TAP5.EDN M11", "20 C 7 S TAP6.EDN",
-                                        "16 R -77 S TAP7.EDN FIT", "20 R 0 U TAP3.EDN"}));
+    EXPECT_EQ(described, (std::vector<std::string>{
+                             "8 C -128 S TAP0.EDN", "12 R 2047 U TAP1.EDN",
+                             "20 R -524288 S sub/TAP2.EDN", "10 C 1000 S TAP4.EDN M16",
+                             "8 R 1000 U TAP5.EDN M11", "20 C 7 S TAP6.EDN", "20 R 0 U TAP3.EDN",
+                             "8 C 1 U TAP7.EDN", "8 R 1 S TAP8.EDN", "16 R -77 S TAP9.EDN FIT"}));
 }
 
 TEST(Batch, RefusesTheFirstBadLineByNumber) {
@@ -354,7 +384,8 @@ TEST(Batch, RefusesTheFirstBadLineByNumber) {
         {"a 8 c 1 s\nb\n", "taps.txt:2: expected NAME SIZE STYLE K INPUT, found 1 field"},
         {"a 8 c 1 s 16", "taps.txt:1: expected NAME SIZE STYLE K INPUT, found 6 fields"},
         {"a 3 c 1 s", "taps.txt:1: size '3': the operand size must be from 4 to 32 bits"},
-        {"a 8 - 1 s", "taps.txt:1: style '-': the style must be C or R"},
+        {"a 8 - 1 s",
+         "taps.txt:1: style '-': the style must be C or R (combinatorial or pipelined)"},
         {"a 8 c 1.5 s", "taps.txt:1: coefficient '1.5': not a decimal integer"},
         {"a 12 c 2147483648 s",
          "taps.txt:1: coefficient '2147483648': out of range (-2147483648 to 2147483647)"},
@@ -368,7 +399,10 @@ TEST(Batch, RefusesTheFirstBadLineByNumber) {
          "taps.txt:1: option --coefficient-bits cannot be combined with --fit-coefficient, "
          "which sizes the netlist to K alone"},
         {"a 12 c 1 s --fit-coefficient=1", "taps.txt:1: option --fit-coefficient takes no value"},
-        {"a 8 c 1 x", "taps.txt:1: input 'x': the input must be S or U"},
+        {"a 8 c 1 x", "taps.txt:1: input 'x': the input must be S or U (signed or unsigned)"},
+        {"folder/abcdef 8 c 1 s",
+         "taps.txt:1: name 'folder/abcdef': folder/ABCDEF.EDN is longer than 12 characters; "
+         "give the folder with -C folder, which does not count"},
         {"is 8 c 1 s", "taps.txt:1: name 'is': IS is a reserved word of VHDL"},
         {"m 8 c 1 s\n\nM 12 r 2 u\n",
          "taps.txt:3: name 'M': the design M is already made on line 1"},

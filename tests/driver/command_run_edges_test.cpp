@@ -118,11 +118,24 @@ INSTANTIATE_TEST_SUITE_P(Limit, BatchFileOfSize,
 
 // ---- failures
 
-// The help and the version that cannot be printed end with status 1, never 0.
-TEST(HelpAndVersion, ThatCannotBePrintedEndWithOne) {
+// The help and the version that cannot be printed end with status 1, never 0, and one
+// line that says which text could not be written and why.
+TEST(HelpAndVersion, ThatCannotBePrintedEndWithOneAndSaySo) {
     TempDir folder;
-    for (const char* flag : {"--help", "-h", "--version", "-V"}) {
-        EXPECT_EQ(runFlags(folder.path(), {flag}, {}, "/dev/full").exitStatus, 1) << flag;
+    const struct {
+        const char* flag;
+        const char* line;
+    } cases[] = {
+        {"--help", "coefgen: cannot write the help to standard output: No space left on device\n"},
+        {"-h", "coefgen: cannot write the help to standard output: No space left on device\n"},
+        {"--version",
+         "coefgen: cannot write the version to standard output: No space left on device\n"},
+        {"-V", "coefgen: cannot write the version to standard output: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        const FlagRun run = runFlags(folder.path(), {c.flag}, {}, "/dev/full");
+        EXPECT_EQ(run.exitStatus, 1) << c.flag;
+        EXPECT_EQ(run.errors, c.line) << c.flag;
     }
 }
 
@@ -202,6 +215,30 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputFolder{"FolderEndingInASlash", {"-C", "out/"}, "out/"},
                       OutputFolder{"FolderTwoDeep", {"--directory=out/sub/"}, "out/sub/"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a report that fails midway
+
+// The second report is refused (at a known point, by the fault library): the first stays
+// printed, no later one is tried, and every netlist is written before the run ends with 1.
+TEST(BatchReport, FailingMidwayStopsNoNetlist) {
+    TempDir folder;
+    writeFile(folder / "taps.txt", "one 8 c 3 s\ntwo 8 c 5 s\nthree 8 c 7 s\n");
+    const fs::path printed = folder / "printed.txt";
+
+    const FlagRun run = runFlags(folder.path(), {"--batch", "taps.txt"},
+                                 faultEnvironment("NONE", "stdout:EIO:TWO is"), printed.string());
+
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.errors,
+              "coefgen: cannot write the report to standard output: Input/output error\n"
+              "coefgen: written all the same: ONE.EDN, TWO.EDN, THREE.EDN\n");
+    const std::string report = readFile(printed);
+    EXPECT_TRUE(contains(report, "component ONE is")) << report;
+    EXPECT_FALSE(contains(report, "component THREE is")) << report;
+    for (const char* netlist : {"ONE.EDN", "TWO.EDN", "THREE.EDN"}) {
+        EXPECT_GT(fs::file_size(folder / netlist), 1000u) << netlist;
+    }
+}
 
 // ---- Ctrl+C between two netlists
 

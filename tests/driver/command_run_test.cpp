@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -33,7 +34,7 @@ struct CliRun {
 // output (in a file outside the folder, so the folder only holds what the program
 // wrote).
 CliRun runCli(const fs::path& workDir, const std::vector<std::string>& arguments,
-              const std::vector<std::string>& launcher = {}) {
+              const std::vector<std::string>& launcher = {}, bool outputClosed = false) {
     static const TempDir errors;
     // The program may run as another user, who must be able to write there.
     fs::permissions(errors.path(), fs::perms::all);
@@ -47,6 +48,7 @@ CliRun runCli(const fs::path& workDir, const std::vector<std::string>& arguments
     options.mergeStandardError = false;
     options.extraEnvironment = {"COEFGEN_ERRORS=" + errorFile.string()};
     options.timeout = std::chrono::seconds(60);
+    options.outputClosed = outputClosed;
     const RunResult run = runPiped(argv, "", options);
     CliRun result{run.output, fs::exists(errorFile) ? readFile(errorFile) : "", run.exitStatus};
     fs::remove(errorFile);
@@ -117,11 +119,31 @@ TEST_P(FlagsAndDialogue, WriteTheSameNetlistAndReport) {
     EXPECT_EQ(flags.err, "");
 
     EXPECT_EQ(readFile(flagDir / "NET.EDN"), readFile(dialogueDir / "NET.EDN"));
+    // The dialogue's summary, from its heading to the style line, then its report with a
+    // comment on y before the component.
+    const std::string heading = "            Multiplier requested\r\n";
+    const std::size_t summary = dialogue.output.find(heading);
+    const std::size_t summaryEnd = dialogue.output.find("\r\n\r\n", summary + heading.size() + 50);
+    ASSERT_NE(summaryEnd, std::string::npos) << dialogue.output;
     const std::string complete = "File complete\r\n";
     const std::size_t after = dialogue.output.find(complete);
     ASSERT_NE(after, std::string::npos) << dialogue.output;
-    EXPECT_EQ(flags.out, withLfLineEnds(dialogue.output.substr(after + complete.size())));
+    std::string report = withLfLineEnds(dialogue.output.substr(after + complete.size()));
+    report.insert(report.find("component NET is\n"),
+                  "-- y is the two's-complement product x * (" + coefficient + ")" +
+                      (std::toupper(c.mode) == 'U' ? ", signed even though x is unsigned" : "") +
+                      "\n");
+    EXPECT_EQ(flags.out,
+              withLfLineEnds(dialogue.output.substr(summary, summaryEnd + 2 - summary)) + report);
     EXPECT_EQ(flags.out.find('\r'), std::string::npos);
+
+    // The latency a designer reads: 2, 3, 3 and 4 stages for 8, 12, 16 and 20 bits.
+    const int stages = c.size == 8 ? 2 : c.size == 20 ? 4 : 3;
+    const std::string styleLine =
+        std::toupper(c.style) == 'C'
+            ? "The module is completely combinatorial.\n"
+            : "The module is pipelined using " + std::to_string(stages) + " stages.\n";
+    EXPECT_NE(flags.out.find("\n" + styleLine + "\n\n"), std::string::npos) << flags.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,13 +247,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "x.txt"},
                   {"--output 'x.txt'", "file name"}},
         UsageCase{"Missing", {"--size", "8", "--coefficient", "1"}, {"missing --style"}},
-        UsageCase{"Unknown", request({"--verbose"}), {"unknown option '--verbose'"}},
+        UsageCase{"Unknown", request({"--colour"}), {"unknown option '--colour'"}},
         UsageCase{"Repeated", request({"--input", "u"}), {"--input", "twice"}},
         UsageCase{"Stray", request({"test"}), {"unexpected argument 'test'"}},
         UsageCase{"NoFolder", request({"-C", "nowhere"}), {"--directory 'nowhere'", "no such"}},
         UsageCase{"FolderIsAFile",
                   request({"--directory", "afile"}),
                   {"--directory 'afile'", "not a folder"}},
+        UsageCase{"NoTemplateFolder",
+                  request({"--templates", "nowhere"}),
+                  {"--templates 'nowhere'", "no such folder"}},
+        UsageCase{"TemplateFolderIsAFile",
+                  request({"--templates=afile"}),
+                  {"--templates 'afile'", "not a folder"}},
+        UsageCase{"EmptyTemplateFolder", request({"--templates="}), {"--templates", "empty"}},
+        UsageCase{"QuietAndJson", request({"-q", "--json"}), {"--quiet", "--json"}},
         UsageCase{"NoBatchFile", {"--batch", "none.txt"}, {"--batch 'none.txt'", "No such file"}},
         UsageCase{"BadBatchLine",
                   {"--batch", "taps.txt", "-C", "out"},
@@ -269,10 +299,27 @@ TEST(HelpAndVersion, GoToStandardOutput) {
 TEST(HelpAndVersion, ManualAndReadmeNameTheSameOptions) {
     TempDir folder;
     const std::set<std::string> help = optionsIn(runCli(folder.path(), {"--help"}).out);
-    EXPECT_EQ(help, (std::set<std::string>{"--size", "--style", "--coefficient",
-                                           "--coefficient-bits", "--fit-coefficient", "--input",
-                                           "--output", "--directory", "-C", "--batch", "--quiet",
-                                           "-q", "--help", "-h", "--version", "-V"}));
+    EXPECT_EQ(help, (std::set<std::string>{"--size",
+                                           "--style",
+                                           "--coefficient",
+                                           "--coefficient-bits",
+                                           "--fit-coefficient",
+                                           "--input",
+                                           "--output",
+                                           "--directory",
+                                           "-C",
+                                           "--batch",
+                                           "--templates",
+                                           "--no-clobber",
+                                           "-n",
+                                           "--json",
+                                           "--verbose",
+                                           "--quiet",
+                                           "-q",
+                                           "--help",
+                                           "-h",
+                                           "--version",
+                                           "-V"}));
 
     const std::string optionsSection = manualSection("coefgen.1", "OPTIONS");
     ASSERT_FALSE(optionsSection.empty());
@@ -587,6 +634,133 @@ TEST(Batch, FailureMidwayStopsAndSaysWhatWasWritten) {
     EXPECT_TRUE(fs::exists(folder / "FIRST.EDN"));
     EXPECT_TRUE(fs::is_empty(folder / "ro"));
     EXPECT_FALSE(fs::exists(folder / "THIRD.EDN"));
+}
+
+// A standard output that takes no report, a closed pipe as `coefgen --batch taps.txt |
+// head -3` soon is: the reports stop, the netlists do not. Every netlist is the one a
+// quiet run writes, and the run ends with 1 and says so.
+TEST(Batch, ReportThatCannotBeWrittenStopsNoNetlist) {
+    const std::string taps = "a 8 c 3 s\nb 12 r -5 u\nc 20 - 7 s\n";
+    TempDir quietFolder;
+    writeFile(quietFolder / "taps.txt", taps);
+    ASSERT_EQ(runCli(quietFolder.path(), {"--batch", "taps.txt", "-q"}).exitStatus, 0);
+    TempDir folder;
+    writeFile(folder / "taps.txt", taps);
+
+    for (const char* format : {"--verbose", "--json"}) {
+        SCOPED_TRACE(format);
+        const CliRun run = runCli(folder.path(), {"--batch", "taps.txt", format}, {}, true);
+
+        EXPECT_EQ(run.exitStatus, 1);
+        const std::string end =
+            "coefgen: cannot write the report to standard output: Broken pipe\n"
+            "coefgen: written all the same: A.EDN, B.EDN, C.EDN\n";
+        EXPECT_TRUE(run.err.ends_with(end)) << run.err;
+        for (const char* netlist : {"A.EDN", "B.EDN", "C.EDN"}) {
+            EXPECT_EQ(readFile(folder / netlist), readFile(quietFolder / netlist)) << netlist;
+            fs::remove(folder / netlist);
+        }
+    }
+}
+
+// ---- no clobbering
+
+struct ClobberCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string error;
+};
+
+class NoClobber : public ::testing::TestWithParam<ClobberCase> {};
+
+// An existing netlist, a link to nowhere included, stops the run before anything is
+// written: a usage error that names it, every file left byte for byte.
+TEST_P(NoClobber, KeepsAnExistingNetlistByteForByte) {
+    const ClobberCase& c = GetParam();
+    TempDir folder;
+    writeFile(folder / "KEEP.EDN", "an older netlist\r\n");
+    fs::create_directory(folder / "out");
+    writeFile(folder / "out" / "KEEP.EDN", "another older netlist\r\n");
+    fs::create_symlink("nowhere", folder / "LINK.EDN");
+    writeFile(folder / "taps.txt", "fresh 8 c 3 s\nkeep 8 r 5 u\n");
+    const auto before = folderSnapshot(folder.path());
+
+    const CliRun run = runCli(folder.path(), c.arguments);
+
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(folderSnapshot(folder.path()), before);
+    EXPECT_EQ(readFile(folder / "KEEP.EDN"), "an older netlist\r\n");
+    EXPECT_EQ(readFile(folder / "out" / "KEEP.EDN"), "another older netlist\r\n");
+}
+
+std::vector<std::string> requestFor(const std::string& name, std::vector<std::string> more) {
+    std::vector<std::string> arguments = {
+        "--size", "8", "--style", "c", "--coefficient", "3", "--input", "signed", "--output", name};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoClobber,
+    ::testing::Values(
+        ClobberCase{"Flags", requestFor("keep", {"-n"}),
+                    "coefgen: KEEP.EDN exists already, and --no-clobber keeps it; try "
+                    "'coefgen --help'\n"},
+        ClobberCase{"InTheFolder", requestFor("keep", {"--no-clobber", "-C", "out"}),
+                    "coefgen: out/KEEP.EDN exists already, and --no-clobber keeps it; try "
+                    "'coefgen --help'\n"},
+        ClobberCase{"LinkToNowhere", requestFor("link", {"-n"}),
+                    "coefgen: LINK.EDN exists already, and --no-clobber keeps it; try "
+                    "'coefgen --help'\n"},
+        ClobberCase{"BatchLine",
+                    {"--batch", "taps.txt", "-n"},
+                    "coefgen: taps.txt:2: name 'keep': KEEP.EDN exists already, and "
+                    "--no-clobber keeps it\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without an existing file -n writes as usual; without -n the file is replaced.
+TEST(NoClobberAside, WritesWhatIsNotThereAndWithoutItReplaces) {
+    TempDir folder;
+    writeFile(folder / "KEEP.EDN", "an older netlist\r\n");
+    EXPECT_EQ(runCli(folder.path(), requestFor("fresh", {"-n", "-q"})).exitStatus, 0);
+    EXPECT_TRUE(readFile(folder / "FRESH.EDN").starts_with("(edif FRESH"));
+    EXPECT_EQ(runCli(folder.path(), requestFor("keep", {"-q"})).exitStatus, 0);
+    EXPECT_TRUE(readFile(folder / "KEEP.EDN").starts_with("(edif KEEP"));
+}
+
+// ---- the templates' folder
+
+// --templates DIR: the template comes from DIR even where the program's folder has its
+// own, --verbose and the JSON say which file, and one missing there is missing, although
+// the program's folder holds it.
+TEST(TemplateFolder, IsTheOnlyPlaceLookedIn) {
+    TempDir folder;
+    fs::create_directory(folder / "mine");
+    writeFile(folder / "mine" / "KCM8C.KCM", kSmallTemplate);
+
+    const CliRun mine =
+        runCli(folder.path(), requestFor("a", {"--templates", "mine", "--verbose", "--json"}));
+    ASSERT_EQ(mine.exitStatus, 0) << mine.err;
+    // Three lines of the small template, not the hundreds of the program's own.
+    EXPECT_EQ(countOf(readFile(folder / "A.EDN"), "\r\n"), 3);
+    EXPECT_EQ(mine.err, "coefgen: A.EDN: written from the template mine/KCM8C.KCM\n");
+    EXPECT_NE(mine.out.find("\"template_file\":\"mine/KCM8C.KCM\""), std::string::npos) << mine.out;
+
+    std::vector<std::string> pipelined = requestFor("b", {"--templates=mine/"});
+    pipelined[3] = "pipelined";
+    const CliRun missing = runCli(folder.path(), pipelined);
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_EQ(missing.err,
+              "coefgen: cannot open the template mine/KCM8R.KCM: File not found (error 53)\n");
+    EXPECT_FALSE(fs::exists(folder / "B.EDN"));
+
+    // Without it the search finds the program's own, and --verbose names that.
+    const CliRun searched = runCli(folder.path(), requestFor("c", {"--verbose", "-q"}));
+    EXPECT_EQ(searched.exitStatus, 0);
+    EXPECT_EQ(searched.err, "coefgen: C.EDN: written from the template " +
+                                (binaryDir() / "KCM8C.KCM").string() + "\n");
 }
 
 // ---- the README's examples, run as written

@@ -177,6 +177,9 @@ PrintedReport readReport(const std::string& output) {
     }
     for (std::size_t line = at("              Connection details") + 2; line < lines.size();
          ++line) {
+        if (lines[line].starts_with("--")) {
+            continue;  // the comment a flag run sets before the component
+        }
         report.componentLines.push_back(lines[line]);
         if (lines[line] == "   end component;") {
             break;
@@ -295,9 +298,9 @@ std::vector<Request> requestsOf(const std::vector<int>& widths, bool fit = false
 }
 
 #ifndef COEFGEN_WIDE_CASES
-// A batch of a template's line and a generated one: both written, and only the generated
-// one's report starts with the summary of its request, with its widths.
-TEST(GeneratedBatch, SummarisesTheGeneratedNetlistAlone) {
+// A batch of a template's line and a generated one: both written, each report after the
+// summary of its request, the generated one's with its widths.
+TEST(GeneratedBatch, SummarisesEachRequestTheGeneratedOneWithItsWidths) {
     test::TempDir dir;
     test::writeFile(dir / "taps.txt", "std 8 c 100 s\nwide 10 r 1000 u --coefficient-bits 12\n");
     test::RunOptions options;
@@ -308,18 +311,17 @@ TEST(GeneratedBatch, SummarisesTheGeneratedNetlistAlone) {
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_TRUE(std::filesystem::exists(dir / "STD.EDN"));
     EXPECT_TRUE(std::filesystem::exists(dir / "WIDE.EDN"));
-    const std::string summary = "            Multiplier requested\n";
-    const std::size_t first = run.output.find(summary);
-    ASSERT_NE(first, std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find(summary, first + 1), std::string::npos) << run.output;
-    EXPECT_GT(first, run.output.find("component STD is")) << "the template's report comes first";
-    EXPECT_NE(run.output.find("A 10 bit 2's complement multiplication by  1000 \n"
-                              "where the input data is treated as an unsigned positive integer "
-                              "value.\n"
-                              "The module is pipelined using 3 stages.\n"
-                              "The coefficient is made for 12 bits, the product for 22.\n"),
-              std::string::npos)
-        << run.output;
+    const std::string widths = "The coefficient is made for ";
+    const std::size_t generated = run.output.find(
+        "A 10 bit 2's complement multiplication by  1000 \n"
+        "where the input data is treated as an unsigned "
+        "positive integer value.\n"
+        "The module is pipelined using 3 stages.\n"
+        "The coefficient is made for 12 bits, the product "
+        "for 22.\n");
+    ASSERT_NE(generated, std::string::npos) << run.output;
+    EXPECT_GT(generated, run.output.find("component STD is")) << "in the order of the lines";
+    EXPECT_EQ(run.output.find(widths), run.output.rfind(widths)) << "the template's has none";
     EXPECT_NE(run.output.find("                y: out std_logic_vector(21 downto 0));"),
               std::string::npos);
 }

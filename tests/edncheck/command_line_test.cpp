@@ -47,6 +47,20 @@ TEST(EdncheckCommandLine, EachOptionSetsWhatItSays) {
     EXPECT_EQ(older.outputFile, "");
 }
 
+// The input mode as coefgen takes it: the letter or the word, in any case.
+TEST(EdncheckCommandLine, InputTakesTheLetterOrTheWord) {
+    const struct {
+        std::string_view value;
+        bool signedInput;
+    } cases[] = {{"S", true},  {"s", true},  {"signed", true},    {"SIGNED", true},
+                 {"U", false}, {"u", false}, {"unsigned", false}, {"Unsigned", false}};
+    for (const auto& c : cases) {
+        const std::string input = "--input=" + std::string(c.value);
+        EXPECT_EQ(accepted({"T.EDN", "--coefficient", "3", input}).signedInput, c.signedInput)
+            << c.value;
+    }
+}
+
 TEST(EdncheckCommandLine, HelpAndVersionNeedNoNetlist) {
     EXPECT_EQ(accepted({"-h"}).action, Options::Action::kHelp);
     EXPECT_EQ(accepted({"T.EDN", "--help", "--frobnicate"}).action, Options::Action::kHelp);

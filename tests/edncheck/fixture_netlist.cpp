@@ -49,8 +49,9 @@ FixtureNet& FixtureNetlist::net(const std::string& name) {
 std::string FixtureNetlist::text(bool crlf) const {
     std::string out;
     auto line = [&](const std::string& text) { out += text + (crlf ? "\r\n" : "\n"); };
+    const int outputBits = outputWidth > 0 ? outputWidth : 2 * operandSize;
     std::string xWidth = std::to_string(operandSize);
-    std::string yWidth = std::to_string(2 * operandSize);
+    std::string yWidth = std::to_string(outputBits);
     line("(edif " + designName);
     line("  (edifVersion 2 0 0)");
     line("  (edifLevel 0)");
@@ -81,7 +82,7 @@ std::string FixtureNetlist::text(bool crlf) const {
     if (pipelined) {
         line("          (port clk (direction INPUT))");
     }
-    line("          (port (array (rename y \"y(" + std::to_string(2 * operandSize - 1) + ":0)\") " +
+    line("          (port (array (rename y \"y(" + std::to_string(outputBits - 1) + ":0)\") " +
          yWidth + ") (direction OUTPUT)))");
     line("        (contents");
     for (const auto& instance : instances) {
@@ -109,21 +110,55 @@ std::string FixtureNetlist::text(bool crlf) const {
     return out;
 }
 
+int signedBits(long long value) {
+    int bits = 1;
+    while (value < -(1LL << (bits - 1)) || value >= (1LL << (bits - 1))) {
+        ++bits;
+    }
+    return bits;
+}
+
+int outputWidthOf(const KcmRequest& request, const KcmShape& shape) {
+    return shape.outputWidth > 0 ? shape.outputWidth
+                                 : request.operandSize + std::max(request.operandSize,
+                                                                  signedBits(request.coefficient));
+}
+
+namespace {
+
+int digitCount(int operandSize) {
+    return (operandSize + 3) / 4;
+}
+
+// The bits of x in digit `table`: 4, the top one what is left.
+int digitBits(int operandSize, int table) {
+    return table < digitCount(operandSize) ? 4 : operandSize - 4 * (digitCount(operandSize) - 1);
+}
+
+std::string hexWord(unsigned word) {
+    std::string text;
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        text += "0123456789ABCDEF"[(word >> shift) & 15];
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string initWordOf(const KcmRequest& request, int table, int bit) {
-    bool top = table == request.operandSize / 4;
+    const int bits = digitBits(request.operandSize, table);
+    const bool top = table == digitCount(request.operandSize);
     unsigned word = 0;
-    for (int digit = 0; digit < 16; ++digit) {
-        long long value = digit;
-        if (top && request.signedInput && digit >= 8) {
-            value -= 16;
+    for (int entry = 0; entry < 16; ++entry) {
+        long long value = entry & ((1 << bits) - 1);  // the unused inputs are tied to GND
+        if (top && request.signedInput && value >= (1LL << (bits - 1))) {
+            value -= 1LL << bits;
         }
         if (((value * request.coefficient) >> bit) & 1) {
-            word |= 1u << digit;
+            word |= 1u << entry;
         }
     }
-    char text[5];
-    std::snprintf(text, sizeof text, "%04X", word);
-    return text;
+    return hexWord(word);
 }
 
 namespace {
@@ -134,14 +169,27 @@ std::string placeText(int row, int column, int slice) {
 
 class Builder {
   public:
-    Builder(FixtureNetlist& netlist, const KcmRequest& request)
+    Builder(FixtureNetlist& netlist, const KcmRequest& request, const KcmShape& shape)
         : netlist_(netlist), clbs_(request.clbs) {
-        if (clbs_.empty()) {
+        std::vector<std::pair<int, int>> chainClbs = clbs_;
+        const int width = request.operandSize;
+        const bool templateShape = (width == 8 || width == 12 || width == 16 || width == 20) &&
+                                   outputWidthOf(request, shape) == 2 * width;
+        if (clbs_.empty() && templateShape) {
             for (int row = 1; row <= 64; ++row) {
                 clbs_.push_back({row, 1});
             }
+            chainClbs = clbs_;
+        } else if (clbs_.empty()) {
+            // Room for 1024 cells of a kind left of four slice columns of carry chains, two
+            // chains of up to 64 bits each: all that 32-bit x and 64-bit y need.
+            for (int column = 1; column <= 6; ++column) {
+                for (int row = 1; row <= 64; ++row) {
+                    (column <= 4 ? clbs_ : chainClbs).push_back({row, column});
+                }
+            }
         }
-        for (const auto& [row, column] : clbs_) {
+        for (const auto& [row, column] : chainClbs) {
             for (int slice = 0; slice < 2; ++slice) {
                 sliceColumns_[{column, slice}].insert(row);
             }
@@ -266,14 +314,18 @@ struct Operand {
 
 }  // namespace
 
-FixtureNetlist kcmFixture(const KcmRequest& request) {
+FixtureNetlist kcmFixture(const KcmRequest& request, const KcmShape& shape) {
     FixtureNetlist netlist;
     netlist.operandSize = request.operandSize;
     netlist.pipelined = request.pipelined;
-    Builder builder(netlist, request);
+    Builder builder(netlist, request, shape);
     const int width = request.operandSize;
-    const int outputWidth = 2 * width;
+    const int outputWidth = outputWidthOf(request, shape);
+    netlist.outputWidth = outputWidth;
+    // A digit times K fits the coefficient's bits and 4 more; above them the sign repeats.
+    const int signBit = std::max(width, signedBits(request.coefficient)) + 3;
     const std::string gnd = builder.add("GND", {}, {}, "G");
+    const std::vector<std::string> lutPins = {"I0", "I1", "I2", "I3"};
     std::string clk;
     if (request.pipelined) {
         clk = builder.newNet();
@@ -301,19 +353,21 @@ FixtureNetlist kcmFixture(const KcmRequest& request) {
         x[bit] = builder.newNet();
         builder.joinPort(x[bit], "(portRef (member x " + std::to_string(width - 1 - bit) + "))");
     }
-    // Digit t's partial product: bits above width + 3 repeat the sign bit.
+    // Digit t's partial product, from y bit 4 (t - 1) up to the top of y.
     std::vector<Operand> operands;
-    for (int table = 1; table <= width / 4; ++table) {
+    for (int table = 1; table <= digitCount(width) && 4 * (table - 1) < outputWidth; ++table) {
         Operand operand;
         operand.shift = 4 * (table - 1);
-        std::vector<std::string> digit(x.begin() + operand.shift, x.begin() + operand.shift + 4);
+        std::vector<std::string> digit(x.begin() + operand.shift,
+                                       x.begin() + operand.shift + digitBits(width, table));
+        digit.resize(4, gnd);
         for (int bit = 0; bit < outputWidth - operand.shift; ++bit) {
-            if (bit > width + 3) {
+            if (bit > signBit) {
                 operand.bits.push_back(operand.bits.back());
                 continue;
             }
-            operand.bits.push_back(builder.add("LUT4", {"I0", "I1", "I2", "I3"}, digit, "O", "INIT",
-                                               initWordOf(request, table, bit)));
+            operand.bits.push_back(
+                builder.add("LUT4", lutPins, digit, "O", "INIT", initWordOf(request, table, bit)));
         }
         operand.bits = stage(operand.bits);
         operands.push_back(operand);
@@ -337,8 +391,8 @@ FixtureNetlist kcmFixture(const KcmRequest& request) {
                 const std::string& a = low.bits[j];
                 const std::string& b = high.bits[j - offset];
                 const std::string place = builder.chainPlace(static_cast<int>(j - offset));
-                std::string half = builder.add("LUT4", {"I0", "I1", "I2", "I3"}, {a, b, gnd, gnd},
-                                               "O", "init", "6666", place);
+                std::string half =
+                    builder.add("LUT4", lutPins, {a, b, gnd, gnd}, "O", "init", "6666", place);
                 sum.bits.push_back(
                     builder.add("CARRY_XOR", {"LI", "CI"}, {half, carry}, "O", "", "", place));
                 sumPlace[sum.bits.back()] = place;
@@ -355,8 +409,39 @@ FixtureNetlist kcmFixture(const KcmRequest& request) {
         }
         operands = next;
     }
+    std::vector<std::string> y = operands.front().bits;
+    if (shape.wrongAt) {
+        if (request.pipelined) {
+            throw std::invalid_argument("a fixture wrong at one x is combinatorial");
+        }
+        // One LUT4 a digit matches it against the pattern; a tree of LUT4s ANDs them.
+        std::vector<std::string> matches;
+        for (int table = 1; table <= digitCount(width); ++table) {
+            const int low = 4 * (table - 1);
+            std::vector<std::string> digit(x.begin() + low,
+                                           x.begin() + low + digitBits(width, table));
+            digit.resize(4, gnd);
+            const unsigned pattern =
+                (*shape.wrongAt >> low) & ((1u << digitBits(width, table)) - 1);
+            matches.push_back(
+                builder.add("LUT4", lutPins, digit, "O", "init", hexWord(1u << pattern)));
+        }
+        while (matches.size() > 1) {
+            std::vector<std::string> next;
+            for (std::size_t k = 0; k < matches.size(); k += 4) {
+                std::vector<std::string> inputs(matches.begin() + k,
+                                                matches.begin() + std::min(k + 4, matches.size()));
+                const unsigned allOnes = (1u << inputs.size()) - 1;
+                inputs.resize(4, gnd);
+                next.push_back(
+                    builder.add("LUT4", lutPins, inputs, "O", "init", hexWord(1u << allOnes)));
+            }
+            matches = next;
+        }
+        y[0] = builder.add("LUT4", lutPins, {y[0], matches.front(), gnd, gnd}, "O", "init", "6666");
+    }
     for (int bit = 0; bit < outputWidth; ++bit) {
-        builder.joinPort(operands.front().bits[bit],
+        builder.joinPort(y[bit],
                          "(portRef (member y " + std::to_string(outputWidth - 1 - bit) + "))");
     }
     // Nets that nothing joins (the last carry of a chain) are left out.

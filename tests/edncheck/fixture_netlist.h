@@ -1,9 +1,12 @@
 // A small generator of Corvana KCM netlists for the checker's tests: partial-product
-// LUTs per 4-bit digit of x, carry-chain adders in a tree, and in the pipelined style a
-// register stage after the LUTs and after every level of the tree.
+// LUTs per 4-bit digit of x (the top digit holds what is left), carry-chain adders in a
+// tree, and in the pipelined style a register stage after the LUTs and after every level
+// of the tree. Any x of 4 ... 32 bits, any K of 32 bits, any y of 1 ... 64 bits.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -27,6 +30,7 @@ struct FixtureNet {
 struct FixtureNetlist {
     std::string designName = "TEST";
     int operandSize = 8;
+    int outputWidth = 0;  // of y; 0: twice the operand size
     bool pipelined = false;
     std::vector<FixtureInstance> instances;
     std::vector<FixtureNet> nets;
@@ -49,11 +53,28 @@ struct KcmRequest {
     bool pipelined = false;
     long long coefficient = 100;
     bool signedInput = true;
-    // The CLBs to spread the slices over (round robin, slice 0 first); empty: a column.
+    // The CLBs to spread the slices over (round robin, slice 0 first); empty: a column,
+    // or for any shape but the seven templates' a grid with the carry chains on the right.
     std::vector<std::pair<int, int>> clbs;
 };
 
-FixtureNetlist kcmFixture(const KcmRequest& request);
+// What a fixture may have beyond the seven templates' shapes.
+struct KcmShape {
+    // Bits of y; 0: N + M, M the wider of N and the two's-complement bits of K. y is
+    // x * K modulo 2^W, so a narrower y is wrong wherever x * K does not fit.
+    int outputWidth = 0;
+    // Style C only: y(0) inverted at this one x (as an N-bit pattern), by a comparator
+    // of LUT4s beside the multiplier.
+    std::optional<std::uint64_t> wrongAt;
+};
+
+// The fewest two's-complement bits that hold `value` (1 for 0 and -1).
+int signedBits(long long value);
+
+// The bits of y that a request of that shape gets.
+int outputWidthOf(const KcmRequest& request, const KcmShape& shape = {});
+
+FixtureNetlist kcmFixture(const KcmRequest& request, const KcmShape& shape = {});
 
 // The init word of digit table `table` (1 = least significant digit) for product bit b.
 std::string initWordOf(const KcmRequest& request, int table, int bit);

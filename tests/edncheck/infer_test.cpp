@@ -1,12 +1,19 @@
 // edncheck with no coefficient: it reads K and the input mode from the netlist, proves
-// them, and when nothing explains the netlist names the LUT that spoils it.
+// them, and when nothing explains the netlist names the LUT that spoils it; for the
+// seven templates as coefgen writes them, and for fixtures of any other width.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "edncheck/check_helpers.h"
 #include "edncheck/edncheck_runs.h"
+#include "edncheck/fixture_netlist.h"
+#include "edncheck/infer.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -158,6 +165,140 @@ TEST(NoCoefficientAndMode, AFaultBeyondThePartialProductsFailsUnnamed) {
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("LUT4 t"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace coefgen::edncheck::test
+
+namespace coefgen::edncheck::test {
+namespace {
+
+struct Width {
+    KcmRequest request;
+    int outputWidth;  // 0: N + M
+};
+
+std::string widthCaseName(const Width& w) {
+    const long long k = w.request.coefficient;
+    return std::to_string(w.request.operandSize) + (w.request.pipelined ? "R" : "C") +
+           (k < 0 ? "_minus" : "_") +
+           std::to_string(k < 0 ? 0 - static_cast<unsigned long long>(k)
+                                : static_cast<unsigned long long>(k)) +
+           (w.request.signedInput ? "_S" : "_U") +
+           (w.outputWidth > 0 ? "_y" + std::to_string(w.outputWidth) : "");
+}
+
+void PrintTo(const Width& w, std::ostream* out) {
+    *out << widthCaseName(w);
+}
+
+class ReadAtAnyWidth : public ::testing::TestWithParam<Width> {};
+
+// K and the mode from y at x = 1 and x = 2^(N-1), then every x proved, at any width of x
+// and of y.
+TEST_P(ReadAtAnyWidth, TheCoefficientAndModeAndProvesThem) {
+    const Width& w = GetParam();
+    Checked checked = checkText(kcmFixture(w.request, {w.outputWidth, {}}).text());
+    ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
+    const FunctionProof proof = proveMultiplier(checked.netlist(), std::nullopt, 3, 50);
+    EXPECT_EQ(joined(proof.failures), "");
+    const int n = w.request.operandSize;
+    const std::string k = std::to_string(w.request.coefficient);
+    const std::string all = std::to_string(1LL << n);
+    const std::string mode = w.request.signedInput ? "S" : "U";
+    std::string expected =
+        w.request.coefficient == 0
+            ? "coefficient: 0, read from y at x = 1 (a product by 0 is the same in both input "
+              "modes)\nfunction: y = x * 0 (input S) for all " +
+                  all + " inputs\nfunction: y = x * 0 (input U) for all " + all + " inputs\n"
+            : "coefficient: " + k + " and input " + mode +
+                  ", read from y at x = 1 and x = " + std::to_string(1LL << (n - 1)) +
+                  "\nfunction: y = x * " + k + " (input " + mode + ") for all " + all + " inputs\n";
+    if (w.request.pipelined) {
+        expected += "pipeline: y shows x * " + k + " " +
+                    std::to_string(checked.netlist().stageCount) +
+                    " clocks later on 64 random streams of 50 clocks (seed 3)\n";
+    }
+    EXPECT_EQ(joined(proof.lines), expected);
+    ASSERT_TRUE(proof.function);
+    EXPECT_EQ(proof.function->coefficient, w.request.coefficient);
+    if (w.request.coefficient != 0) {
+        EXPECT_EQ(proof.function->signedInput, w.request.signedInput);
+    }
+}
+
+// Every width of the table with K of 0, +-1, a power of two, the ends of 32 bits and one
+// drawn at random, in both modes; y as wide as N + M, and as narrow as the product needs
+// (4-bit x by 2 signed: y of 5 bits, where x = 8 gives the same y in both modes, and only
+// the signed products fit).
+std::vector<Width> widthCases() {
+    std::vector<Width> cases;
+    const int sizes[] = {4, 5, 7, 10, 13, 24};
+    const long long coefficients[] = {0, 1, -1, 64, -2147483647 - 1, 2147483647, -1893264761};
+    for (int n : sizes) {
+        for (long long k : coefficients) {
+            for (bool signedInput : {true, false}) {
+                cases.push_back({{n, n == 10 || n == 13, k, signedInput, {}}, 0});
+            }
+        }
+    }
+    const Width sized[] = {{{8, false, 100, true, {}}, 15},  {{8, true, 100, false, {}}, 16},
+                           {{4, false, 2, true, {}}, 5},     {{4, false, 2, false, {}}, 6},
+                           {{8, false, 0, true, {}}, 1},     {{8, false, -1, true, {}}, 9},
+                           {{8, false, -1, false, {}}, 9},   {{12, true, 4096, true, {}}, 25},
+                           {{7, false, -64, false, {}}, 14}, {{24, false, 1000, true, {}}, 34}};
+    cases.insert(cases.end(), std::begin(sized), std::end(sized));
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, ReadAtAnyWidth, ::testing::ValuesIn(widthCases()),
+                         [](const auto& info) { return widthCaseName(info.param); });
+
+// What no coefficient of 32 bits explains, and what a y too narrow cannot hold.
+TEST(ReadAtAnyWidth, WhatIsRefused) {
+    const std::string unexplained = "function: no coefficient and input mode explain the netlist";
+    Checked wide = checkText(kcmFixture({4, false, 1LL << 33, true, {}}, {40, {}}).text());
+    FunctionProof tooWide = proveMultiplier(wide.netlist(), std::nullopt, 1, 50);
+    EXPECT_EQ(joined(tooWide.failures),
+              unexplained + ": y at x = 1 is 8589934592, outside the signed range of 32 bits\n");
+    FunctionProof given = proveMultiplier(wide.netlist(), Multiplication{1LL << 33, true}, 1, 50);
+    EXPECT_EQ(joined(given.failures),
+              "coefficient 8589934592 is outside the signed range of 32 bits (-2147483648 ... "
+              "2147483647)\n");
+
+    // y = 3x modulo 16: x = 1 gives 3, x = 128 gives 0 in both modes, and y holds neither
+    // mode's products.
+    Checked truncated = checkText(kcmFixture({8, false, 3, true, {}}, {4, {}}).text());
+    FunctionProof low = proveMultiplier(truncated.netlist(), std::nullopt, 1, 50);
+    ASSERT_GE(low.failures.size(), 2u);
+    EXPECT_EQ(low.failures[0],
+              "function: y = x * 3 (input S) does not fit the 4 bits of y (-8 ... 7): x = 3 "
+              "gives 9");
+    EXPECT_EQ(low.failures[1], unexplained);
+}
+
+// The LUT that spoils a generated netlist is named as a template's is, also in a top
+// digit of fewer than 4 bits.
+TEST(ReadAtAnyWidth, AStrayLutIsNamed) {
+    const KcmRequest request{10, false, -1000, true, {}};
+    for (const char* stray : {"lut17", "lut32"}) {  // digit 2, and the top digit of 2 bits
+        SCOPED_TRACE(stray);
+        FixtureNetlist netlist = kcmFixture(request);
+        const std::string good = netlist.instance(stray).init;
+        const unsigned word = static_cast<unsigned>(std::stoul(good, nullptr, 16)) ^ 0x2u;
+        char bad[5];
+        std::snprintf(bad, sizeof bad, "%04X", word & 0xFFFFu);
+        netlist.instance(stray).init = bad;
+        Checked checked = checkText(netlist.text());
+        const FunctionProof proof = proveMultiplier(checked.netlist(), std::nullopt, 1, 50);
+        const std::string table = stray == std::string("lut17") ? "2" : "3";
+        EXPECT_NE(joined(proof.failures)
+                      .find("function: LUT4 " + std::string(stray) + " holds " + bad +
+                            ", where x * -1000 (input S), the product most inputs show, needs " +
+                            good + " (table " + table + ")\n"),
+                  std::string::npos)
+            << joined(proof.failures);
+    }
 }
 
 }  // namespace

@@ -114,6 +114,35 @@ TEST_F(EdncheckCommand, ProofFailuresShowTheFirstWrongInput) {
               "edncheck: coefficient 128 is outside the signed range of 8 bits (-128 ... 127)\n");
 }
 
+// A multiplier by 0 sized to its constant: y of one bit, tied to GND, x unconnected.
+TEST_F(EdncheckCommand, AMultiplierByZeroNeedsOneBitOfYAndNoX) {
+    FixtureNetlist netlist;
+    netlist.designName = "ZERO";
+    netlist.operandSize = 12;
+    netlist.outputWidth = 1;
+    netlist.instances.push_back({"gnd0", "GND", "", "", ""});
+    netlist.nets.push_back({"zero", {instancePin("G", "gnd0"), "(portRef (member y 0))"}});
+    std::string file = write("ZERO.EDN", netlist);
+    RunResult run = runEdncheck({file});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    const std::string head = file +
+                             ": generated multiplier (12-bit x, 1-bit y, combinatorial)\n"
+                             "cells: 0 LUT4, 0 DFF, 0 CARRY_MUX, 0 CARRY_XOR, 1 GND, 0 VCC\n";
+    EXPECT_EQ(run.output.rfind(head, 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("\ncoefficient: 0, read from y at x = 1 (a product by 0 is the same "
+                              "in both input modes)\n"
+                              "function: y = x * 0 (input S) for all 4096 inputs\n"
+                              "function: y = x * 0 (input U) for all 4096 inputs\n"
+                              "all checks hold\n"),
+              std::string::npos)
+        << run.output;
+    RunResult one = runEdncheck({file, "-q", "--coefficient", "1", "--input", "U"});
+    EXPECT_EQ(one.output,
+              "edncheck: function: y = x * 1 (input U) does not fit the 1 bit of y (-1 ... 0): "
+              "x = 1 gives 1\n"
+              "edncheck: function: the netlist computes y = x * 0 instead\n");
+}
+
 TEST_F(EdncheckCommand, UnreadableAndMalformedFiles) {
     RunResult missing = runEdncheck({(dir_ / "NONE.EDN").string()});
     EXPECT_EQ(missing.exitStatus, 2);
@@ -137,9 +166,10 @@ TEST_F(EdncheckCommand, RefusesBadCommandLines) {
         {{}, "no netlist FILE given"},
         {{file, "--coefficient", "5"}, "--coefficient K and --input S|U go together"},
         {{file, "--input", "s"}, "--coefficient K and --input S|U go together"},
-        {{file, "--mode", "X", "--coefficient", "5"}, "--mode 'X': the input must be S or U"},
-        {{file, "--input=signed", "--coefficient", "5"},
-         "--input 'signed': the input must be S or U"},
+        {{file, "--mode", "X", "--coefficient", "5"},
+         "--mode 'X': the input must be S or U (signed or unsigned)"},
+        {{file, "--input=signe", "--coefficient", "5"},
+         "--input 'signe': the input must be S or U (signed or unsigned)"},
         {{file, "--input", "s", "--mode", "s", "--coefficient", "5"}, "option --input given twice"},
         {{file, "--coefficient", "5x", "--mode", "S"}, "--coefficient '5x': not a decimal integer"},
         {{file, "--frobnicate"}, "unknown option '--frobnicate'"},
@@ -155,6 +185,10 @@ TEST_F(EdncheckCommand, RefusesBadCommandLines) {
         {{file, "--seed"}, "option --seed needs a value"},
         {{file, "--seed", "-1"}, "--seed '-1': not a decimal integer from 0 to 2^64-1"},
         {{file, "--quiet=yes"}, "option --quiet takes no value"},
+        {{file, "--json", "-q"},
+         "--quiet prints only the failures and --json an object: one of them"},
+        {{file, "--json", "--vhdl"},
+         "--json takes standard output: write the model or bench with -o FILE"},
     };
     for (const UsageCase& c : cases) {
         RunResult run = runEdncheck(c.args);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -75,6 +76,56 @@ TEST(EdnProducts, CatchesAWrongInitWord) {
               "expected 1600\n");
 }
 
+struct Fit {
+    int operandSize;
+    int outputWidth;
+    long long coefficient;
+    bool signedInput;
+    std::optional<std::uint64_t> firstUnfitting;
+};
+
+// y holds x * K for every x, or the first x (as a bit pattern) that leaves its range:
+// above or below, on the positive or the negative side, at both ends of the widths.
+TEST(EdnProducts, FirstInputWhoseProductLeavesY) {
+    const Fit fits[] = {
+        {8, 16, 127, true, std::nullopt},
+        {8, 16, -128, false, std::nullopt},
+        {8, 14, 100, true, 82},
+        {8, 14, -100, true, 82},
+        {8, 15, 100, true, std::nullopt},
+        {4, 5, 2, true, std::nullopt},
+        {4, 5, 2, false, 8},
+        {4, 4, 2, true, 4},
+        {4, 5, -2, true, 8},
+        {5, 1, 0, true, std::nullopt},
+        {5, 1, 1, true, 1},
+        {5, 1, -1, false, 2},
+        {32, 64, -2147483648LL, false, std::nullopt},
+        {32, 63, -2147483648LL, false, 2147483649ULL},
+        {32, 64, -2147483648LL, true, std::nullopt},
+        {32, 62, -2147483648LL, true, 1073741825ULL},
+        {32, 63, -2147483648LL, true, 2147483648ULL},
+    };
+    for (const Fit& f : fits) {
+        SCOPED_TRACE(std::to_string(f.operandSize) + " " + std::to_string(f.outputWidth) + " " +
+                     std::to_string(f.coefficient) + (f.signedInput ? " S" : " U"));
+        EXPECT_EQ(firstUnfittingInput(f.operandSize, f.outputWidth, f.coefficient, f.signedInput),
+                  f.firstUnfitting);
+    }
+}
+
+// A y too narrow for the product is no proof, whatever the netlist does.
+TEST(EdnProducts, ANarrowYFailsAtTheFirstProductItCannotHold) {
+    Checked checked = checkText(kcmFixture({8, false, 100, true, {}}, {14, {}}).text());
+    ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
+    EXPECT_EQ(joined(proveFunction(checked.netlist(), 100, true).failures),
+              "y = x * 100 (input S) does not fit the 14 bits of y (-8192 ... 8191): x = 82 "
+              "gives 8200\n");
+    Checked sized = checkText(kcmFixture({8, false, 100, true, {}}, {15, {}}).text());
+    EXPECT_EQ(proveFunction(sized.netlist(), 100, true).summary,
+              "y = x * 100 (input S) for all 256 inputs");
+}
+
 TEST(EdnProducts, AnotherCoefficientFails) {
     Checked checked = checkText(kcmFixture({8, false, 100, true, {}}).text());
     EXPECT_EQ(proveFunction(checked.netlist(), 100, false).failures.size(), 1u);
@@ -113,6 +164,16 @@ TEST(EdnPipeline, CatchesAShortPath) {
     Verdict stream = provePipeline(checked.netlist(), 3, false, 1, 100);
     ASSERT_EQ(stream.failures.size(), 1u);
     EXPECT_EQ(stream.failures[0].rfind("the pipeline fails for ", 0), 0u) << stream.failures[0];
+}
+
+// A stream no longer than the pipeline is deep shows no product: no proof.
+TEST(EdnPipeline, AStreamShorterThanThePipelineIsNoProof) {
+    Checked checked = checkText(kcmFixture({24, true, 5, true, {}}).text());
+    ASSERT_EQ(checked.netlist().stageCount, 4);
+    EXPECT_EQ(joined(provePipeline(checked.netlist(), 5, true, 1, 4).failures),
+              "a stream of 4 clocks shows no product of a 4-stage pipeline; --clocks must be "
+              "more than 4\n");
+    EXPECT_EQ(joined(provePipeline(checked.netlist(), 5, true, 1, 5).failures), "");
 }
 
 TEST(EdnPipeline, RegistersStartAtZero) {

@@ -3,12 +3,15 @@
 // and the seen y, for a netlist with one INIT changed and for a model one clock late.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "edncheck/edncheck_runs.h"
+#include "edncheck/fixture_netlist.h"
 #include "edncheck/hdl_runs.h"
 #include "edncheck/testbench.h"
 
@@ -94,6 +97,64 @@ INSTANTIATE_TEST_SUITE_P(EveryTemplate, GeneratedBench, ::testing::ValuesIn(benc
                              return info.param.netlist.templateName + "_" +
                                     info.param.language->benchOption;
                          });
+
+struct WideBench {
+    KcmRequest request;
+    int outputWidth;
+    const Language* language;
+};
+
+void PrintTo(const WideBench& c, std::ostream* out) {
+    *out << c.request.operandSize << (c.request.pipelined ? "R " : "C ") << c.request.coefficient
+         << ' ' << c.language->benchOption;
+}
+
+class GeneratedWidthBench : public ::testing::TestWithParam<WideBench> {};
+
+// Benches of generated widths: every x of 10 bits, the latency the stage count measured;
+// the corners, digits and random x of 24 bits, with K = -2^31 and y of 56 bits.
+TEST_P(GeneratedWidthBench, PassesAndCountsWhatItChecked) {
+    const WideBench& c = GetParam();
+    TempDir dir;
+    FixtureNetlist netlist = kcmFixture(c.request, {c.outputWidth, {}});
+    netlist.designName = "WIDE";
+    writeFile(dir / "WIDE.EDN", netlist.text());
+    RunResult run = runBench(dir, "WIDE", *c.language, "WIDE.EDN", "WIDE.EDN");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    const auto count = benchInputs(c.request.operandSize, 1).size();
+    EXPECT_NE(
+        run.output.find("WIDE_bench: " + std::to_string(count) + " products checked, all right"),
+        std::string::npos)
+        << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, GeneratedWidthBench,
+    ::testing::Values(WideBench{{10, true, 1000, false, {}}, 0, &kVhdl},
+                      WideBench{{10, true, 1000, false, {}}, 0, &kVerilog},
+                      WideBench{{24, false, -2147483647 - 1, true, {}}, 0, &kVhdl},
+                      WideBench{{24, false, -2147483647 - 1, true, {}}, 0, &kVerilog}),
+    [](const auto& info) {
+        return std::to_string(info.param.request.operandSize) + "_" +
+               info.param.language->benchOption;
+    });
+
+// The inputs beyond 16 bits: the range's ends, each bit and its complement, each value of
+// each digit alone (a top digit of 2 bits has 3), then random ones, none twice.
+TEST(BenchInputs, SampledBeyondSixteenBits) {
+    const auto inputs = benchInputs(18, 7);
+    const std::set<std::uint32_t> distinct(inputs.begin(), inputs.end());
+    EXPECT_EQ(distinct.size(), inputs.size());
+    for (std::uint32_t x :
+         {0u, 1u, 0x3FFFFu, 0x20000u, 0x1FFFFu, 0x3FFFEu, 0x10000u, 0x30000u, 0x0F000u, 0x3FFBFu}) {
+        EXPECT_TRUE(distinct.contains(x)) << x;
+    }
+    EXPECT_FALSE(distinct.contains(0x40000u));
+    EXPECT_GE(inputs.size(), 4096u);
+    const auto widest = benchInputs(32, 7);
+    EXPECT_EQ(widest.front(), 0u);
+    EXPECT_NE(std::find(widest.begin(), widest.end(), 0xFFFFFFFFu), widest.end());
+}
 
 // The bench written from the good netlist, run against the model of one whose LUT t1_p2
 // has entry 4 flipped: it stops at x = 4, the first x that the LUT spoils.

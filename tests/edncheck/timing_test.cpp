@@ -323,9 +323,12 @@ TEST(ShippedTemplateTiming, IsTheStatedFigure) {
         const std::string kind = t.pipelined ? "period " : "delay ";
         char figure[16];
         std::snprintf(figure, sizeof figure, "%.2f", t.figure);
-        EXPECT_NE(run.output.find("\ntiming: " + kind + figure + " ns"), std::string::npos)
-            << t.templateName << "\n"
-            << run.output;
+        const std::size_t line = run.output.find("\ntiming: " + kind + figure + " ns");
+        ASSERT_NE(line, std::string::npos) << t.templateName << "\n" << run.output;
+        // Every template keeps the speed its report prints.
+        const std::string timingLine =
+            run.output.substr(line + 1, run.output.find('\n', line + 1) - line - 1);
+        EXPECT_TRUE(timingLine.ends_with(": meets")) << timingLine;
         const auto built = templategen::buildTemplate(t.templateName).netlist;
         EXPECT_EQ(generator::modelFigure(built, t.operandSize / generator::kDigitBits),
                   static_cast<int>(t.figure * 1000 + 0.5))

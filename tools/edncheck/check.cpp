@@ -56,36 +56,13 @@ void checkStyle(const Netlist& netlist, std::vector<std::string>& failures) {
     }
 }
 
-// Every path from x to y must cross the stage count of DFFs. Each net carries the set
-// of DFF counts of its paths from x, one bit per count. True where it holds.
+// Every path from x to y must cross the stage count of DFFs. True where it does.
 bool checkPipelineDepth(const Netlist& netlist, std::vector<std::string>& failures) {
-    const Design& design = netlist.design;
-    std::vector<unsigned long long> depths(design.nets.size(), 0);
-    for (int net : netlist.xNets()) {
-        if (net >= 0) {
-            depths[net] = 1;
-        }
-    }
-    for (int i : netlist.evaluationOrder) {
-        const Instance& instance = design.instances[i];
-        const CellPinout& cell = pinoutOf(instance.kind);
-        unsigned long long in = 0;
-        for (std::size_t pin = 0; pin + 1 < cell.pins.size(); ++pin) {
-            const bool clockPin = instance.kind == CellKind::kDff && cell.pins[pin].name == "C";
-            if (!clockPin) {
-                in |= depths[netlist.pinNet[i][pin]];
-            }
-        }
-        const int out = netlist.pinNet[i].back();
-        if (out >= 0) {
-            depths[out] = instance.kind == CellKind::kDff ? in << 1 : in;
-        }
-    }
-    const int stages = netlist.identity.stageCount();
+    const std::vector<std::uint64_t> depths = registerDepthsOfY(netlist);
+    const int stages = netlist.stageCount;
     std::map<unsigned long long, std::vector<std::string>> wrongBits;
-    const auto& yNets = netlist.yNets();
-    for (std::size_t bit = 0; bit < yNets.size(); ++bit) {
-        const unsigned long long mask = depths[yNets[bit]];
+    for (std::size_t bit = 0; bit < depths.size(); ++bit) {
+        const unsigned long long mask = depths[bit];
         if (mask != 0 && mask != (1ULL << stages)) {
             wrongBits[mask].push_back(portBitName(netlist, netlist.yPort, static_cast<int>(bit)));
         }
@@ -98,7 +75,8 @@ bool checkPipelineDepth(const Netlist& netlist, std::vector<std::string>& failur
             }
         }
         failures.push_back("paths from x to " + joinNames(bits, 4) + " cross " + counts +
-                           " DFFs; every path must cross " + std::to_string(stages));
+                           " DFFs; every path must cross " + std::to_string(stages) +
+                           (netlist.identity.isTemplate() ? "" : ", as the deepest does"));
     }
     return wrongBits.empty();
 }
@@ -119,41 +97,41 @@ CheckResult checkNetlist(const Netlist& netlist) {
 // stays separate on purpose: a checker that shared the generator's reading would share
 // its mistakes, and a misread mark would then pass unseen.
 std::optional<ReportFigures> figuresFromPicture(std::span<const std::string_view> pictureRows) {
-    if (pictureRows.size() < 3) {
-        return std::nullopt;
-    }
     static const std::regex resource("([0-9]+) CLB \\(([0-9]+) [Ss]lices\\)");
-    std::string resourceRow(pictureRows[2]);
-    std::smatch match;
-    if (!std::regex_search(resourceRow, match, resource)) {
-        return std::nullopt;
-    }
-    ReportFigures figures;
-    figures.clbCount = std::stoi(match[1]);
-    figures.sliceCount = std::stoi(match[2]);
     static const std::regex performance("Expected [Pp]erformance (([0-9]+(\\.[0-9]+)?)(MHz|ns))");
-    for (std::string_view row : pictureRows) {
-        std::string text(row);
-        if (std::regex_search(text, match, performance)) {
-            figures.promised = PromisedSpeed{match[1], std::stod(match[2]), match[4] == "MHz"};
-        }
-    }
-    // The grid is as wide as the widest row that holds nothing but marks; the texts of
-    // rows 1, 3 and 5 stand to the right of it.
-    std::size_t gridEnd = 0;
-    for (std::string_view row : pictureRows) {
-        if (row.find_first_not_of(" *") == std::string_view::npos) {
-            gridEnd = std::max(gridEnd, row.find_last_of('*') + 1);
-        }
-    }
+    static const std::regex legend("\\* indicates occupied CLB");
+    std::optional<ReportFigures> figures;
+    std::optional<PromisedSpeed> promised;
+    std::set<ClbSite> marks;
     for (std::size_t r = 0; r < pictureRows.size(); ++r) {
-        std::string_view row = pictureRows[r];
-        for (std::size_t position = 8; position <= gridEnd && position <= row.size();
-             position += 2) {
-            if (row[position - 1] == '*') {
-                figures.marks.insert({static_cast<int>(r) + 1, static_cast<int>(position - 6) / 2});
+        const std::string row(pictureRows[r]);
+        // The texts stand to the right of the grid: the row's grid ends where its text
+        // (the legend, the resources or the performance) begins.
+        std::size_t gridEnd = row.size();
+        std::smatch match;
+        if (std::regex_search(row, match, legend)) {
+            gridEnd = std::min(gridEnd, static_cast<std::size_t>(match.position(0)));
+        }
+        if (std::regex_search(row, match, resource)) {
+            gridEnd = std::min(gridEnd, static_cast<std::size_t>(match.position(0)));
+            if (!figures) {
+                figures = ReportFigures{std::stoi(match[1]), std::stoi(match[2]), {}, {}};
             }
         }
+        if (std::regex_search(row, match, performance)) {
+            gridEnd = std::min(gridEnd, static_cast<std::size_t>(match.position(0)));
+            promised = PromisedSpeed{match[1], std::stod(match[2]), match[4] == "MHz"};
+        }
+        // Grid column j stands at position 6 + 2j (from 1): the first at position 8.
+        for (std::size_t position = 8; position <= gridEnd; position += 2) {
+            if (row[position - 1] == '*') {
+                marks.insert({static_cast<int>(r) + 1, static_cast<int>(position - 6) / 2});
+            }
+        }
+    }
+    if (figures) {
+        figures->marks = std::move(marks);
+        figures->promised = promised;
     }
     return figures;
 }

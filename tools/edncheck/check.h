@@ -43,7 +43,8 @@ struct ReportFigures {
 };
 
 // Reads the resource text ("13 CLB (20 slices)"), the "*" marks of a picture and the
-// expected performance.
+// expected performance, the texts standing right of the grid in any rows; nothing where
+// no row holds the resource text.
 std::optional<ReportFigures> figuresFromPicture(std::span<const std::string_view> pictureRows);
 
 // Used slices within the report's figure and occupied CLBs exactly the picture's marks.

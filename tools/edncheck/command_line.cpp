@@ -27,12 +27,20 @@ constexpr std::string_view kHelpText =
     "  --coefficient K      expect y = x * K (needs --input); without it K and\n"
     "                       the mode are read from the netlist, and y = x * K\n"
     "                       is proved for every x either way\n"
-    "  --input S|U          x is read signed (S) or unsigned (U); --mode is the\n"
+    "  --input S|U          x is read signed (S) or unsigned (U); the words\n"
+    "                       signed and unsigned do as well; --mode is the\n"
     "                       older spelling\n"
     "  --seed N             seed of the random input stream of a pipelined\n"
     "                       design (default 1)\n"
     "  --clocks N           clocks of that stream, 5 to 10000000 (default 2000)\n"
+    "  --report FILE        compare with the report coefgen printed for the\n"
+    "                       netlist (FILE holds its output): the picture, the\n"
+    "                       CLB and slice figures, the expected performance\n"
+    "                       and the component, in place of a template's own\n"
     "  -q, --quiet          print only the failures\n"
+    "  --json               print one line of JSON in place of the check's lines:\n"
+    "                       coefgen's fields, the spans, the timing and each\n"
+    "                       check's verdict (see the manual)\n"
     "  --verilog            write a structural Verilog model (cells in\n"
     "                       corvana_primitives.v)\n"
     "  --with-primitives    with --verilog: the cells' modules follow in the\n"
@@ -72,6 +80,7 @@ enum Option : int {
     kSeed,
     kClocks,
     kQuiet,
+    kJson,
     kVerilog,
     kWithPrimitives,
     kVhdl,
@@ -82,6 +91,7 @@ enum Option : int {
     kPeriod,
     kMaxDelay,
     kNextpnrJson,
+    kReport,
     kHelp,
     kVersion
 };
@@ -92,6 +102,7 @@ constexpr options::Option kOptions[] = {
     {kSeed, "--seed", 0, true},
     {kClocks, "--clocks", 0, true},
     {kQuiet, "--quiet", 'q'},
+    {kJson, "--json"},
     {kVerilog, "--verilog"},
     {kWithPrimitives, "--with-primitives"},
     {kVhdl, "--vhdl"},
@@ -102,6 +113,7 @@ constexpr options::Option kOptions[] = {
     {kPeriod, "--period", 0, true},
     {kMaxDelay, "--max-delay", 0, true},
     {kNextpnrJson, "--nextpnr-json", 0, true},
+    {kReport, "--report", 0, true},
     {kHelp, "--help", 'h', false, true},
     {kVersion, "--version", 'V', false, true},
 };
@@ -171,10 +183,12 @@ std::variant<Options, std::string> parseOptions(std::span<const std::string_view
                 }
                 break;
             case kInput:
-                if (value == "S" || value == "s" || value == "U" || value == "u") {
-                    options.signedInput = value == "S" || value == "s";
+                if (const auto mode = options::readChoice(options::kInputChoices, value)) {
+                    options.signedInput = *mode == options::kSignedChoice;
                 } else {
-                    return valueError(option.spelling, value, "the input must be S or U");
+                    return valueError(
+                        option.spelling, value,
+                        "the input must be " + options::choicesText(options::kInputChoices));
                 }
                 break;
             case kSeed:
@@ -200,6 +214,9 @@ std::variant<Options, std::string> parseOptions(std::span<const std::string_view
             }
             case kQuiet:
                 options.quiet = true;
+                break;
+            case kJson:
+                options.json = true;
                 break;
             case kVerilog:
                 options.verilog = true;
@@ -242,6 +259,9 @@ std::variant<Options, std::string> parseOptions(std::span<const std::string_view
             case kNextpnrJson:
                 options.nextpnrFile = value;
                 break;
+            case kReport:
+                options.reportFile = value;
+                break;
             case kHelp:
             case kVersion:
                 break;
@@ -267,6 +287,12 @@ std::variant<Options, std::string> parseOptions(std::span<const std::string_view
     if (options.withPrimitives && !options.verilog) {
         return std::string("--with-primitives goes with --verilog");
     }
+    if (options.json && options.quiet) {
+        return std::string("--quiet prints only the failures and --json an object: one of them");
+    }
+    if (options.json && options.writesText() && options.outputFile.empty()) {
+        return std::string("--json takes standard output: write the model or bench with -o FILE");
+    }
     if (options.period && options.maxDelay) {
         return std::string("--period (style R) and --max-delay (style C) exclude each other");
     }
@@ -286,6 +312,10 @@ std::optional<std::string> outputClash(const Options& options) {
         if (sameFile(options.file, target)) {
             return valueError(option, target,
                               "that is the netlist " + options.file + ", never written over");
+        }
+        if (!options.reportFile.empty() && sameFile(options.reportFile, target)) {
+            return valueError(option, target,
+                              "that is the report " + options.reportFile + ", never written over");
         }
         for (std::size_t later = k + 1; later < std::size(written); ++later) {
             const auto& [otherOption, other] = written[later];

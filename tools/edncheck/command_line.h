@@ -22,6 +22,7 @@ struct Options {
     std::uint64_t seed = 1;
     int clocks = 2000;
     bool quiet = false;
+    bool json = false;  // one JSON object on standard output in place of the lines
     bool verilog = false;
     bool vhdl = false;
     bool withPrimitives = false;
@@ -32,6 +33,7 @@ struct Options {
     std::optional<int> period;    // ps
     std::optional<int> maxDelay;  // ps
     std::string nextpnrFile;
+    std::string reportFile;  // --report: what coefgen printed for the netlist
 
     // A model or bench goes to -o or to standard output.
     bool writesText() const { return verilog || vhdl || testbench; }
@@ -43,7 +45,7 @@ struct Options {
 std::variant<Options, std::string> parseOptions(std::span<const std::string_view> arguments);
 
 // The reason of a usage error when a file to be written (-o, --floorplan, --nextpnr-json)
-// is the netlist itself, or two of them are one file: the same device and inode where
+// is the netlist or the --report file, or two of them are one file: the same device and inode where
 // both exist, else the same path once resolved. None when they are apart. Reads no file.
 std::optional<std::string> outputClash(const Options& options);
 

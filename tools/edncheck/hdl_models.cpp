@@ -188,7 +188,7 @@ HdlModel verilogModel(const Netlist& netlist, const std::string& sourceName, Ver
     if (identity.pipelined) {
         out << "    input clk;\n";
     }
-    out << "    output [" << 2 * identity.operandSize - 1 << ":0] y;\n\n";
+    out << "    output [" << identity.outputWidth - 1 << ":0] y;\n\n";
     for (std::size_t n = 0; n < design.nets.size(); ++n) {
         if (naming.isSignal[n]) {
             out << "    wire " << naming.netExpression[n] << ";\n";
@@ -226,23 +226,34 @@ HdlModel verilogModel(const Netlist& netlist, const std::string& sourceName, Ver
 HdlModel vhdlModel(const Netlist& netlist, const std::string& sourceName) {
     const Design& design = netlist.design;
     const Identity& identity = netlist.identity;
-    const coefgen::ReportBlock* block = coefgen::findReportBlock(identity.templateName());
-    if (block == nullptr) {
-        return {"", "there is no template " + identity.templateName()};
-    }
     Naming naming = nameEverything(netlist, Language::kVhdl);
     std::string name = modelName(design.cellName, Language::kVhdl);
-    // The entity's port clause is the report's component declaration, line for line.
+    // The entity's port clause is the component declaration of the report: a template's
+    // line for line, a generated design's in the same form.
     std::vector<std::string> portLines;
-    bool inComponent = false;
-    for (const std::string& line : coefgen::reportLines(*block, name)) {
-        if (line == "   end component;") {
-            break;
+    if (identity.isTemplate()) {
+        const coefgen::ReportBlock* block = coefgen::findReportBlock(identity.templateName());
+        if (block == nullptr) {
+            return {"", "there is no template " + identity.templateName()};
         }
-        if (inComponent) {
-            portLines.push_back(line);
+        bool inComponent = false;
+        for (const std::string& line : coefgen::reportLines(*block, name)) {
+            if (line == "   end component;") {
+                break;
+            }
+            if (inComponent) {
+                portLines.push_back(line);
+            }
+            inComponent = inComponent || line.rfind("component ", 0) == 0;
         }
-        inComponent = inComponent || line.rfind("component ", 0) == 0;
+    } else {
+        portLines.push_back("   port (   x: in  std_logic_vector(" +
+                            std::to_string(identity.operandSize - 1) + " downto 0);");
+        if (identity.pipelined) {
+            portLines.push_back("              clk: in  std_logic;");
+        }
+        portLines.push_back("                y: out std_logic_vector(" +
+                            std::to_string(identity.outputWidth - 1) + " downto 0));");
     }
     std::ostringstream out;
     out << "-- Structural model of " << design.cellName << ", written by edncheck from "

@@ -30,40 +30,52 @@ std::vector<std::uint64_t> productsAt(const Netlist& netlist, std::span<const st
     return products;
 }
 
-long long asSigned(std::uint64_t raw, int width) {
-    auto value = static_cast<long long>(raw);
-    return (raw >> (width - 1)) & 1 ? value - (1LL << width) : value;
+// y of the design's width holding the product: bit patterns compared modulo 2^W, where
+// unsigned arithmetic wraps as the product's bits do.
+std::uint64_t productBits(const Netlist& netlist, std::uint64_t x, long long coefficient) {
+    return lowBits(static_cast<long long>(x * static_cast<std::uint64_t>(coefficient)),
+                   netlist.identity.outputWidth);
 }
 
-std::uint64_t asRaw(long long value, int width) {
-    return static_cast<std::uint64_t>(value) & ((1ULL << width) - 1);
+// The digits of x as the tables read them: 4 bits each, the top digit what is left.
+int digitCount(const Identity& identity) {
+    return (identity.operandSize + 3) / 4;
 }
 
-bool inSignedRange(long long value, int width) {
-    return value >= -(1LL << (width - 1)) && value < (1LL << (width - 1));
+int digitBits(const Identity& identity, int table) {
+    return table < digitCount(identity) ? 4 : identity.operandSize - 4 * (digitCount(identity) - 1);
 }
 
 // What y at x = 1 and at x = 2^(N-1) (only the top bit set) say about the netlist. If any
 // coefficient and mode explain it, these are the ones: x = 1 gives K in both modes, and
-// the top bit weighs +2^(N-1) unsigned but -2^(N-1) signed, which differ unless K = 0.
+// the top bit weighs +2^(N-1) unsigned but -2^(N-1) signed, which differ modulo 2^W
+// unless 2^N * K is a multiple of 2^W; then only one mode's products fit y, or K = 0.
 struct InferredFunction {
-    long long coefficient = 0;        // y at x = 1, read as a 2N-bit two's-complement number
-    bool coefficientInRange = false;  // within the signed range of N bits
+    long long coefficient = 0;        // y at x = 1, read as a W-bit two's-complement number
+    bool coefficientInRange = false;  // within the coefficient bits of the design
     bool fitsSigned = false;          // y at the top bit is x * K with x signed
     bool fitsUnsigned = false;        // ... with x unsigned (both when K = 0)
+    bool signedWhereBoth = true;      // where both fit, which mode y holds every product of
+
+    bool signedInput() const { return fitsSigned && (!fitsUnsigned || signedWhereBoth); }
 };
 
 InferredFunction inferFunction(const Netlist& netlist) {
-    const int size = netlist.identity.operandSize;
+    const Identity& identity = netlist.identity;
+    const int size = identity.operandSize;
     const std::uint64_t topBit = 1ULL << (size - 1);
     const std::uint64_t probes[] = {1, topBit};
     auto y = productsAt(netlist, probes);
     InferredFunction inferred;
-    inferred.coefficient = asSigned(y[0], 2 * size);
-    inferred.coefficientInRange = inSignedRange(inferred.coefficient, size);
-    const auto top = static_cast<long long>(topBit);
-    inferred.fitsUnsigned = y[1] == asRaw(inferred.coefficient * top, 2 * size);
-    inferred.fitsSigned = y[1] == asRaw(-inferred.coefficient * top, 2 * size);
+    inferred.coefficient = signedValueOf(y[0], identity.outputWidth);
+    inferred.coefficientInRange = fitsSignedBits(inferred.coefficient, identity.coefficientBits());
+    if (inferred.coefficientInRange) {
+        inferred.fitsUnsigned = y[1] == productBits(netlist, topBit, inferred.coefficient);
+        inferred.fitsSigned = y[1] == productBits(netlist, topBit, -inferred.coefficient);
+        inferred.signedWhereBoth =
+            !firstUnfittingInput(size, identity.outputWidth, inferred.coefficient, true) ||
+            firstUnfittingInput(size, identity.outputWidth, inferred.coefficient, false);
+    }
     return inferred;
 }
 
@@ -71,17 +83,19 @@ InferredFunction inferFunction(const Netlist& netlist) {
 // was meant to compute even where a LUT is wrong. None when no coefficient in range is
 // shown by more than one such input.
 std::optional<Multiplication> likelyFunction(const Netlist& netlist) {
-    const int size = netlist.identity.operandSize;
-    const int digits = size / 4;
-    // Digit values 1 ... 7 of every digit read the same in both modes; 8 ... 15 of the
-    // top digit tell the modes apart.
+    const Identity& identity = netlist.identity;
+    const int digits = digitCount(identity);
+    const int topBits = digitBits(identity, digits);
+    // The values of a digit below its top bit read the same in both modes; the top
+    // digit's values with its top bit set tell the modes apart.
     std::vector<std::uint64_t> plain, topValues;
     for (int digit = 0; digit < digits; ++digit) {
-        for (std::uint64_t value = 1; value < 8; ++value) {
+        const std::uint64_t sameInBoth = 1ULL << (digitBits(identity, digit + 1) - 1);
+        for (std::uint64_t value = 1; value < std::min<std::uint64_t>(8, sameInBoth); ++value) {
             plain.push_back(value << (4 * digit));
         }
     }
-    for (std::uint64_t value = 8; value < 16; ++value) {
+    for (std::uint64_t value = 1ULL << (topBits - 1); value < (1ULL << topBits); ++value) {
         topValues.push_back(value << (4 * (digits - 1)));
     }
     std::vector<std::uint64_t> probes = plain;
@@ -90,9 +104,9 @@ std::optional<Multiplication> likelyFunction(const Netlist& netlist) {
 
     std::map<long long, int> votes;
     for (std::size_t i = 0; i < plain.size(); ++i) {
-        long long product = asSigned(y[i], 2 * size);
+        long long product = signedValueOf(y[i], identity.outputWidth);
         auto x = static_cast<long long>(plain[i]);
-        if (product % x == 0 && inSignedRange(product / x, size)) {
+        if (product % x == 0 && fitsSignedBits(product / x, identity.coefficientBits())) {
             ++votes[product / x];
         }
     }
@@ -108,10 +122,11 @@ std::optional<Multiplication> likelyFunction(const Netlist& netlist) {
     Multiplication likely{best->first, true};
     int signedVotes = 0, unsignedVotes = 0;
     for (std::size_t i = 0; i < topValues.size(); ++i) {
-        auto x = static_cast<long long>(topValues[i]);
+        const std::uint64_t x = topValues[i];
         std::uint64_t seen = y[plain.size() + i];
-        unsignedVotes += seen == asRaw(x * likely.coefficient, 2 * size);
-        signedVotes += seen == asRaw((x - (1LL << size)) * likely.coefficient, 2 * size);
+        unsignedVotes += seen == productBits(netlist, x, likely.coefficient);
+        signedVotes +=
+            seen == productBits(netlist, x - (1ULL << identity.operandSize), likely.coefficient);
     }
     likely.signedInput = signedVotes >= unsignedVotes;
     return likely;
@@ -133,8 +148,9 @@ struct StrayLut {
 // the netlist.
 std::vector<StrayLut> straysFrom(const Netlist& netlist, const Multiplication& function) {
     const Design& design = netlist.design;
-    const int size = netlist.identity.operandSize;
-    const int digits = size / 4;
+    const Identity& identity = netlist.identity;
+    const int width = identity.outputWidth;
+    const int digits = digitCount(identity);
     std::vector<int> xBitOfNet(design.nets.size(), -1);
     const auto& xNets = netlist.xNets();
     for (std::size_t bit = 0; bit < xNets.size(); ++bit) {
@@ -156,7 +172,7 @@ std::vector<StrayLut> straysFrom(const Netlist& netlist, const Multiplication& f
         }
         return -1;
     };
-    // The partial-product LUTs of each digit: digit d's bits on I0 ... I3 in order.
+    // The partial-product LUTs of each digit: digit d's bits on I0, I1 ... in order.
     std::vector<std::vector<int>> lutsOfTable(digits + 1);
     for (std::size_t i = 0; i < design.instances.size(); ++i) {
         if (design.instances[i].kind != CellKind::kLut4) {
@@ -164,7 +180,7 @@ std::vector<StrayLut> straysFrom(const Netlist& netlist, const Multiplication& f
         }
         int first = xBitOn(netlist.pinNet[i][0]);
         bool takesADigit = first >= 0 && first % 4 == 0;
-        for (int pin = 1; pin < 4 && takesADigit; ++pin) {
+        for (int pin = 1; takesADigit && pin < digitBits(identity, first / 4 + 1); ++pin) {
             takesADigit = xBitOn(netlist.pinNet[i][pin]) == first + pin;
         }
         if (takesADigit) {
@@ -173,15 +189,20 @@ std::vector<StrayLut> straysFrom(const Netlist& netlist, const Multiplication& f
     }
 
     // The checker's own statement of the tables: bit b of a digit's word holds bit b of
-    // digit * K for each of the 16 digit values, the top digit read signed in mode S.
-    auto digitValue = [&](int table, long long digit) {
-        return table == digits && function.signedInput && digit >= 8 ? digit - 16 : digit;
+    // digit * K for each of the 16 entries, the top digit read signed in mode S. A top
+    // digit of fewer bits reads its entries' low bits only.
+    auto digitValue = [&](int table, long long entry) {
+        const int bits = digitBits(identity, table);
+        const long long value = entry & ((1LL << bits) - 1);
+        return table == digits && function.signedInput && value >= (1LL << (bits - 1))
+                   ? value - (1LL << bits)
+                   : value;
     };
     auto tableWord = [&](int table, int bit) {
         std::uint16_t word = 0;
-        for (long long digit = 0; digit < 16; ++digit) {
-            long long product = digitValue(table, digit) * function.coefficient;
-            word |= static_cast<std::uint16_t>(((product >> bit) & 1) << digit);
+        for (long long entry = 0; entry < 16; ++entry) {
+            long long product = digitValue(table, entry) * function.coefficient;
+            word |= static_cast<std::uint16_t>(((product >> bit) & 1) << entry);
         }
         return word;
     };
@@ -197,24 +218,27 @@ std::vector<StrayLut> straysFrom(const Netlist& netlist, const Multiplication& f
     Netlist trial = netlist;
     for (int table = 1; table <= digits; ++table) {
         // x = each value of this digit with the others 0, and the products wanted there.
+        const int bits = digitBits(identity, table);
         std::vector<std::uint64_t> probes, wanted;
-        for (long long digit = 0; digit < 16; ++digit) {
+        for (long long digit = 0; digit < (1LL << bits); ++digit) {
             probes.push_back(static_cast<std::uint64_t>(digit) << (4 * (table - 1)));
-            wanted.push_back(asRaw(
-                (digitValue(table, digit) << (4 * (table - 1))) * function.coefficient, 2 * size));
+            wanted.push_back(productBits(
+                netlist, static_cast<std::uint64_t>(digitValue(table, digit) << (4 * (table - 1))),
+                function.coefficient));
         }
         if (productsAt(netlist, probes) == wanted) {
             continue;
         }
+        const auto readEntries = static_cast<std::uint16_t>((1u << (1u << bits)) - 1);
         std::vector<std::uint16_t> words;
-        for (int bit = 0; bit < 2 * size; ++bit) {
-            words.push_back(tableWord(table, bit));
+        for (int bit = 0; bit < width; ++bit) {
+            words.push_back(tableWord(table, bit) & readEntries);
         }
         std::optional<StrayLut> mended;
         for (int lut : lutsOfTable[table]) {
             std::uint16_t& init = trial.lutInit[lut];
             const std::uint16_t held = init;
-            for (int bit = 0; bit < 2 * size && !mended; ++bit) {
+            for (int bit = 0; bit < width && !mended; ++bit) {
                 init = words[bit];
                 if (init != held && productsAt(trial, probes) == wanted) {
                     mended =
@@ -232,7 +256,7 @@ std::vector<StrayLut> straysFrom(const Netlist& netlist, const Multiplication& f
         }
         for (int lut : lutsOfTable[table]) {
             const std::uint16_t word = netlist.lutInit[lut];
-            if (std::find(words.begin(), words.end(), word) == words.end()) {
+            if (std::find(words.begin(), words.end(), word & readEntries) == words.end()) {
                 strays.push_back({design.instances[lut].name, hexWord(word), table, ""});
             }
         }
@@ -254,7 +278,7 @@ void explainFailure(const Netlist& netlist, const std::optional<Multiplication>&
                     FunctionProof& proof) {
     if (expected) {
         const InferredFunction inferred = inferFunction(netlist);
-        const Multiplication actual{inferred.coefficient, inferred.fitsSigned};
+        const Multiplication actual{inferred.coefficient, inferred.signedInput()};
         if (inferred.coefficientInRange && (inferred.fitsSigned || inferred.fitsUnsigned) &&
             actual != *expected &&
             proveFunction(netlist, actual.coefficient, actual.signedInput).failures.empty()) {
@@ -304,14 +328,14 @@ void addVerdict(FunctionProof& proof, Verdict verdict, const std::string& topic)
 FunctionProof proveMultiplier(const Netlist& netlist, const std::optional<Multiplication>& expected,
                               std::uint64_t seed, int clocks) {
     FunctionProof proof;
-    const int size = netlist.identity.operandSize;
-    const long long limit = 1LL << (size - 1);
+    const int bits = netlist.identity.coefficientBits();
+    const long long limit = 1LL << (bits - 1);
     const std::string unexplained = "function: no coefficient and input mode explain the netlist";
     std::vector<Multiplication> candidates;
     if (expected) {
         if (expected->coefficient < -limit || expected->coefficient >= limit) {
             proof.failures.push_back("coefficient " + std::to_string(expected->coefficient) +
-                                     " is outside the signed range of " + std::to_string(size) +
+                                     " is outside the signed range of " + std::to_string(bits) +
                                      " bits (" + std::to_string(-limit) + " ... " +
                                      std::to_string(limit - 1) + ")");
             return proof;
@@ -321,10 +345,10 @@ FunctionProof proveMultiplier(const Netlist& netlist, const std::optional<Multip
     } else {
         const InferredFunction inferred = inferFunction(netlist);
         const std::string k = std::to_string(inferred.coefficient);
-        const std::string top = std::to_string(limit);
+        const std::string top = std::to_string(1LL << (netlist.identity.operandSize - 1));
         if (!inferred.coefficientInRange) {
             proof.failures.push_back(unexplained + ": y at x = 1 is " + k +
-                                     ", outside the signed range of " + std::to_string(size) +
+                                     ", outside the signed range of " + std::to_string(bits) +
                                      " bits");
         } else if (!inferred.fitsSigned && !inferred.fitsUnsigned) {
             proof.failures.push_back(unexplained + ": y at x = 1 is " + k + ", but y at x = " +
@@ -335,9 +359,9 @@ FunctionProof proveMultiplier(const Netlist& netlist, const std::optional<Multip
                 "modes)");
             candidates = {{0, true}, {0, false}};
         } else {
-            candidates.push_back({inferred.coefficient, inferred.fitsSigned});
+            candidates.push_back({inferred.coefficient, inferred.signedInput()});
             proof.lines.push_back("coefficient: " + k + " and input " +
-                                  modeLetter(inferred.fitsSigned) +
+                                  modeLetter(inferred.signedInput()) +
                                   ", read from y at x = 1 and x = " + top);
         }
         if (candidates.empty()) {

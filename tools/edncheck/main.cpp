@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "edncheck/check.h"
@@ -19,8 +20,10 @@
 #include "edncheck/floorplan.h"
 #include "edncheck/hdl_models.h"
 #include "edncheck/infer.h"
+#include "edncheck/json_output.h"
 #include "edncheck/netlist.h"
 #include "edncheck/nextpnr_export.h"
+#include "edncheck/report_file.h"
 #include "edncheck/simulate.h"
 #include "edncheck/spans.h"
 #include "edncheck/testbench.h"
@@ -47,38 +50,105 @@ class Run {
             fail(options_.file + ": cannot read: " + std::strerror(file.error));
             return kExitUsage;
         }
-        const LoadedNetlist loaded = loadNetlist(file.text);
-        if (!loaded.unreadable.empty()) {
-            fail(options_.file + ": " + loaded.unreadable);
-            return kExitFailure;
+        std::optional<coefgen::options::NamedFile> report;
+        if (!options_.reportFile.empty()) {
+            report = coefgen::options::readNamedFile(options_.reportFile);
+            if (report->error != 0) {
+                fail(options_.reportFile + ": cannot read: " + std::strerror(report->error));
+                return kExitUsage;
+            }
         }
-        failures_ = loaded.failures;
+        const LoadedNetlist loaded = loadNetlist(file.text);
+        checked_.ran.insert(Check::kNetlist);
+        if (!loaded.unreadable.empty()) {
+            failIn(Check::kNetlist, options_.file + ": " + loaded.unreadable);
+            return finish(loaded);
+        }
+        failAll(Check::kNetlist, loaded.failures);
         failConstraintOfTheOtherStyle(loaded.identity);
         CheckResult checked;
         if (loaded.netlist) {
             checked = checkNetlist(*loaded.netlist);
-            failures_.insert(failures_.end(), checked.failures.begin(), checked.failures.end());
+            checked_.ran.insert(Check::kRules);
+            failAll(Check::kRules, checked.failures);
         }
-        const std::optional<ReportFigures> figures = reportedFigures(loaded.identity);
+        describeDesign(loaded);
+        const std::optional<ReportFigures> figures =
+            report ? capturedFigures(loaded, report->text) : reportedFigures(loaded.identity);
         reportTemplate(loaded, checked, figures);
         if (loaded.netlist) {
             analyse(*loaded.netlist, figures);
         } else {
             refuseOutputs();
         }
-        for (const std::string& failure : failures_) {
-            fail(failure);
-        }
-        if (failures_.empty()) {
-            info("all checks hold");
-        }
-        return failures_.empty() ? kExitNormal : kExitFailure;
+        return finish(loaded);
     }
 
   private:
-    // The check's own lines go to standard output unless a model or bench is written there.
+    // Every failure on a line of its own, then the verdict, and the exit status.
+    int finish(const LoadedNetlist& loaded) {
+        for (const Failure& failure : checked_.failures) {
+            fail(failure.text);
+        }
+        if (checked_.failures.empty()) {
+            info("all checks hold");
+        }
+        if (options_.json) {
+            describeForJson(loaded);
+            std::cout << checkJsonLine(checked_) << std::flush;
+        }
+        return checked_.failures.empty() ? kExitNormal : kExitFailure;
+    }
+
+    // The check's own lines go to standard output unless a model, a bench or the JSON is
+    // written there.
     bool showInfo() const {
-        return !options_.quiet && !(options_.writesText() && options_.outputFile.empty());
+        return !options_.quiet && !options_.json &&
+               !(options_.writesText() && options_.outputFile.empty());
+    }
+
+    void failIn(Check check, std::string text) {
+        checked_.failures.push_back({check, std::move(text)});
+    }
+
+    void failAll(Check check, const std::vector<std::string>& texts) {
+        for (const std::string& text : texts) {
+            failIn(check, text);
+        }
+    }
+
+    // The fields that coefgen prints too, as the netlist shows them.
+    void describeForJson(const LoadedNetlist& loaded) {
+        coefgen::facts::NetlistFacts& facts = checked_.facts;
+        facts.file = options_.file;
+        if (loaded.identity) {
+            const Identity& identity = *loaded.identity;
+            if (identity.isTemplate()) {
+                facts.templateName = identity.templateName();
+            }
+            facts.operandSize = identity.operandSize;
+            facts.pipelined = identity.pipelined;
+            if (loaded.netlist) {
+                facts.stages = loaded.netlist->stageCount;
+            } else if (identity.isTemplate()) {
+                facts.stages = identity.templateStageCount();
+            }
+        }
+        if (loaded.netlist) {
+            facts.design = loaded.netlist->design.cellName;
+            for (const Port& port : loaded.netlist->design.ports) {
+                facts.ports.push_back({port.name,
+                                       port.direction == Direction::kInput    ? "in"
+                                       : port.direction == Direction::kOutput ? "out"
+                                                                              : "inout",
+                                       port.width});
+            }
+        }
+        if (loaded.unreadable.empty()) {
+            facts.cells = loaded.resources.cellCounts;
+            facts.slices = loaded.resources.slices;
+            facts.clbs = static_cast<int>(loaded.resources.occupiedClbs.size());
+        }
     }
 
     void info(const std::string& line) {
@@ -92,30 +162,64 @@ class Run {
         std::cerr << "edncheck: " << message << "\n";
     }
 
-    // What the report of the identified template claims, if it has one.
+    // The report's figures in the JSON facts.
+    void claimFigures(const ReportFigures& figures) {
+        checked_.facts.report =
+            coefgen::facts::ReportClaim{figures.clbCount, figures.sliceCount,
+                                        figures.promised ? figures.promised->text : std::string()};
+    }
+
+    // What the report that coefgen printed claims: its figures, its component compared
+    // with the ports.
+    std::optional<ReportFigures> capturedFigures(const LoadedNetlist& loaded,
+                                                 const std::string& text) {
+        auto read = readCapturedReport(text, loaded.designName);
+        if (auto* reason = std::get_if<std::string>(&read)) {
+            failIn(Check::kReport, options_.reportFile + ": " + *reason);
+            return std::nullopt;
+        }
+        const CapturedReport& captured = std::get<CapturedReport>(read);
+        info("report: " + options_.reportFile + ", component " + captured.component);
+        if (loaded.identity) {
+            failAll(Check::kReport,
+                    compareComponent(captured, *loaded.identity, loaded.designName));
+        }
+        claimFigures(captured.figures);
+        return captured.figures;
+    }
+
+    // What the report of the identified template claims, if it has one; a generated
+    // design has none.
     std::optional<ReportFigures> reportedFigures(const std::optional<Identity>& identity) {
-        if (!identity) {
+        if (!identity || !identity->isTemplate()) {
             return std::nullopt;
         }
         const coefgen::ReportBlock* block = coefgen::findReportBlock(identity->templateName());
         if (block == nullptr) {
-            failures_.push_back("there is no template " + identity->templateName());
+            failIn(Check::kReport, "there is no template " + identity->templateName());
             return std::nullopt;
         }
-        return figuresFromPicture(block->pictureRows);
+        auto figures = figuresFromPicture(block->pictureRows);
+        if (figures) {
+            claimFigures(*figures);
+        }
+        return figures;
+    }
+
+    // The template or the generated multiplier that the ports describe.
+    void describeDesign(const LoadedNetlist& loaded) {
+        if (loaded.identity) {
+            const Identity& id = *loaded.identity;
+            const int stages = loaded.netlist    ? loaded.netlist->stageCount
+                               : id.isTemplate() ? id.templateStageCount()
+                                                 : -1;
+            info(options_.file + ": " + id.describe(stages));
+        }
     }
 
     void reportTemplate(const LoadedNetlist& loaded, const CheckResult& checked,
                         const std::optional<ReportFigures>& figures) {
         const Resources& r = loaded.resources;
-        if (loaded.identity) {
-            const Identity& id = *loaded.identity;
-            info(options_.file + ": template " + id.templateName() + " (" +
-                 std::to_string(id.operandSize) + "-bit x, " +
-                 (id.pipelined ? "pipelined, " + std::to_string(id.stageCount()) + " stages"
-                               : std::string("combinatorial")) +
-                 ")");
-        }
         info("cells: " + std::to_string(r.count(CellKind::kLut4)) + " LUT4, " +
              std::to_string(r.count(CellKind::kDff)) + " DFF, " +
              std::to_string(r.count(CellKind::kCarryMux)) + " CARRY_MUX, " +
@@ -125,25 +229,26 @@ class Run {
         if (!figures) {
             info("slices: " + std::to_string(r.slices) +
                  " used; CLBs: " + std::to_string(r.occupiedClbs.size()) + " occupied");
-            return;
-        }
-        info("slices: " + std::to_string(r.slices) + " used, the report allows " +
-             std::to_string(figures->sliceCount) + " (" + std::to_string(figures->clbCount) +
-             " CLB)");
-        info("CLBs: " + std::to_string(r.occupiedClbs.size()) + " occupied, the picture marks " +
-             std::to_string(figures->marks.size()));
-        for (std::string& failure : compareWithReport(r, *figures)) {
-            failures_.push_back(std::move(failure));
+        } else {
+            info("slices: " + std::to_string(r.slices) + " used, the report allows " +
+                 std::to_string(figures->sliceCount) + " (" + std::to_string(figures->clbCount) +
+                 " CLB)");
+            info("CLBs: " + std::to_string(r.occupiedClbs.size()) +
+                 " occupied, the picture marks " + std::to_string(figures->marks.size()));
+            checked_.ran.insert(Check::kReport);
+            failAll(Check::kReport, compareWithReport(r, *figures));
         }
         if (checked.pipelineBalanced) {
             info("pipeline: every path from x to y crosses " +
-                 std::to_string(loaded.identity->stageCount()) + " DFFs");
+                 std::to_string(loaded.netlist->stageCount) + " DFFs");
         }
     }
 
     // The routes, the proof, and the files asked for.
     void analyse(const Netlist& netlist, const std::optional<ReportFigures>& figures) {
         const SpanReport spans = routeSpans(netlist);
+        checked_.largestSpan = spans.largest;
+        checked_.totalSpan = spans.total;
         info("spans: largest " + std::to_string(spans.largest) + ", total " +
              std::to_string(spans.total) + " (CLBs of general routing)");
         if (auto path = deepestPath(netlist)) {
@@ -158,7 +263,12 @@ class Run {
         for (const std::string& line : proof.lines) {
             info(line);
         }
-        failures_.insert(failures_.end(), proof.failures.begin(), proof.failures.end());
+        checked_.ran.insert(Check::kFunction);
+        failAll(Check::kFunction, proof.failures);
+        if (proof.function) {
+            checked_.facts.coefficient = proof.function->coefficient;
+            checked_.facts.signedInput = proof.function->signedInput;
+        }
         if (options_.verilog || options_.vhdl) {
             writeModel(netlist);
         }
@@ -177,28 +287,33 @@ class Run {
     void refuseOutputs() {
         const std::string because = " of a netlist that fails its wiring or INIT checks";
         if (options_.verilog || options_.vhdl) {
-            failures_.push_back("no model is written" + because);
+            failIn(Check::kOutputs, "no model is written" + because);
         }
         if (options_.testbench) {
-            failures_.push_back("no test bench is written" + because);
+            failIn(Check::kOutputs, "no test bench is written" + because);
         }
         if (!options_.floorplanFile.empty()) {
-            failures_.push_back("no floorplan is drawn" + because);
+            failIn(Check::kOutputs, "no floorplan is drawn" + because);
         }
         if (!options_.nextpnrFile.empty()) {
-            failures_.push_back("no nextpnr netlist is written" + because);
+            failIn(Check::kOutputs, "no nextpnr netlist is written" + because);
         }
     }
 
     // A period bounds a pipelined design, a delay a combinatorial one.
     void failConstraintOfTheOtherStyle(const std::optional<Identity>& identity) {
-        if (identity && options_.period && !identity->pipelined) {
-            failures_.push_back("--period constrains a pipelined design; " +
-                                identity->templateName() + " is combinatorial: --max-delay");
+        if (!identity) {
+            return;
         }
-        if (identity && options_.maxDelay && identity->pipelined) {
-            failures_.push_back("--max-delay constrains a combinatorial design; " +
-                                identity->templateName() + " is pipelined: --period");
+        const std::string design =
+            identity->isTemplate() ? identity->templateName() : "this generated multiplier";
+        if (options_.period && !identity->pipelined) {
+            failIn(Check::kTiming, "--period constrains a pipelined design; " + design +
+                                       " is combinatorial: --max-delay");
+        }
+        if (options_.maxDelay && identity->pipelined) {
+            failIn(Check::kTiming, "--max-delay constrains a combinatorial design; " + design +
+                                       " is pipelined: --period");
         }
     }
 
@@ -212,13 +327,15 @@ class Run {
         const std::optional<TimingView> view = timingView(netlist, pictureWidth);
         if (!view) {
             if (!options_.nextpnrFile.empty()) {
-                failures_.push_back(
-                    "no nextpnr netlist is written of a netlist with a cell of no readable "
-                    "PLACE");
+                failIn(Check::kOutputs,
+                       "no nextpnr netlist is written of a netlist with a cell of no readable "
+                       "PLACE");
             }
             return;
         }
         const TimingAnalysis analysis = analyseTiming(*view);
+        checked_.timedPipelined = analysis.pipelined;
+        checked_.timingFigure = analysis.figure();
         const std::optional<int> constraint = options_.period ? options_.period : options_.maxDelay;
         info(timingSummary(analysis, figures ? figures->promised : std::nullopt, constraint));
         if (options_.timingReport) {
@@ -227,8 +344,9 @@ class Run {
             }
         }
         if (constraint) {
+            checked_.ran.insert(Check::kTiming);
             if (auto failure = constraintFailure(analysis, *constraint)) {
-                failures_.push_back(*failure);
+                failIn(Check::kTiming, *failure);
             }
         }
         if (!options_.nextpnrFile.empty()) {
@@ -245,7 +363,7 @@ class Run {
                                                        : VerilogCells::kInFileOfTheirOwn)
                 : vhdlModel(netlist, options_.file);
         if (!model.failure.empty()) {
-            failures_.push_back(model.failure);
+            failIn(Check::kOutputs, model.failure);
             return;
         }
         writeText(options_.outputFile, model.text, "model");
@@ -253,17 +371,17 @@ class Run {
 
     void writeBench(const Netlist& netlist, const std::optional<Multiplication>& function) {
         if (!function) {
-            failures_.push_back(
-                "no test bench is written: the netlist computes no product x * K to expect; "
-                "--coefficient K --input S|U says which");
+            failIn(Check::kOutputs,
+                   "no test bench is written: the netlist computes no product x * K to expect; "
+                   "--coefficient K --input S|U says which");
             return;
         }
-        const Identity& identity = netlist.identity;
         BenchRequest request;
         request.modelName = modelName(netlist.design.cellName, *options_.testbench);
         request.sourceName = options_.file;
-        request.operandSize = identity.operandSize;
-        request.latency = identity.pipelined ? identity.stageCount() : 0;
+        request.operandSize = netlist.identity.operandSize;
+        request.outputWidth = netlist.identity.outputWidth;
+        request.latency = netlist.stageCount;
         request.coefficient = function->coefficient;
         request.signedInput = function->signedInput;
         request.seed = options_.seed;
@@ -284,11 +402,12 @@ class Run {
             }
         }
         if (error != 0) {
-            failures_.push_back((path.empty() ? "standard output" : path) + ": the " + what +
-                                " cannot be written: " + std::strerror(error));
+            failIn(Check::kOutputs, (path.empty() ? "standard output" : path) + ": the " + what +
+                                        " cannot be written: " + std::strerror(error));
         } else if (!path.empty()) {
             info(what + ": " + path);
         }
+        checked_.ran.insert(Check::kOutputs);
     }
 
     // All of `text` to the open file `fd`: 0, or the error that stopped it.
@@ -307,7 +426,7 @@ class Run {
     }
 
     const Options& options_;
-    std::vector<std::string> failures_;
+    CheckedNetlist checked_;  // what --json prints; its failures are every failure
 };
 
 }  // namespace

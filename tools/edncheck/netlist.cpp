@@ -1,6 +1,7 @@
 #include "edncheck/netlist.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <map>
 
@@ -9,14 +10,6 @@
 #include "edncheck/wording.h"
 
 namespace coefgen::edncheck {
-
-std::string Identity::templateName() const {
-    return device::templateName(operandSize, pipelined);
-}
-
-int Identity::stageCount() const {
-    return device::stageCount(operandSize);
-}
 
 namespace {
 
@@ -49,18 +42,6 @@ bool readsAsPlaceholder(const std::string& text, int tableCount) {
     return table >= 1 && table <= tableCount && bit >= 0 && bit <= 23;
 }
 
-// "8, 12, 16 or 20".
-std::string operandSizesText() {
-    std::string text;
-    for (std::size_t i = 0; i < device::kOperandSizes.size(); ++i) {
-        text += (i == 0                                  ? ""
-                 : i + 1 == device::kOperandSizes.size() ? " or "
-                                                         : ", ") +
-                std::to_string(device::kOperandSizes[i]);
-    }
-    return text;
-}
-
 // Reads the facts of a netlist off a design one by one (the ports, the PLACE and INIT
 // properties, the nets, the order of evaluation), naming each that does not hold.
 class Loader {
@@ -71,6 +52,7 @@ class Loader {
     }
 
     LoadedNetlist run() && {
+        loaded_.designName = design_.cellName;
         readPorts();
         readProperties();
         const bool wired = readWiring();
@@ -81,6 +63,7 @@ class Loader {
             netlist_.xPort = *netlist_.design.portIndex("x");
             netlist_.yPort = *netlist_.design.portIndex("y");
             netlist_.clkPort = netlist_.design.portIndex("clk");
+            netlist_.stageCount = measuredStageCount();
             loaded_.netlist = std::move(netlist_);
         }
         return std::move(loaded_);
@@ -128,34 +111,37 @@ class Loader {
         if (xPort.direction != Direction::kInput) {
             fail("port x must be an INPUT");
         }
-        if (!device::isOperandSize(width)) {
+        if (width < kNarrowestOperand || width > kWidestOperand) {
             fail("port x has " + std::to_string(width) + " bits; an operand size is " +
-                 operandSizesText() + " bits");
+                 std::to_string(kNarrowestOperand) + " ... " + std::to_string(kWidestOperand) +
+                 " bits");
             return;
         }
-        loaded_.identity = Identity{width, clk.has_value()};
         checkBusName(xPort, "x", width);
         if (!y) {
             fail("the design cell has no output port y");
-        } else {
-            const Port& yPort = design_.ports[*y];
-            if (yPort.direction != Direction::kOutput) {
-                fail("port y must be an OUTPUT");
-            }
-            if (yPort.width != 2 * width) {
-                fail("port y has " + std::to_string(yPort.width) + " bits; " +
-                     std::to_string(width) + "-bit x needs " + std::to_string(2 * width));
-            } else {
-                checkBusName(yPort, "y", 2 * width);
-                portsConnect_ = true;
-            }
+            return;
         }
+        const Port& yPort = design_.ports[*y];
+        if (yPort.direction != Direction::kOutput) {
+            fail("port y must be an OUTPUT");
+        }
+        if (yPort.width > kWidestOutput) {
+            fail("port y has " + std::to_string(yPort.width) + " bits; x * K of " +
+                 std::to_string(kWidestOperand) + "-bit x and a " +
+                 std::to_string(kWidestCoefficient) + "-bit K needs at most " +
+                 std::to_string(kWidestOutput));
+            return;
+        }
+        loaded_.identity = Identity{width, yPort.width, clk.has_value()};
+        checkBusName(yPort, "y", yPort.width);
+        portsConnect_ = true;
         if (clk) {
             const Port& clkPort = design_.ports[*clk];
             if (clkPort.direction != Direction::kInput || clkPort.isArray) {
                 fail("port clk must be a one-bit INPUT");
             }
-        } else if (device::isAlwaysPipelined(width)) {
+        } else if (loaded_.identity->isTemplate() && device::isAlwaysPipelined(width)) {
             fail("a " + std::to_string(width) +
                  "-bit design is always pipelined, but it has no clk port");
         }
@@ -169,7 +155,10 @@ class Loader {
     }
 
     void readProperties() {
-        const int tableCount = loaded_.identity ? loaded_.identity->operandSize / 4 : 5;
+        // Only a template's netlist can hold a placeholder left unfilled.
+        const int tableCount = !loaded_.identity                ? 5
+                               : loaded_.identity->isTemplate() ? loaded_.identity->operandSize / 4
+                                                                : 0;
         std::map<SliceSite, std::array<int, device::kCellKindCount>> slices;
         Resources& resources = loaded_.resources;
         netlist_.sites.assign(design_.instances.size(), std::nullopt);
@@ -333,11 +322,15 @@ class Loader {
                 if (nets.size() > 1) {
                     fail("port " + name + " is on " + plural(nets.size(), "net"));
                     wired = false;
+                } else if (nets.empty() && design_.ports[p].direction == Direction::kOutput) {
+                    fail("output " + name + " is not driven");
+                    wired = false;
                 } else if (nets.empty()) {
-                    fail(design_.ports[p].direction == Direction::kOutput
-                             ? "output " + name + " is not driven"
-                             : "input " + name + " drives nothing");
-                    wired = wired && design_.ports[p].direction != Direction::kOutput;
+                    // A generated multiplier by 0 needs no x at all; a template uses all
+                    // of it.
+                    if (!loaded_.identity || loaded_.identity->isTemplate()) {
+                        fail("input " + name + " drives nothing");
+                    }
                 } else {
                     portNet[p][bit] = nets.front();
                 }
@@ -448,15 +441,61 @@ class Loader {
         return true;
     }
 
+    // The catalogue's stage count for a template; for any other design in the pipelined
+    // style the deepest path's DFFs.
+    int measuredStageCount() const {
+        const Identity& identity = *loaded_.identity;
+        if (!identity.pipelined || identity.isTemplate()) {
+            return identity.templateStageCount();
+        }
+        int deepest = 0;
+        for (std::uint64_t depths : registerDepthsOfY(netlist_)) {
+            if (depths != 0) {
+                deepest = std::max(deepest, 63 - std::countl_zero(depths));
+            }
+        }
+        return deepest;
+    }
+
     Design design_;
     bool readCleanly_;
     bool lutContentsKnown_ = true;
-    bool portsConnect_ = false;  // x of an operand size and y of twice its width
+    bool portsConnect_ = false;  // x and y of widths a multiplier may have
     Netlist netlist_;            // filled fact by fact; handed out only when they all hold
     LoadedNetlist loaded_;
 };
 
 }  // namespace
+
+std::vector<std::uint64_t> registerDepthsOfY(const Netlist& netlist) {
+    const Design& design = netlist.design;
+    std::vector<std::uint64_t> depths(design.nets.size(), 0);
+    for (int net : netlist.xNets()) {
+        if (net >= 0) {
+            depths[net] = 1;
+        }
+    }
+    for (int i : netlist.evaluationOrder) {
+        const Instance& instance = design.instances[i];
+        const CellPinout& cell = pinoutOf(instance.kind);
+        std::uint64_t in = 0;
+        for (std::size_t pin = 0; pin + 1 < cell.pins.size(); ++pin) {
+            const bool clockPin = instance.kind == CellKind::kDff && cell.pins[pin].name == "C";
+            if (!clockPin) {
+                in |= depths[netlist.pinNet[i][pin]];
+            }
+        }
+        const int out = netlist.pinNet[i].back();
+        if (out >= 0) {
+            depths[out] = instance.kind == CellKind::kDff ? in << 1 | (in & 1ULL << 63) : in;
+        }
+    }
+    std::vector<std::uint64_t> ofY;
+    for (int net : netlist.yNets()) {
+        ofY.push_back(depths[net]);
+    }
+    return ofY;
+}
 
 LoadedNetlist loadNetlist(std::string_view edifText) {
     std::vector<std::string> readerFailures;

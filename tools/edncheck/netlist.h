@@ -1,5 +1,5 @@
 // The connected netlist that every analysis of edncheck reads: the design cell as read,
-// the template it implements, where its cells stand, and the net of every pin and port
+// the multiplier it implements, where its cells stand, and the net of every pin and port
 // bit with the one instance that drives it. One function builds it, from the EDIF text.
 #pragma once
 
@@ -15,21 +15,11 @@
 #include "device/primitive_cells.h"
 #include "device/site.h"
 #include "edncheck/design.h"
+#include "edncheck/identity.h"
 
 namespace coefgen::edncheck {
 
 using device::SliceSite;
-
-// Which template a design implements, read from its ports.
-struct Identity {
-    int operandSize = 0;
-    bool pipelined = false;
-
-    // "KCM8R".
-    std::string templateName() const;
-    // Clock edges from x to y in the pipelined style.
-    int stageCount() const;
-};
 
 using ClbSite = std::pair<int, int>;  // row, grid column
 
@@ -49,11 +39,15 @@ struct Resources {
 // A design whose connections hold: every instance a Corvana primitive; every input pin
 // and every bit of y on exactly one net, and no pin or port bit on two; every net that
 // has a load driven by exactly one output pin or input port bit; no loop through the
-// cells; every LUT4 with an INIT word; x of an operand size and y twice as wide; and the
-// file read without a failure. Pins are numbered as CellPinout numbers them.
+// cells; every LUT4 with an INIT word; x and y of the widths of identity.h (y twice as
+// wide as x for an operand size of a template); and the file read without a failure.
+// Pins are numbered as CellPinout numbers them.
 struct Netlist {
     Design design;
     Identity identity;
+    // Clock edges from x to y: the catalogue's for a pipelined template, otherwise the
+    // DFFs that the deepest path from x to y crosses (0 in the combinatorial style).
+    int stageCount = 0;
     int xPort = 0;  // indexes into design.ports
     int yPort = 0;
     std::optional<int> clkPort;
@@ -88,11 +82,16 @@ struct LoadedNetlist {
     // others do not (an unplaced cell, an unexpected port).
     std::vector<std::string> failures;
     std::optional<Netlist> netlist;    // where no failure prevents it
-    std::optional<Identity> identity;  // the template the ports name, connected or not
+    std::optional<Identity> identity;  // the multiplier the ports describe, connected or not
+    std::string designName;            // the design cell's, connected or not
     Resources resources;
 };
 
 // Reads an EDIF text and connects its design cell: the one way a netlist is built.
 LoadedNetlist loadNetlist(std::string_view edifText);
+
+// Per bit of y, the numbers of DFFs its paths from x cross, as a set: bit d set for a
+// path through d DFFs (bit 63 for 63 or more); 0 where no path from x reaches the bit.
+std::vector<std::uint64_t> registerDepthsOfY(const Netlist& netlist);
 
 }  // namespace coefgen::edncheck

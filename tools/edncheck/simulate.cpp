@@ -1,7 +1,10 @@
 #include "edncheck/simulate.h"
 
 #include <bit>
+#include <climits>
 #include <random>
+
+#include "edncheck/exhaustive.h"
 
 namespace coefgen::edncheck {
 
@@ -41,6 +44,52 @@ void Simulator::clockCycle(std::span<const std::uint64_t> x, std::span<std::uint
             registers_[operation.registerIndex] = values_[operation.inputs[0]];
         }
     }
+}
+
+long long signedValueOf(std::uint64_t raw, int width) {
+    if (width >= 64) {
+        return static_cast<long long>(raw);
+    }
+    const std::uint64_t bits = raw & ((1ULL << width) - 1);
+    return (bits >> (width - 1)) & 1 ? static_cast<long long>(bits) - (1LL << width)
+                                     : static_cast<long long>(bits);
+}
+
+std::uint64_t lowBits(long long value, int width) {
+    const auto raw = static_cast<std::uint64_t>(value);
+    return width >= 64 ? raw : raw & ((1ULL << width) - 1);
+}
+
+bool fitsSignedBits(long long value, int width) {
+    return width >= 64 || (value >= -(1LL << (width - 1)) && value < (1LL << (width - 1)));
+}
+
+long long inputValueOf(std::uint64_t raw, int width, bool signedInput) {
+    return signedInput ? signedValueOf(raw, width) : static_cast<long long>(lowBits(raw, width));
+}
+
+std::optional<std::uint64_t> firstUnfittingInput(int operandSize, int outputWidth,
+                                                 long long coefficient, bool signedInput) {
+    if (coefficient == 0) {
+        return std::nullopt;
+    }
+    // Magnitudes: the products stay below 2^63, and 2^(W-1) is at most 2^63.
+    const std::uint64_t magnitude = coefficient < 0 ? 0 - static_cast<std::uint64_t>(coefficient)
+                                                    : static_cast<std::uint64_t>(coefficient);
+    const std::uint64_t half = 1ULL << (outputWidth - 1);  // -2^(W-1) ... 2^(W-1) - 1
+    const std::uint64_t largestPositive =
+        signedInput ? (1ULL << (operandSize - 1)) - 1 : (1ULL << operandSize) - 1;
+    // x >= 0: x * K leaves the range above (K > 0) or below (K < 0) first.
+    const std::uint64_t firstPositive = (coefficient > 0 ? (half - 1) : half) / magnitude + 1;
+    if (firstPositive <= largestPositive) {
+        return firstPositive;
+    }
+    // x < 0: the most negative x, whose pattern comes first, goes farthest.
+    const std::uint64_t mostNegative = 1ULL << (operandSize - 1);
+    if (signedInput && mostNegative * magnitude > (coefficient > 0 ? half : half - 1)) {
+        return mostNegative;
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -110,22 +159,6 @@ void Simulator::evaluate(std::span<const std::uint64_t> x, std::span<std::uint64
 
 namespace {
 
-long long readX(std::uint64_t raw, int width, bool signedInput) {
-    long long value = static_cast<long long>(raw);
-    if (signedInput && (raw >> (width - 1)) & 1) {
-        value -= 1LL << width;
-    }
-    return value;
-}
-
-long long readY(std::uint64_t raw, int width) {
-    long long value = static_cast<long long>(raw);
-    if ((raw >> (width - 1)) & 1) {
-        value -= 1LL << width;
-    }
-    return value;
-}
-
 std::uint64_t laneValue(std::span<const std::uint64_t> words, int lane) {
     std::uint64_t value = 0;
     for (std::size_t bit = 0; bit < words.size(); ++bit) {
@@ -140,8 +173,8 @@ void expectedProducts(std::span<const std::uint64_t> x, long long coefficient, b
     int width = static_cast<int>(x.size());
     std::fill(expected.begin(), expected.end(), 0);
     for (int lane = 0; lane < 64; ++lane) {
-        auto product =
-            static_cast<std::uint64_t>(readX(laneValue(x, lane), width, signedInput) * coefficient);
+        auto product = static_cast<std::uint64_t>(
+            inputValueOf(laneValue(x, lane), width, signedInput) * coefficient);
         for (std::size_t bit = 0; bit < expected.size(); ++bit) {
             expected[bit] |= ((product >> bit) & 1) << lane;
         }
@@ -167,11 +200,12 @@ struct Mismatches {
         if (first.empty()) {
             int lane = std::countr_zero(differ);
             int width = static_cast<int>(y.size());
-            first =
-                "x = " +
-                std::to_string(readX(laneValue(x, lane), static_cast<int>(x.size()), signedInput)) +
-                when + " gives y = " + std::to_string(readY(laneValue(y, lane), width)) +
-                ", expected " + std::to_string(readY(laneValue(expected, lane), width));
+            first = "x = " +
+                    std::to_string(
+                        inputValueOf(laneValue(x, lane), static_cast<int>(x.size()), signedInput)) +
+                    when +
+                    " gives y = " + std::to_string(signedValueOf(laneValue(y, lane), width)) +
+                    ", expected " + std::to_string(signedValueOf(laneValue(expected, lane), width));
         }
     }
 };
@@ -183,41 +217,55 @@ std::string modeText(bool signedInput) {
 }  // namespace
 
 Verdict proveFunction(const Netlist& netlist, long long coefficient, bool signedInput) {
-    Simulator simulator(netlist);
-    int width = simulator.inputWidth();
-    std::vector<std::uint64_t> x(width), y(simulator.outputWidth()), expected(y.size());
-    static const std::uint64_t lanePatterns[6] = {0xAAAAAAAAAAAAAAAAULL, 0xCCCCCCCCCCCCCCCCULL,
-                                                  0xF0F0F0F0F0F0F0F0ULL, 0xFF00FF00FF00FF00ULL,
-                                                  0xFFFF0000FFFF0000ULL, 0xFFFFFFFF00000000ULL};
-    Mismatches mismatches;
-    const std::uint64_t inputs = 1ULL << width;
-    for (std::uint64_t base = 0; base < inputs; base += 64) {
-        for (int bit = 0; bit < width; ++bit) {
-            x[bit] = bit < 6 ? lanePatterns[bit] : ((base >> bit) & 1 ? ~0ULL : 0);
-        }
-        simulator.evaluateTransparent(x, y);
-        expectedProducts(x, coefficient, signedInput, expected);
-        mismatches.compare(x, y, expected, signedInput, "");
-    }
+    const Identity& identity = netlist.identity;
     Verdict verdict;
-    std::string claim =
+    const std::string claim =
         "y = x * " + std::to_string(coefficient) + " (input " + modeText(signedInput) + ")";
-    if (mismatches.count > 0) {
-        verdict.failures.push_back(claim + " fails for " + std::to_string(mismatches.count) +
-                                   " of " + std::to_string(inputs) + " inputs; " +
-                                   mismatches.first);
+    const auto unfitting =
+        firstUnfittingInput(identity.operandSize, identity.outputWidth, coefficient, signedInput);
+    if (unfitting) {
+        const int width = identity.outputWidth;
+        const long long highest = width >= 64 ? LLONG_MAX : (1LL << (width - 1)) - 1;
+        verdict.failures.push_back(
+            claim + " does not fit the " + std::to_string(width) + (width == 1 ? " bit" : " bits") +
+            " of y (" + std::to_string(-highest - 1) + " ... " + std::to_string(highest) +
+            "): x = " +
+            std::to_string(inputValueOf(*unfitting, identity.operandSize, signedInput)) +
+            " gives " +
+            std::to_string(inputValueOf(*unfitting, identity.operandSize, signedInput) *
+                           coefficient));
+        return verdict;
+    }
+    const InputComparison compared = compareEveryInput(netlist, coefficient, signedInput);
+    const std::string inputs = std::to_string(compared.inputs);
+    if (compared.firstX) {
+        const int width = identity.outputWidth;
+        verdict.failures.push_back(
+            claim + " fails for " + std::to_string(compared.mismatches) + " of " + inputs +
+            " inputs; x = " +
+            std::to_string(inputValueOf(*compared.firstX, identity.operandSize, signedInput)) +
+            " gives y = " + std::to_string(signedValueOf(compared.firstY, width)) + ", expected " +
+            std::to_string(signedValueOf(compared.firstWanted, width)));
     } else {
-        verdict.summary = claim + " for all " + std::to_string(inputs) + " inputs";
+        verdict.summary = claim + " for all " + inputs + " inputs";
     }
     return verdict;
 }
 
 Verdict provePipeline(const Netlist& netlist, long long coefficient, bool signedInput,
                       std::uint64_t seed, int clocks) {
+    const int stages = netlist.stageCount;
+    if (clocks <= stages) {  // a generated pipeline may be deeper than any template's
+        Verdict none;
+        none.failures.push_back("a stream of " + std::to_string(clocks) +
+                                " clocks shows no product of a " + std::to_string(stages) +
+                                "-stage pipeline; --clocks must be more than " +
+                                std::to_string(stages));
+        return none;
+    }
     Simulator simulator(netlist);
     simulator.clearRegisters();
     int width = simulator.inputWidth();
-    int stages = netlist.identity.stageCount();
     std::mt19937_64 random(seed);
     std::vector<std::vector<std::uint64_t>> presented(stages + 1,
                                                       std::vector<std::uint64_t>(width));

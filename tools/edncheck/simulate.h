@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,6 +47,21 @@ class Simulator {
     std::vector<std::uint64_t> values_;
     std::vector<std::uint64_t> registers_;
 };
+
+// Two's-complement words of 1 ... 64 bits, held in 64.
+// The low `width` bits of `raw` read as a two's-complement number.
+long long signedValueOf(std::uint64_t raw, int width);
+// The low `width` bits of `value`.
+std::uint64_t lowBits(long long value, int width);
+// True where `value` has a `width`-bit two's-complement form.
+bool fitsSignedBits(long long value, int width);
+// An x of `width` bits as the input mode reads it.
+long long inputValueOf(std::uint64_t raw, int width, bool signedInput);
+
+// The first x (as a bit pattern, in the order 0, 1, 2 ...) whose x * K has no
+// `outputWidth`-bit two's-complement form; none where y holds the product of every x.
+std::optional<std::uint64_t> firstUnfittingInput(int operandSize, int outputWidth,
+                                                 long long coefficient, bool signedInput);
 
 struct Verdict {
     std::vector<std::string> failures;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <random>
 #include <set>
 #include <sstream>
@@ -46,6 +47,26 @@ std::string header(const BenchRequest& r, const std::string& comment, std::size_
     return out.str();
 }
 
+// K as both languages' constants can hold it: -2^31 has no literal of 32 bits.
+std::string coefficientText(long long coefficient) {
+    return coefficient == -(1LL << 31) ? "-2147483647 - 1" : std::to_string(coefficient);
+}
+
+// The bits of the bench's product: x (one bit more than N) times K (33 bits), or y where
+// that is wider.
+int productBits(const BenchRequest& r) {
+    return std::max(r.outputWidth, r.operandSize + 34);
+}
+
+// x as a bit string of N characters.
+std::string bitString(std::uint32_t x, int width) {
+    std::string text;
+    for (int bit = width - 1; bit >= 0; --bit) {
+        text += (x >> bit) & 1 ? '1' : '0';
+    }
+    return text;
+}
+
 std::string vhdlBench(const BenchRequest& r, const std::vector<std::uint32_t>& inputs) {
     const std::string name = benchName(r.modelName);
     const bool table = !exhaustive(r.operandSize);
@@ -57,7 +78,8 @@ std::string vhdlBench(const BenchRequest& r, const std::vector<std::uint32_t>& i
         << "entity " << name << " is\nend entity " << name << ";\n\n"
         << "architecture check of " << name << " is\n"
         << "    constant N : natural := " << r.operandSize << ";\n"
-        << "    constant K : integer := " << r.coefficient << ";\n"
+        << "    constant W : natural := " << r.outputWidth << ";  -- bits of y\n"
+        << "    constant K : integer := " << coefficientText(r.coefficient) << ";\n"
         << "    constant SIGNED_INPUT : boolean := " << (r.signedInput ? "true" : "false") << ";\n"
         << "    constant COUNT : natural := " << inputs.size() << ";\n";
     if (r.latency > 0) {
@@ -65,10 +87,13 @@ std::string vhdlBench(const BenchRequest& r, const std::vector<std::uint32_t>& i
             << ";  -- rising edges from x to y\n";
     }
     if (table) {
-        out << "    type x_values is array (natural range <>) of natural;\n"
+        out << "    type x_values is array (natural range <>) of std_logic_vector(N - 1 downto "
+               "0);\n"
                "    constant XS : x_values(0 to COUNT - 1) := (";
+        const std::size_t perLine = std::max(1, 72 / (r.operandSize + 3));
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            out << (i == 0 ? "" : ",") << (i % 8 == 0 ? "\n        " : " ") << inputs[i];
+            out << (i == 0 ? "" : ",") << (i % perLine == 0 ? "\n        " : " ") << '"'
+                << bitString(inputs[i], r.operandSize) << '"';
         }
         out << ");\n";
     }
@@ -76,26 +101,25 @@ std::string vhdlBench(const BenchRequest& r, const std::vector<std::uint32_t>& i
     if (r.latency > 0) {
         out << "    signal clk : std_logic := '0';\n";
     }
-    out << "    signal y : std_logic_vector(2 * N - 1 downto 0);\n\n"
+    out << "    signal y : std_logic_vector(W - 1 downto 0);\n\n"
         << "    -- The i-th x presented.\n"
            "    function input_value(i : natural) return std_logic_vector is\n"
            "    begin\n"
-        << (table ? "        return std_logic_vector(to_unsigned(XS(i), N));\n"
+        << (table ? "        return XS(i);\n"
                   : "        return std_logic_vector(to_unsigned(i, N));\n")
-        << R"(    end function;
-
-    -- x * K as 2N bits, x read signed or unsigned.
-    function product(v : std_logic_vector(N - 1 downto 0)) return std_logic_vector is
-        variable operand : signed(N downto 0);
-        variable full : signed(2 * N + 1 downto 0);
-    begin
+        << "    end function;\n\n"
+        << "    -- x * K as W bits, x read signed or unsigned.\n"
+        << "    function product(v : std_logic_vector(N - 1 downto 0)) return std_logic_vector is\n"
+        << "        variable operand : signed(N downto 0);\n"
+        << "        variable full : signed(" << productBits(r) - 1 << " downto 0);\n"
+        << R"(    begin
         if SIGNED_INPUT then
             operand := resize(signed(v), N + 1);
         else
             operand := signed('0' & v);
         end if;
-        full := operand * to_signed(K, N + 1);
-        return std_logic_vector(full(2 * N - 1 downto 0));
+        full := resize(operand * to_signed(K, 33), full'length);
+        return std_logic_vector(full(W - 1 downto 0));
     end function;
 
     -- v in decimal, read signed or unsigned; its bits where it holds no 0 or 1.
@@ -138,7 +162,7 @@ begin
         variable checked : natural := 0;
 
         procedure check_product(presented : natural) is
-            constant wanted : std_logic_vector(2 * N - 1 downto 0) :=
+            constant wanted : std_logic_vector(W - 1 downto 0) :=
                 product(input_value(presented));
         begin
             if y /= wanted then
@@ -192,7 +216,11 @@ std::string verilogBench(const BenchRequest& r, const std::vector<std::uint32_t>
     out << "`timescale 1ns / 1ps\n\n"
         << "module " << name << ";\n"
         << "    localparam N = " << n << ";\n"
-        << "    localparam signed [N:0] K = " << r.coefficient << ";\n"
+        << "    localparam W = " << r.outputWidth << ";  // bits of y\n"
+        << "    localparam signed [32:0] K = " << (r.coefficient < 0 ? "-" : "") << "33'sd"
+        << (r.coefficient < 0 ? 0 - static_cast<unsigned long long>(r.coefficient)
+                              : static_cast<unsigned long long>(r.coefficient))
+        << ";\n"
         << "    localparam COUNT = " << inputs.size() << ";\n";
     if (r.latency > 0) {
         out << "    localparam LATENCY = " << r.latency << ";  // rising edges from x to y\n";
@@ -202,7 +230,7 @@ std::string verilogBench(const BenchRequest& r, const std::vector<std::uint32_t>
     if (r.latency > 0) {
         out << "    reg clk = 0;\n";
     }
-    out << "    wire [2*N-1:0] y;\n";
+    out << "    wire [W-1:0] y;\n";
     if (table) {
         out << "    reg [N-1:0] xs [0:COUNT-1];\n";
     }
@@ -213,16 +241,16 @@ std::string verilogBench(const BenchRequest& r, const std::vector<std::uint32_t>
            "    function [N-1:0] input_value(input integer i);\n"
         << (table ? "        input_value = xs[i];\n" : "        input_value = i;\n")
         << "    endfunction\n\n"
-        << "    // x * K as 2N bits, x read " << (r.signedInput ? "signed" : "unsigned") << ".\n"
-        << "    function [2*N-1:0] product(input [N-1:0] v);\n"
-           "        reg signed [2*N+1:0] full;\n"
-           "        begin\n"
+        << "    // x * K as W bits, x read " << (r.signedInput ? "signed" : "unsigned") << ".\n"
+        << "    function [W-1:0] product(input [N-1:0] v);\n"
+        << "        reg signed [" << productBits(r) - 1 << ":0] full;\n"
+        << "        begin\n"
         << "            full = $signed({" << (r.signedInput ? "v[N-1]" : "1'b0") << ", v}) * K;\n"
-        << "            product = full[2*N-1:0];\n"
+        << "            product = full[W-1:0];\n"
            "        end\n"
            "    endfunction\n\n"
            "    task check_product(input integer presented);\n"
-           "        reg [2*N-1:0] wanted;\n"
+           "        reg [W-1:0] wanted;\n"
            "        begin\n"
            "            wanted = product(input_value(presented));\n"
            "            if (y !== wanted) begin\n"
@@ -239,7 +267,7 @@ std::string verilogBench(const BenchRequest& r, const std::vector<std::uint32_t>
            "    initial begin\n";
     if (table) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            out << "        xs[" << i << "] = " << inputs[i] << ";\n";
+            out << "        xs[" << i << "] = " << n << "'d" << inputs[i] << ";\n";
         }
     }
     if (r.latency == 0) {
@@ -268,36 +296,38 @@ std::string verilogBench(const BenchRequest& r, const std::vector<std::uint32_t>
 }  // namespace
 
 std::vector<std::uint32_t> benchInputs(int operandSize, std::uint64_t seed) {
-    const std::uint32_t all = (1u << operandSize) - 1;
+    const std::uint64_t all = (1ULL << operandSize) - 1;
     std::vector<std::uint32_t> inputs;
     if (exhaustive(operandSize)) {
-        for (std::uint32_t x = 0; x <= all; ++x) {
-            inputs.push_back(x);
+        for (std::uint64_t x = 0; x <= all; ++x) {
+            inputs.push_back(static_cast<std::uint32_t>(x));
         }
         return inputs;
     }
-    const std::uint32_t top = 1u << (operandSize - 1);
-    std::set<std::uint32_t> seen;
-    auto add = [&](std::uint32_t x) {
+    const std::uint64_t top = 1ULL << (operandSize - 1);
+    std::set<std::uint64_t> seen;
+    auto add = [&](std::uint64_t x) {
         if (seen.insert(x & all).second) {
-            inputs.push_back(x & all);
+            inputs.push_back(static_cast<std::uint32_t>(x & all));
         }
     };
-    for (std::uint32_t x : {0u, 1u, 2u, 3u, all, all - 1, top, top - 1, top + 1}) {
+    for (std::uint64_t x :
+         std::initializer_list<std::uint64_t>{0, 1, 2, 3, all, all - 1, top, top - 1, top + 1}) {
         add(x);
     }
     for (int bit = 0; bit < operandSize; ++bit) {
-        add(1u << bit);
-        add(all ^ (1u << bit));
+        add(1ULL << bit);
+        add(all ^ (1ULL << bit));
     }
-    for (int digit = 0; digit < operandSize / 4; ++digit) {
-        for (std::uint32_t value = 1; value < 16; ++value) {
-            add(value << (4 * digit));
+    // Every value of every digit alone: 4 bits each, the top digit what is left.
+    for (int low = 0; low < operandSize; low += 4) {
+        for (std::uint64_t value = 1; value < (1ULL << std::min(4, operandSize - low)); ++value) {
+            add(value << low);
         }
     }
     std::mt19937_64 random(seed);
     for (int i = 0; i < kRandomInputs; ++i) {
-        add(static_cast<std::uint32_t>(random()));
+        add(random());
     }
     return inputs;
 }

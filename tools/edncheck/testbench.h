@@ -16,7 +16,8 @@ struct BenchRequest {
     std::string modelName;   // the entity or module, as the model names it
     std::string sourceName;  // the netlist the model was written from
     int operandSize = 8;
-    int latency = 0;  // clocks from x to y; 0 for a combinatorial model (no clk port)
+    int outputWidth = 16;  // of y
+    int latency = 0;       // clocks from x to y; 0 for a combinatorial model (no clk port)
     long long coefficient = 0;
     bool signedInput = true;
     std::uint64_t seed = 1;  // of the random inputs where not every x is tried

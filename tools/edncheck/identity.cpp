@@ -1,0 +1,36 @@
+#include "edncheck/identity.h"
+
+#include "device/catalogue.h"
+
+namespace coefgen::edncheck {
+
+bool Identity::isTemplate() const {
+    return device::isOperandSize(operandSize) && outputWidth == 2 * operandSize;
+}
+
+std::string Identity::templateName() const {
+    return device::templateName(operandSize, pipelined);
+}
+
+int Identity::templateStageCount() const {
+    return isTemplate() && pipelined ? device::stageCount(operandSize) : 0;
+}
+
+int Identity::coefficientBits() const {
+    return isTemplate() ? operandSize : kWidestCoefficient;
+}
+
+std::string Identity::describe(int stages) const {
+    std::string style = pipelined ? "pipelined" : "combinatorial";
+    if (pipelined && stages >= 0) {
+        style += ", " + std::to_string(stages) + " stages";
+    }
+    if (isTemplate()) {
+        return "template " + templateName() + " (" + std::to_string(operandSize) + "-bit x, " +
+               style + ")";
+    }
+    return "generated multiplier (" + std::to_string(operandSize) + "-bit x, " +
+           std::to_string(outputWidth) + "-bit y, " + style + ")";
+}
+
+}  // namespace coefgen::edncheck

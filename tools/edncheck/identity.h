@@ -1,0 +1,39 @@
+// Which multiplier a design's ports describe: one of the seven templates, or one
+// generated in any other shape, and the widths a multiplier's ports may have.
+#pragma once
+
+#include <string>
+
+namespace coefgen::edncheck {
+
+// The widths a multiplier's ports may have: x of 4 ... 32 bits, y of 1 ... 64 bits (all
+// that x * K needs for 32-bit x and a 32-bit K).
+inline constexpr int kNarrowestOperand = 4;
+inline constexpr int kWidestOperand = 32;
+inline constexpr int kWidestOutput = 64;
+inline constexpr int kWidestCoefficient = 32;
+
+// Which multiplier a design's ports describe: one of the seven templates, or one
+// generated in any other shape.
+struct Identity {
+    int operandSize = 0;  // bits of x
+    int outputWidth = 0;  // bits of y
+    bool pipelined = false;
+
+    // One of the seven: x of 8, 12, 16 or 20 bits and y twice as wide.
+    bool isTemplate() const;
+    // "KCM8R"; a template's only.
+    std::string templateName() const;
+    // The catalogue's clock edges from x to y of a template in the pipelined style; 0
+    // for any other design.
+    int templateStageCount() const;
+    // The two's-complement bits a coefficient may have: a template's operand size,
+    // otherwise 32.
+    int coefficientBits() const;
+    // "template KCM8R (8-bit x, pipelined, 2 stages)", or for a generated design
+    // "generated multiplier (10-bit x, 18-bit y, pipelined, 3 stages)"; the stage count
+    // where it is known (`stages` negative: not known).
+    std::string describe(int stages) const;
+};
+
+}  // namespace coefgen::edncheck

@@ -1,0 +1,158 @@
+#include "edncheck/report_file.h"
+
+#include <optional>
+#include <regex>
+
+#include "edncheck/edif_reader.h"
+
+namespace coefgen::edncheck {
+
+namespace {
+
+constexpr std::string_view kLegend = "* indicates occupied CLB";
+
+// The lines of the text without their line ends (LF, or CR LF).
+std::vector<std::string> linesOf(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string line(text.substr(0, end));
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(std::move(line));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return lines;
+}
+
+bool isBlank(const std::string& line) {
+    return line.find_first_not_of(" \t") == std::string::npos;
+}
+
+// One report as printed: the picture from its legend's row to the heading under it,
+// then the component declaration.
+struct PrintedReport {
+    std::size_t pictureLine = 0;  // from 1
+    std::vector<std::string> picture;
+    std::optional<std::string> component;
+    std::optional<int> xBits;
+    std::optional<int> yBits;
+    bool clock = false;
+};
+
+std::vector<PrintedReport> printedReports(const std::vector<std::string>& lines) {
+    static const std::regex component(R"(^\s*component\s+(\S+)\s+is\s*$)", std::regex::icase);
+    static const std::regex xPort(
+        R"(\bx\s*:\s*in\s+std_logic_vector\s*\(\s*(\d+)\s+downto\s+0\s*\))", std::regex::icase);
+    static const std::regex yPort(
+        R"(\by\s*:\s*out\s+std_logic_vector\s*\(\s*(\d+)\s+downto\s+0\s*\))", std::regex::icase);
+    static const std::regex clkPort(R"(\bclk\s*:\s*in\s+std_logic\s*;)", std::regex::icase);
+    static const std::regex end(R"(^\s*end\s+component\s*;)", std::regex::icase);
+    static const std::regex heading(R"(^\s*Connection details\s*$)");
+    std::vector<PrintedReport> reports;
+    bool inComponent = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        std::smatch match;
+        if (line.find(kLegend) != std::string::npos) {
+            // The picture runs to the heading under it; a row of no marks may be blank.
+            PrintedReport report;
+            report.pictureLine = i + 1;
+            for (; i < lines.size() && !std::regex_search(lines[i], heading) &&
+                   !std::regex_search(lines[i], component) &&
+                   (i + 1 == report.pictureLine || lines[i].find(kLegend) == std::string::npos);
+                 ++i) {
+                report.picture.push_back(lines[i]);
+            }
+            while (!report.picture.empty() && isBlank(report.picture.back())) {
+                report.picture.pop_back();
+            }
+            --i;
+            reports.push_back(std::move(report));
+            inComponent = false;
+        } else if (reports.empty()) {
+            continue;
+        } else if (!reports.back().component && std::regex_search(line, match, component)) {
+            reports.back().component = match[1];
+            inComponent = true;
+        } else if (inComponent && std::regex_search(line, end)) {
+            inComponent = false;
+        } else if (inComponent) {
+            PrintedReport& report = reports.back();
+            if (std::regex_search(line, match, xPort)) {
+                report.xBits = std::stoi(match[1]) + 1;
+            }
+            if (std::regex_search(line, match, yPort)) {
+                report.yBits = std::stoi(match[1]) + 1;
+            }
+            report.clock = report.clock || std::regex_search(line, clkPort);
+        }
+    }
+    return reports;
+}
+
+}  // namespace
+
+std::variant<CapturedReport, std::string> readCapturedReport(std::string_view text,
+                                                             std::string_view designName) {
+    const std::vector<PrintedReport> reports = printedReports(linesOf(text));
+    if (reports.empty()) {
+        return "no placement report in it (no line with \"" + std::string(kLegend) + "\")";
+    }
+    const PrintedReport* chosen = nullptr;
+    for (const PrintedReport& report : reports) {
+        if (chosen == nullptr && report.component && !designName.empty() &&
+            equalsIgnoringCase(*report.component, designName)) {
+            chosen = &report;
+        }
+    }
+    if (chosen == nullptr && reports.size() > 1) {
+        return std::to_string(reports.size()) + " reports, none of component " +
+               std::string(designName);
+    }
+    if (chosen == nullptr) {
+        chosen = &reports.front();
+    }
+    const std::string where = "the report at line " + std::to_string(chosen->pictureLine);
+    std::vector<std::string_view> rows(chosen->picture.begin(), chosen->picture.end());
+    const std::optional<ReportFigures> figures = figuresFromPicture(rows);
+    if (!figures) {
+        return where + " has no resource text (\"N CLB (M slices)\") beside its picture";
+    }
+    if (!chosen->component) {
+        return where + " has no component declaration";
+    }
+    if (!chosen->xBits || !chosen->yBits) {
+        return where + ": component " + *chosen->component + " declares no " +
+               (chosen->xBits ? "y" : "x") + " of std_logic_vector(... downto 0)";
+    }
+    return CapturedReport{*figures, *chosen->component, *chosen->xBits, *chosen->yBits,
+                          chosen->clock};
+}
+
+std::vector<std::string> compareComponent(const CapturedReport& report, const Identity& identity,
+                                          std::string_view designName) {
+    std::vector<std::string> failures;
+    const std::string component = "the report's component " + report.component;
+    if (!designName.empty() && !equalsIgnoringCase(report.component, designName)) {
+        failures.push_back(component + " is not the design cell " + std::string(designName));
+    }
+    if (report.xBits != identity.operandSize) {
+        failures.push_back(component + " has x of " + std::to_string(report.xBits) +
+                           " bits, the netlist " + std::to_string(identity.operandSize));
+    }
+    if (report.yBits != identity.outputWidth) {
+        failures.push_back(component + " has y of " + std::to_string(report.yBits) +
+                           " bits, the netlist " + std::to_string(identity.outputWidth));
+    }
+    if (report.clock != identity.pipelined) {
+        failures.push_back(component + (report.clock ? " has a clk port, but the netlist is "
+                                                       "combinatorial"
+                                                     : " has no clk port, but the netlist is "
+                                                       "pipelined"));
+    }
+    return failures;
+}
+
+}  // namespace coefgen::edncheck
