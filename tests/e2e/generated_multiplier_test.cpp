@@ -3,10 +3,12 @@
 // coefgen, its file read back as edncheck reads EDIF, and there shown to compute x * K in
 // both modes, to cross the stage count of registers on every path, to keep the slice
 // and carry rules, and to be what its report says (the marks, the CLB and slice figures,
-// the timing under the device model, the component's widths).
+// the timing under the device model, the component's widths); one sized to K is also
+// proved by edncheck for every x against its rules and its report.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -252,6 +254,17 @@ TEST_P(GeneratedRequest, WritesANetlistThatIsWhatItsReportSays) {
                        : generator::test::ConstantOutputs::kRefused))
         << "stages " << report.stages;
     if (r.fit) {
+        // edncheck proves it for every x, holds it to the fabric's rules and its report.
+        test::writeFile(dir / "report.txt", run.output);
+        test::RunOptions proof = options;
+        proof.timeout = std::chrono::minutes(8);  // 32 bits on two cores: a minute or two
+        const test::RunResult check =
+            test::runPiped({test::binaryPath("edncheck").string(), "-q", "--coefficient",
+                            std::to_string(r.coefficient), "--input", r.signedInput ? "S" : "U",
+                            "--report", "report.txt", "GEN.EDN"},
+                           "", proof);
+        EXPECT_EQ(check.exitStatus, 0) << check.output;
+        EXPECT_EQ(check.output, "");
         const auto cheapest = generator::sizedCandidates(
             "GEN", {r.inputBits, r.coefficient, r.signedInput, r.pipelined});
         EXPECT_EQ(std::count_if(netlist.instances.begin(), netlist.instances.end(),
