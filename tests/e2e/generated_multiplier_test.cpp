@@ -77,12 +77,14 @@ MultiplierNetlist readBack(const std::string& edifText, int stages) {
             }
         }
     }
-    // A multiplier by 0 leaves x unconnected: each such bit a net of its own that no cell
-    // reads.
-    for (int& net : portNets["x"]) {
-        if (net < 0) {
-            net = static_cast<int>(model.netNames.size());
-            model.netNames.push_back("unconnected_x");
+    // A multiplier by 0 leaves x and clk unconnected: each such bit a net of its own that
+    // no cell reads.
+    for (auto& [name, nets] : portNets) {
+        for (int& net : nets) {
+            if (net < 0) {
+                net = static_cast<int>(model.netNames.size());
+                model.netNames.push_back("unconnected_" + name);
+            }
         }
     }
     model.xNets = portNets["x"];
@@ -292,7 +294,9 @@ TEST_P(GeneratedRequest, WritesANetlistThatIsWhatItsReportSays) {
 
 // Per input width: 0, +-1, a power of two, the extremes of a 32-bit word, and a random
 // coefficient, each in another mode and style so that every width meets all four.
-std::vector<Request> requestsOf(const std::vector<int>& widths, bool fit = false) {
+// With `everyModeAndStyle` each coefficient comes in all four.
+std::vector<Request> requestsOf(const std::vector<int>& widths, bool fit = false,
+                                bool everyModeAndStyle = false) {
     std::vector<Request> requests;
     std::mt19937 random(18);
     for (int bits : widths) {
@@ -304,7 +308,11 @@ std::vector<Request> requestsOf(const std::vector<int>& widths, bool fit = false
                                                         2147483647LL,
                                                         static_cast<std::int32_t>(random())};
         for (std::size_t k = 0; k < coefficients.size(); ++k) {
-            requests.push_back({bits, coefficients[k], k % 2 == 0, (k / 2) % 2 == 1, 0, fit});
+            for (std::size_t both = 0; both < (everyModeAndStyle ? 4 : 1); ++both) {
+                const std::size_t combination = everyModeAndStyle ? both : k;
+                requests.push_back({bits, coefficients[k], combination % 2 == 0,
+                                    (combination / 2) % 2 == 1, 0, fit});
+            }
         }
     }
     return requests;
@@ -358,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(Chosen, GeneratedRequest,
 // Sized to K with --fit-coefficient: the same widths and coefficients, and one of the
 // seven's requests, which is then generated too.
 INSTANTIATE_TEST_SUITE_P(Fitted, GeneratedRequest,
-                         testing::ValuesIn(requestsOf({4, 5, 7, 10, 13}, true)));
+                         testing::ValuesIn(requestsOf({4, 5, 7, 10, 13}, true, true)));
 INSTANTIATE_TEST_SUITE_P(FittedChosen, GeneratedRequest,
                          testing::Values(Request{16, -77, true, true, 0, true},
                                          Request{8, 1000, false, false, 0, true}));
