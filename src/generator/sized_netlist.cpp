@@ -7,8 +7,8 @@ namespace coefgen::generator {
 
 namespace {
 
-// The value for pattern `address` of a LUT4 whose first `used` inputs carry the function:
-// inputs beyond them are tied low, and the word ignores them.
+// The INIT word of a LUT4 whose first `used` inputs carry the function: the inputs beyond
+// them are tied low, and the word ignores them.
 unsigned lutWord(unsigned truth, std::size_t used) {
     unsigned word = 0;
     for (unsigned address = 0; address < 16; ++address) {
@@ -60,7 +60,6 @@ int SizedNetlist::newNet(std::string name) {
 
 int SizedNetlist::newUnit() {
     units_.emplace_back();
-    unitChained_.push_back(false);
     return static_cast<int>(units_.size()) - 1;
 }
 
@@ -123,10 +122,10 @@ Bit SizedNetlist::tableBit(const std::vector<int>& inputs, unsigned truth, std::
         keptTruth |= ((truth >> full) & 1) << pattern;
     }
     if (kept.size() == 1 && keptTruth == 2) {
-        return {Bit::Kind::kNet, kept.front(), 0};
+        return {Bit::Kind::kNet, kept.front()};
     }
     tables_.push_back({std::move(kept), keptTruth, std::move(name)});
-    return {Bit::Kind::kTable, static_cast<int>(tables_.size()) - 1, 0};
+    return {Bit::Kind::kTable, static_cast<int>(tables_.size()) - 1};
 }
 
 int SizedNetlist::addLut(const std::string& name, const LutFunction& function, LutRole role,
@@ -271,11 +270,11 @@ Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueR
     result.stage = readStage;
     bool carryKnown = true;
     bool carryValue = false;
-    int carry = -1;  // the carry's net, within a chain
-    std::vector<SliceHalf> chain;
+    int carry = -1;          // the carry's net, within a chain
+    std::vector<int> chain;  // its bits' units
     auto closeChain = [&] {
         if (!chain.empty()) {
-            architecture_.groups.chains.push_back(std::move(chain));
+            chains_.push_back(std::move(chain));
             chain.clear();
         }
     };
@@ -306,7 +305,7 @@ Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueR
         // so the chain stops below; its last carry mux drives the sum bit itself.
         if (left.constant() && right.constant() && left.value() == right.value()) {
             const int sumNet = pipelined() ? delayed(carry, readStage + 1) : carry;
-            result.bits.push_back({Bit::Kind::kNet, sumNet, netStage_[sumNet]});
+            result.bits.push_back({Bit::Kind::kNet, sumNet});
             result.stage = std::max(result.stage, netStage_[sumNet]);
             closeChain();
             carryKnown = true;
@@ -316,8 +315,7 @@ Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueR
         // A carry-chain bit: the half sum, its sum and, below the chain's top, its carry.
         const std::string suffix = std::to_string(bit);
         const int unit = newUnit();
-        unitChained_[unit] = true;
-        int carryIn = carry;
+        const int carryIn = carry;
         // When the half sum is 0 the carry out equals either operand: a constant, a net that
         // is there anyway, or else the left one made.
         int generate = -1;
@@ -376,9 +374,9 @@ Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueR
         if (pipelined()) {
             sumNet = delayed(sumNet, readStage + 1);
         }
-        result.bits.push_back({Bit::Kind::kNet, sumNet, netStage_[sumNet]});
+        result.bits.push_back({Bit::Kind::kNet, sumNet});
         result.stage = std::max(result.stage, netStage_[sumNet]);
-        chain.push_back(units_[unit]);
+        chain.push_back(unit);
     }
     closeChain();
     if (signKnown) {
@@ -394,8 +392,16 @@ Architecture SizedNetlist::finish(const Word& product, int outputBits, int stage
     }
     netlist.stages = stage;
     netlist.coefficientBits = outputBits - netlist.operandSize;
+    std::vector<bool> chained(units_.size(), false);
+    for (const std::vector<int>& chain : chains_) {
+        std::vector<SliceHalf>& bits = architecture_.groups.chains.emplace_back();
+        for (int unit : chain) {
+            bits.push_back(units_[unit]);
+            chained[unit] = true;
+        }
+    }
     for (std::size_t unit = 0; unit < units_.size(); ++unit) {
-        if (!unitChained_[unit] && !units_[unit].empty()) {
+        if (!chained[unit] && !units_[unit].empty()) {
             architecture_.groups.loose.push_back(units_[unit]);
         }
     }

@@ -29,8 +29,6 @@ struct Bit {
     enum class Kind { kZero, kOne, kNet, kTable };
     Kind kind = Kind::kZero;
     int index = -1;  // the net, or the table
-    // The register levels from x at which the net holds the value (a table: its inputs).
-    int stage = 0;
 
     bool constant() const { return kind == Kind::kZero || kind == Kind::kOne; }
     bool value() const { return kind == Kind::kOne; }
@@ -52,7 +50,7 @@ class SizedNetlist {
     SizedNetlist(std::string_view designName, int inputBits, bool pipelined);
 
     bool pipelined() const { return architecture_.netlist.pipelined; }
-    Bit x(int bit) const { return {Bit::Kind::kNet, architecture_.netlist.xNets.at(bit), 0}; }
+    Bit x(int bit) const { return {Bit::Kind::kNet, architecture_.netlist.xNets.at(bit)}; }
 
     // A bit of a digit's table: `truth` gives its value for each pattern of the digit's x
     // bits (bit i of the pattern on x(inputs[i])). A bit that is the same for every pattern
@@ -64,13 +62,15 @@ class SizedNetlist {
     // operands are read `readStage` register levels after x, and in the pipelined style
     // every carry-chain bit is registered. Bits that constants decide cost nothing: where
     // the carry is a known constant and at most one operand varies, its bit passes
-    // through; every other bit is a carry-chain bit, and a chain stops where both operands
-    // are equal constants.
+    // through; every other bit is a carry-chain bit, and a chain stops below a bit whose
+    // operands are equal constants, its last carry mux giving that bit. Throws
+    // std::logic_error when an operand holds its value later than readStage.
     Word add(const Word& a, const Word& b, bool subtract, const ValueRange& sum, int readStage,
              const std::string& name);
 
     // The netlist with y on the word's bits 0 ... outputBits - 1, each `stage` register
-    // levels after x (the stage count of the pipelined style).
+    // levels after x (the stage count of the pipelined style). Throws as add for a stage
+    // before the word's.
     Architecture finish(const Word& product, int outputBits, int stage) &&;
 
   private:
@@ -112,11 +112,11 @@ class SizedNetlist {
 
     Architecture architecture_;
     std::vector<Table> tables_;
-    std::vector<int> netStage_;     // per net: the register levels after x
-    std::vector<int> netDriver_;    // per net: the instance, or -1 (x, clk)
-    std::vector<int> unitOf_;       // per instance: its placement unit, or -1
-    std::vector<SliceHalf> units_;  // per unit: its instances
-    std::vector<bool> unitChained_;
+    std::vector<int> netStage_;                  // per net: the register levels after x
+    std::vector<int> netDriver_;                 // per net: the instance, or -1 (x, clk)
+    std::vector<int> unitOf_;                    // per instance: its placement unit, or -1
+    std::vector<SliceHalf> units_;               // per unit: its instances
+    std::vector<std::vector<int>> chains_;       // per carry chain: its bits' units, bit 0 first
     std::map<std::pair<int, int>, int> delays_;  // (net, stage) -> the registered net
     std::set<std::string> netNames_;
     int ground_ = -1;
