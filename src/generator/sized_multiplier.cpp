@@ -52,9 +52,9 @@ class TableForm {
     }
 
     // Adders in a balanced tree (the depth of the K-independent multiplier), or in a
-    // line from the least significant digit up, whose chains start higher and so need
-    // fewer bits, and where a table of up to three bits folds into the adder bit that
-    // reads it.
+    // line from the least significant digit up: its chains start higher and so need fewer
+    // bits, and each adds a table to a running sum of nets, into whose half sums a table
+    // of up to three bits folds.
     Architecture build(bool balanced) && {
         std::vector<Word> tables;
         for (int digit = 0; digit < digits(); ++digit) {
