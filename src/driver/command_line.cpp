@@ -29,9 +29,9 @@ constexpr std::string_view kHelpText =
     "       coefgen --batch FILE [--directory DIR] [OPTIONS]\n"
     "\n"
     "Writes the EDIF netlist of a constant-coefficient multiplier (KCM) for Corvana\n"
-    "FPGAs and prints the summary of the request, the placement report and the VHDL\n"
-    "component declaration. Without arguments coefgen asks its five questions on\n"
-    "the console.\n"
+    "FPGAs and prints the summary of the request, the placement report, the VHDL\n"
+    "component declaration and an instance of it. Without arguments coefgen asks its\n"
+    "five questions on the console.\n"
     "\n"
     "  --size N             operand size in bits: 4 to 32\n"
     "  --style C|R          combinatorial or register-pipelined (or the words\n"
@@ -59,6 +59,11 @@ constexpr std::string_view kHelpText =
     "                       before any netlist is written\n"
     "  --templates DIR      take the templates from the folder DIR only\n"
     "  -n, --no-clobber     replace no existing netlist: one is a usage error\n"
+    "  --hdl vhdl|verilog   the interface printed after the report: the VHDL\n"
+    "                       component declaration and an instance u_NAME of it\n"
+    "                       (vhdl, the default), or in its place the Verilog\n"
+    "                       module header and an instance u_NAME; the ports\n"
+    "                       join signals of their names: x, clk, y\n"
     "  --json               print one line of JSON for each netlist in place of\n"
     "                       the summary and the report (see the manual)\n"
     "  --verbose            say on standard error which template file each\n"
@@ -88,6 +93,7 @@ enum Option : int {
     kDirectory,
     kBatch,
     kTemplates,
+    kHdl,
     kNoClobber,
     kJson,
     kQuiet,
@@ -107,6 +113,7 @@ constexpr options::Option kOptions[] = {
     {kDirectory, "--directory", 'C', true},
     {kBatch, "--batch", 0, true},
     {kTemplates, "--templates", 0, true},
+    {kHdl, "--hdl", 0, true},
     {kNoClobber, "--no-clobber", 'n'},
     {kJson, "--json"},
     {kQuiet, "--quiet", 'q'},
@@ -123,6 +130,10 @@ std::string_view nameOf(Option option) {
 // The styles by letter or word; the index of the pipelined one.
 constexpr options::Choice kStyleChoices[] = {{'C', "combinatorial"}, {'R', "pipelined"}};
 constexpr std::size_t kPipelinedChoice = 1;
+
+// The languages of --hdl, by word only: their letters would be the same.
+constexpr options::Choice kHdlChoices[] = {{0, "vhdl"}, {0, "verilog"}};
+constexpr std::size_t kVerilogChoice = 1;
 
 // The options a batch line may add after its five fields.
 constexpr options::Option kBatchLineOptions[] = {kOptions[kCoefficientBits],
@@ -304,6 +315,14 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     line.verbose = valueOf(kVerbose).has_value();
     line.json = valueOf(kJson).has_value();
     line.noClobber = valueOf(kNoClobber).has_value();
+    if (const auto hdl = valueOf(kHdl)) {
+        const auto language = options::readChoice(kHdlChoices, *hdl);
+        if (!language) {
+            return UsageError{valueError("--hdl", *hdl, "the language must be vhdl or verilog")};
+        }
+        line.hdl =
+            *language == kVerilogChoice ? CommandLine::Hdl::kVerilog : CommandLine::Hdl::kVhdl;
+    }
     if (line.quiet && line.json) {
         return UsageError{"--quiet prints nothing and --json a line for each netlist: one of them"};
     }

@@ -17,7 +17,11 @@ namespace coefgen {
 
 struct CommandLine {
     enum class Action { kDialogue, kHelp, kVersion, kGenerate };
+    // What the report shows of the interface: the VHDL component declaration and an
+    // instance of it, or the Verilog module header and an instance.
+    enum class Hdl { kVhdl, kVerilog };
     Action action = Action::kDialogue;
+    Hdl hdl = Hdl::kVhdl;
     std::vector<NetlistOrder> orders;  // kGenerate without a batch file: exactly one
     std::string batchFile;             // kGenerate from a batch: still to be read
     std::string directory;             // where the netlists go; empty: the current folder
@@ -34,8 +38,9 @@ struct UsageError {
 };
 
 // The arguments after the program's name. Fails for an unknown, repeated, missing or
-// value-less option, an argument that is no option, and every value the dialogue would
-// ask for again or the file name rules refuse. Does not look at the file system.
+// value-less option, an argument that is no option, an --hdl other than vhdl or verilog,
+// and every value the dialogue would ask for again or the file name rules refuse. Does not look at
+// the file system.
 std::variant<CommandLine, UsageError> parseCommandLine(std::span<const std::string_view> arguments);
 
 // What the file system says against an order that the text allows: the reason, or none.

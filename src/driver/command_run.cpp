@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "options/exit_status.h"
 #include "options/named_file.h"
 #include "options/option_parser.h"
+#include "report/report.h"
 #include "runtime/file_layer.h"
 #include "runtime/interrupt.h"
 #include "runtime/messages.h"
@@ -173,11 +175,11 @@ std::string failureLine(const RunError& failure, const OrderNames& names, const 
            std::to_string(failure.number()) + ")";
 }
 
-// The comment set before the component in a flag run: what y holds, which the dialogue's
-// fixed report leaves unsaid for an unsigned x.
-std::string componentComment(const MultiplierRequest& request) {
-    std::string comment =
-        "-- y is the two's-complement product x * (" + std::to_string(request.coefficient) + ")";
+// The comment set before the interface in a flag run, after the language's comment
+// mark: what y holds, which the dialogue's fixed report leaves unsaid for an unsigned x.
+std::string productComment(const MultiplierRequest& request, std::string_view commentMark) {
+    std::string comment = std::string(commentMark) + " y is the two's-complement product x * (" +
+                          std::to_string(request.coefficient) + ")";
     if (request.inputMode == InputMode::kUnsigned) {
         comment += ", signed even though x is unsigned";
     }
@@ -185,18 +187,36 @@ std::string componentComment(const MultiplierRequest& request) {
 }
 
 // The summary as the dialogue words it, then the report as it prints it after "File
-// complete" with the comment before the component, with LF line ends.
-std::string reportText(const NetlistOrder& order, const WrittenNetlist& netlist) {
+// complete", with LF line ends. The component declaration has the comment on y before
+// it and an instance after it; for Verilog the module header and an instance stand in
+// its place, with the same comment.
+std::string reportText(const NetlistOrder& order, const OrderNames& names,
+                       const WrittenNetlist& netlist, CommandLine::Hdl hdl) {
     std::string text;
-    for (const std::string& line : summaryLines(order.request, netlist.stages)) {
-        text += line + "\n";
-    }
-    for (const std::string& line : netlist.report) {
-        if (line.starts_with("component ")) {
-            text += componentComment(order.request) + "\n";
+    const auto print = [&](std::span<const std::string> lines) {
+        for (const std::string& line : lines) {
+            text += line + "\n";
         }
-        text += line + "\n";
+    };
+    print(summaryLines(order.request, netlist.stages));
+    const std::span<const std::string> lines(netlist.report);
+    const auto component = findComponentDeclaration(lines);
+    if (!component) {
+        print(lines);
+        return text;
     }
+    const std::vector<ComponentPort> ports = componentPorts(lines);
+    print(lines.first(component->first));
+    if (hdl == CommandLine::Hdl::kVerilog) {
+        text += productComment(order.request, "//") + "\n";
+        print(verilogHeaderAndInstanceLines(names.baseName, ports));
+    } else {
+        text += productComment(order.request, "--") + "\n";
+        print(lines.subspan(component->first, component->last + 1 - component->first));
+        text += "\n";
+        print(vhdlInstanceLines(names.baseName, ports));
+    }
+    print(lines.subspan(component->last + 1));
     return text;
 }
 
@@ -251,7 +271,7 @@ std::string listOf(const std::vector<std::string>& written) {
             }
             if (!line.quiet && reportError == 0 &&
                 !terminal::writeOut(line.json ? netlistJsonLine(order, names, netlist)
-                                              : reportText(order, netlist))) {
+                                              : reportText(order, names, netlist, line.hdl))) {
                 reportError = errno;
             }
             throwIfBreakRequested();

@@ -11,6 +11,7 @@
 #include "device/site.h"
 #include "facts/netlist_facts.h"
 #include "options/named_file.h"
+#include "report/report.h"
 
 namespace coefgen {
 
@@ -33,20 +34,12 @@ std::string_view wordAfter(std::string_view line, std::string_view marker) {
     return rest.substr(0, rest.find(' '));
 }
 
-// The ports of the component declaration, "x: in  std_logic_vector(7 downto 0);", and
-// the report's figures, "13 CLB (20 slices)" and "Expected performance 165MHz (-5)".
+// The ports of the component declaration and the report's figures, "13 CLB (20 slices)"
+// and "Expected performance 165MHz (-5)".
 void readReportLines(const std::vector<std::string>& lines, facts::NetlistFacts& facts) {
     facts::ReportClaim claim;
-    bool inComponent = false;
     for (const std::string& text : lines) {
         const std::string_view line = text;
-        if (line.starts_with("component ")) {
-            inComponent = true;
-            continue;
-        }
-        if (line.find("end component;") != std::string_view::npos) {
-            inComponent = false;
-        }
         if (const std::size_t clb = line.find(" CLB ("); clb != std::string_view::npos) {
             const std::size_t start = line.find_last_of(' ', clb - 1) + 1;
             claim.clbs = leadingNumber(line.substr(start)).value_or(0);
@@ -56,19 +49,12 @@ void readReportLines(const std::vector<std::string>& lines, facts::NetlistFacts&
         if (const std::string_view speed = wordAfter(line, "erformance "); !speed.empty()) {
             claim.speed = speed;
         }
-        const std::size_t colon = line.find(':');
-        if (!inComponent || colon == std::string_view::npos) {
-            continue;
-        }
-        std::string_view name = line.substr(0, colon);
-        name.remove_prefix(std::min(name.find_last_of(" (") + 1, name.size()));
+    }
+    for (const ComponentPort& declared : componentPorts(lines)) {
         facts::PortFacts port;
-        port.name = name;
-        port.direction = line.find(": out ", colon) != std::string_view::npos ? "out" : "in";
-        if (const std::size_t vector = line.find("_vector(", colon);
-            vector != std::string_view::npos) {
-            port.bits = leadingNumber(line.substr(vector + 8)).value_or(0) + 1;
-        }
+        port.name = declared.name;
+        port.direction = declared.isOutput ? "out" : "in";
+        port.bits = declared.bits;
         facts.ports.push_back(std::move(port));
     }
     if (!claim.speed.empty() || claim.clbs > 0) {

@@ -100,7 +100,7 @@ std::optional<std::size_t> readChoice(std::span<const Choice> choices, std::stri
     };
     for (std::size_t k = 0; k < choices.size(); ++k) {
         const char letter = static_cast<char>(std::tolower(choices[k].letter));
-        if (sameLetters(value, std::string_view(&letter, 1)) ||
+        if ((letter != 0 && sameLetters(value, std::string_view(&letter, 1))) ||
             sameLetters(value, choices[k].word)) {
             return k;
         }

@@ -47,7 +47,7 @@ std::variant<Arguments, std::string> readArguments(std::span<const Option> table
 
 // One of the few values an option takes, named by its letter or its word.
 struct Choice {
-    char letter;            // 'S', upper case
+    char letter;            // 'S', upper case; 0: named by its word only
     std::string_view word;  // "signed", lower case
 };
 

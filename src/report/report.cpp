@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
 
 namespace coefgen {
 
@@ -113,6 +115,7 @@ const std::array<ReportBlock, 7> kBlocks = {{
 }};
 
 constexpr std::string_view kClockLine = "              clk: in  std_logic;";
+constexpr std::string_view kComponentEnd = "   end component;";
 
 // "   port (   x: in  std_logic_vector(7 downto 0);" and the line of y.
 std::string dataInputLine(int inputBits) {
@@ -161,7 +164,7 @@ std::vector<std::string> reportLines(const std::vector<std::string>& pictureRows
         lines.emplace_back(kClockLine);
     }
     lines.push_back(outputLine(ports.outputBits));
-    lines.emplace_back("   end component;");
+    lines.emplace_back(kComponentEnd);
     lines.emplace_back();
     return lines;
 }
@@ -209,6 +212,126 @@ std::vector<std::string> drawnPicture(const std::vector<std::pair<int, int>>& oc
         line += text;
     }
     return pictureRows;
+}
+
+std::optional<LineRange> findComponentDeclaration(std::span<const std::string> lines) {
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("component ");
+    });
+    const auto last = std::find(first, lines.end(), kComponentEnd);
+    if (last == lines.end()) {
+        return std::nullopt;
+    }
+    return LineRange{static_cast<std::size_t>(first - lines.begin()),
+                     static_cast<std::size_t>(last - lines.begin())};
+}
+
+std::vector<ComponentPort> componentPorts(std::span<const std::string> lines) {
+    std::vector<ComponentPort> ports;
+    const auto range = findComponentDeclaration(lines);
+    if (!range) {
+        return ports;
+    }
+    // "   port (   x: in  std_logic_vector(7 downto 0);", "              clk: in  std_logic;"
+    for (std::size_t at = range->first + 1; at < range->last; ++at) {
+        const std::string_view line = lines[at];
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            continue;
+        }
+        std::string_view name = line.substr(0, colon);
+        name.remove_prefix(std::min(name.find_last_of(" (") + 1, name.size()));
+        ComponentPort port;
+        port.name = name;
+        port.isOutput = line.find(": out ", colon) != std::string_view::npos;
+        constexpr std::string_view kVector = "_vector(";
+        if (const std::size_t vector = line.find(kVector, colon);
+            vector != std::string_view::npos) {
+            const char* digits = line.data() + vector + kVector.size();
+            int highest = 0;
+            std::from_chars(digits, line.data() + line.size(), highest);
+            port.isVector = true;
+            port.bits = highest + 1;
+        }
+        ports.push_back(std::move(port));
+    }
+    return ports;
+}
+
+std::string instanceLabel(std::string_view baseName) {
+    std::string label = "u_";
+    for (char c : baseName) {
+        label += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return label;
+}
+
+namespace {
+
+// The longest port name, to which the names of a list are padded.
+std::size_t longestName(std::span<const ComponentPort> ports) {
+    std::size_t longest = 0;
+    for (const ComponentPort& port : ports) {
+        longest = std::max(longest, port.name.size());
+    }
+    return longest;
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+    std::string result(text);
+    result.resize(std::max(width, text.size()), ' ');
+    return result;
+}
+
+// "[7:0]" of a vector port, nothing of a single bit.
+std::string verilogRange(const ComponentPort& port) {
+    return port.isVector ? "[" + std::to_string(port.bits - 1) + ":0]" : "";
+}
+
+}  // namespace
+
+std::vector<std::string> vhdlInstanceLines(std::string_view baseName,
+                                           std::span<const ComponentPort> ports) {
+    // u_kcma: KCMA
+    //    port map (x   => x,
+    //              y   => y);
+    std::vector<std::string> lines = {instanceLabel(baseName) + ": " + std::string(baseName)};
+    const std::size_t width = longestName(ports);
+    for (std::size_t at = 0; at < ports.size(); ++at) {
+        lines.push_back((at == 0 ? "   port map (" : "             ") +
+                        padded(ports[at].name, width) + " => " + ports[at].name +
+                        (at + 1 < ports.size() ? "," : ");"));
+    }
+    return lines;
+}
+
+std::vector<std::string> verilogHeaderAndInstanceLines(std::string_view baseName,
+                                                       std::span<const ComponentPort> ports) {
+    // module KCMA (                     KCMA u_kcma (
+    //     input  wire [7:0]  x,             .x  (x),
+    //     output wire [15:0] y              .y  (y)
+    // );                                );
+    std::size_t rangeWidth = 0;
+    for (const ComponentPort& port : ports) {
+        rangeWidth = std::max(rangeWidth, verilogRange(port).size());
+    }
+    const std::size_t nameWidth = longestName(ports);
+    std::vector<std::string> lines = {"module " + std::string(baseName) + " ("};
+    for (std::size_t at = 0; at < ports.size(); ++at) {
+        const ComponentPort& port = ports[at];
+        lines.push_back(std::string(port.isOutput ? "    output wire " : "    input  wire ") +
+                        padded(verilogRange(port), rangeWidth) + " " + port.name +
+                        (at + 1 < ports.size() ? "," : ""));
+    }
+    lines.emplace_back(");");
+    lines.emplace_back();
+    lines.push_back(std::string(baseName) + " " + instanceLabel(baseName) + " (");
+    for (std::size_t at = 0; at < ports.size(); ++at) {
+        lines.push_back("    ." + padded(ports[at].name, nameWidth) + "(" + ports[at].name + ")" +
+                        (at + 1 < ports.size() ? "," : ""));
+    }
+    lines.emplace_back(");");
+    return lines;
 }
 
 }  // namespace coefgen

@@ -120,7 +120,7 @@ TEST_P(FlagsAndDialogue, WriteTheSameNetlistAndReport) {
 
     EXPECT_EQ(readFile(flagDir / "NET.EDN"), readFile(dialogueDir / "NET.EDN"));
     // The dialogue's summary, from its heading to the style line, then its report with a
-    // comment on y before the component.
+    // comment on y before the component...
     const std::string heading = "            Multiplier requested\r\n";
     const std::size_t summary = dialogue.output.find(heading);
     const std::size_t summaryEnd = dialogue.output.find("\r\n\r\n", summary + heading.size() + 50);
@@ -133,6 +133,15 @@ TEST_P(FlagsAndDialogue, WriteTheSameNetlistAndReport) {
                   "-- y is the two's-complement product x * (" + coefficient + ")" +
                       (std::toupper(c.mode) == 'U' ? ", signed even though x is unsigned" : "") +
                       "\n");
+    // ... and its instance after it.
+    const bool pipelined = c.size == 20 || std::toupper(c.style) == 'R';
+    report.insert(report.find("   end component;\n") + 18, pipelined ? "\nu_net: NET\n"
+                                                                       "   port map (x   => x,\n"
+                                                                       "             clk => clk,\n"
+                                                                       "             y   => y);\n"
+                                                                     : "\nu_net: NET\n"
+                                                                       "   port map (x => x,\n"
+                                                                       "             y => y);\n");
     EXPECT_EQ(flags.out,
               withLfLineEnds(dialogue.output.substr(summary, summaryEnd + 2 - summary)) + report);
     EXPECT_EQ(flags.out.find('\r'), std::string::npos);
@@ -262,6 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--templates 'afile'", "not a folder"}},
         UsageCase{"EmptyTemplateFolder", request({"--templates="}), {"--templates", "empty"}},
         UsageCase{"QuietAndJson", request({"-q", "--json"}), {"--quiet", "--json"}},
+        UsageCase{"HdlUnknown",
+                  request({"--hdl", "systemverilog"}),
+                  {"--hdl 'systemverilog'", "vhdl or verilog"}},
+        // Both words start with V: a letter names neither.
+        UsageCase{"HdlLetter", request({"--hdl=v"}), {"--hdl 'v'", "vhdl or verilog"}},
+        UsageCase{"HdlInABatch", {"--batch", "taps.txt", "--hdl", ""}, {"--hdl ''"}},
         UsageCase{"NoBatchFile", {"--batch", "none.txt"}, {"--batch 'none.txt'", "No such file"}},
         UsageCase{"BadBatchLine",
                   {"--batch", "taps.txt", "-C", "out"},
@@ -310,6 +325,7 @@ TEST(HelpAndVersion, ManualAndReadmeNameTheSameOptions) {
                                            "-C",
                                            "--batch",
                                            "--templates",
+                                           "--hdl",
                                            "--no-clobber",
                                            "-n",
                                            "--json",
@@ -507,6 +523,26 @@ TEST(Batch, EveryTemplateProvedByEdncheck) {
 }
 
 // A bad line anywhere, or a name given twice: nothing is written at all.
+// --hdl holds for every netlist of a batch, in any case: each report has the module
+// header and the instance of its own design in place of the component.
+TEST(Batch, VerilogInterfaceForEveryNetlist) {
+    TempDir folder;
+    writeFile(folder / "taps.txt", "tap0 8 C -77 S\ntap1 20 - 5 U\n");
+    const CliRun run = runCli(folder.path(), {"--batch", "taps.txt", "--hdl", "Verilog"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(countOf(run.out, "component "), 0) << run.out;
+    for (const char* part :
+         {"// y is the two's-complement product x * (-77)\nmodule TAP0 (\n"
+          "    input  wire [7:0]  x,\n    output wire [15:0] y\n);\n\n"
+          "TAP0 u_tap0 (\n    .x(x),\n    .y(y)\n);\n",
+          "// y is the two's-complement product x * (5), signed even though x is unsigned\n"
+          "module TAP1 (\n    input  wire [19:0] x,\n    input  wire        clk,\n"
+          "    output wire [39:0] y\n);\n\nTAP1 u_tap1 (\n    .x  (x),\n    .clk(clk),\n"
+          "    .y  (y)\n);\n"}) {
+        EXPECT_NE(run.out.find(part), std::string::npos) << run.out << "lacks:\n" << part;
+    }
+}
+
 TEST(Batch, BadLineWritesNothing) {
     TempDir folder;
     writeFile(folder / "bad.txt", "a 8 c 1 s\nb 8 c 1 s\n\nc 16 r 40000 s --coefficient-bits 16\n");

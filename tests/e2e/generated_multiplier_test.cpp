@@ -1,10 +1,12 @@
-// Generated multipliers through the real program, K-independent and sized to K
-// (--fit-coefficient): every request of a table written by
-// coefgen, its file read back as edncheck reads EDIF, and there shown to compute x * K in
-// both modes, to cross the stage count of registers on every path, to keep the slice
-// and carry rules, and to be what its report says (the marks, the CLB and slice figures,
-// the timing under the device model, the component's widths); one sized to K is also
-// proved by edncheck for every x against its rules and its report.
+// Generated multipliers through the real programs: every request of a table written by
+// coefgen and proved by edncheck against the report coefgen printed (the function for
+// every x, the pipeline, the device rules, the marks, the figures, the timing, the
+// component). A proof of 32 bits takes a minute on two cores: one is proved so, the other
+// 32-bit requests are read back as edncheck reads EDIF and shown in the generator's model
+// to compute x * K for a sample of x, to cross the stage count of registers on every
+// path, to keep the slice and carry rules, and to be what the report says. Netlists
+// sized to K (--fit-coefficient) go the same ways, and hold as many LUT4 as the cheapest
+// way of making them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +42,7 @@ struct Request {
     bool signedInput;
     bool pipelined;
     int coefficientBits = 0;  // 0: the default
+    bool proved = true;       // by edncheck; else read back and sampled in the model
     bool fit = false;         // --fit-coefficient
 };
 
@@ -225,25 +228,14 @@ std::vector<std::uint64_t> inputsFor(int inputBits) {
     return every;
 }
 
-class GeneratedRequest : public testing::TestWithParam<Request> {};
-
-TEST_P(GeneratedRequest, WritesANetlistThatIsWhatItsReportSays) {
-    const Request& r = GetParam();
-    test::TempDir dir;
-    test::RunOptions options;
-    options.workDir = dir.path();
-    options.mergeStandardError = false;
-    const test::RunResult run = test::runPiped(argumentsOf(r), "", options);
-    ASSERT_EQ(run.exitStatus, 0) << run.output;
-    const PrintedReport report = readReport(run.output);
-    const std::string text = test::readFile(dir / "GEN.EDN");
-    EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1) << "CR LF line ends";
-
+// The netlist read back and sampled in the generator's model, against the printed report.
+void expectWhatTheReportSays(const Request& r, const std::string& text,
+                             const PrintedReport& report) {
     const MultiplierNetlist netlist = readBack(text, report.stages);
     const int width = r.coefficientBits != 0
                           ? r.coefficientBits
                           : std::max(r.inputBits, generator::twosComplementBits(r.coefficient));
-    // Sized to K: y as wide as the products need, and as many LUT4 as the cheapest way.
+    // Sized to K: y as wide as the products need, some of its bits maybe constants.
     const int outputBits = r.fit ? generator::productBits(r.inputBits, r.coefficient, r.signedInput)
                                  : r.inputBits + width;
     ASSERT_EQ(netlist.operandSize, r.inputBits);
@@ -255,24 +247,6 @@ TEST_P(GeneratedRequest, WritesANetlistThatIsWhatItsReportSays) {
         netlist, r.fit ? generator::test::ConstantOutputs::kAllowed
                        : generator::test::ConstantOutputs::kRefused))
         << "stages " << report.stages;
-    if (r.fit) {
-        // edncheck proves it for every x, holds it to the fabric's rules and its report.
-        test::writeFile(dir / "report.txt", run.output);
-        test::RunOptions proof = options;
-        proof.timeout = std::chrono::minutes(8);  // 32 bits on two cores: a minute or two
-        const test::RunResult check =
-            test::runPiped({test::binaryPath("edncheck").string(), "-q", "--coefficient",
-                            std::to_string(r.coefficient), "--input", r.signedInput ? "S" : "U",
-                            "--report", "report.txt", "GEN.EDN"},
-                           "", proof);
-        EXPECT_EQ(check.exitStatus, 0) << check.output;
-        EXPECT_EQ(check.output, "");
-        const auto cheapest = generator::sizedCandidates(
-            "GEN", {r.inputBits, r.coefficient, r.signedInput, r.pipelined});
-        EXPECT_EQ(std::count_if(netlist.instances.begin(), netlist.instances.end(),
-                                [](const Instance& i) { return i.cell == CellKind::kLut4; }),
-                  generator::costOf(cheapest.front()).luts);
-    }
     EXPECT_TRUE(generator::test::keepsTheSliceAndCarryRules(netlist));
 
     EXPECT_EQ(report.marks, generator::test::occupiedClbs(netlist));
@@ -292,9 +266,51 @@ TEST_P(GeneratedRequest, WritesANetlistThatIsWhatItsReportSays) {
               std::vector<std::string>(component.begin() + 6, component.end() - 1));
 }
 
+class GeneratedRequest : public testing::TestWithParam<Request> {};
+
+// How an instance of a LUT4 names its cell.
+constexpr std::string_view kLutCell = "(cellRef LUT4 (libraryRef CORVANA))";
+
+TEST_P(GeneratedRequest, WritesANetlistThatIsWhatItsReportSays) {
+    const Request& r = GetParam();
+    test::TempDir dir;
+    test::RunOptions options;
+    options.workDir = dir.path();
+    options.mergeStandardError = false;
+    const test::RunResult run = test::runPiped(argumentsOf(r), "", options);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const std::string text = test::readFile(dir / "GEN.EDN");
+    EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1) << "CR LF line ends";
+    if (r.fit) {
+        std::size_t luts = 0;
+        for (std::size_t at = text.find(kLutCell); at != std::string::npos;
+             at = text.find(kLutCell, at + 1)) {
+            ++luts;
+        }
+        const auto ways = generator::sizedCandidates(
+            "GEN", {r.inputBits, r.coefficient, r.signedInput, r.pipelined});
+        EXPECT_EQ(static_cast<int>(luts), generator::costOf(ways.front()).luts);
+    }
+    if (!r.proved) {
+        expectWhatTheReportSays(r, text, readReport(run.output));
+        return;
+    }
+    test::writeFile(dir / "report.txt", run.output);
+    test::RunOptions proof = options;
+    proof.mergeStandardError = true;
+    proof.timeout = std::chrono::milliseconds(600000);
+    const test::RunResult check =
+        test::runPiped({test::binaryPath("edncheck").string(), "GEN.EDN", "--coefficient",
+                        std::to_string(r.coefficient), "--input", r.signedInput ? "S" : "U",
+                        "--report", "report.txt"},
+                       "", proof);
+    EXPECT_EQ(check.exitStatus, 0) << check.output;
+    EXPECT_NE(check.output.find("\nall checks hold\n"), std::string::npos) << check.output;
+}
+
 // Per input width: 0, +-1, a power of two, the extremes of a 32-bit word, and a random
-// coefficient, each in another mode and style so that every width meets all four.
-// With `everyModeAndStyle` each coefficient comes in all four.
+// coefficient, each in another mode and style so that every width meets all four; with
+// `everyModeAndStyle` each coefficient in all four.
 std::vector<Request> requestsOf(const std::vector<int>& widths, bool fit = false,
                                 bool everyModeAndStyle = false) {
     std::vector<Request> requests;
@@ -308,10 +324,12 @@ std::vector<Request> requestsOf(const std::vector<int>& widths, bool fit = false
                                                         2147483647LL,
                                                         static_cast<std::int32_t>(random())};
         for (std::size_t k = 0; k < coefficients.size(); ++k) {
+            // Of 32 bits only the last (random, pipelined, signed) is proved in full.
+            const bool proved = bits < 32 || k + 1 == coefficients.size();
             for (std::size_t both = 0; both < (everyModeAndStyle ? 4 : 1); ++both) {
                 const std::size_t combination = everyModeAndStyle ? both : k;
                 requests.push_back({bits, coefficients[k], combination % 2 == 0,
-                                    (combination / 2) % 2 == 1, 0, fit});
+                                    (combination / 2) % 2 == 1, 0, proved, fit});
             }
         }
     }
@@ -363,13 +381,13 @@ INSTANTIATE_TEST_SUITE_P(Chosen, GeneratedRequest,
                                          Request{20, -77, true, false},
                                          Request{12, 5, false, true, 24},
                                          Request{16, -3, true, false, 3}));
-// Sized to K with --fit-coefficient: the same widths and coefficients, and one of the
-// seven's requests, which is then generated too.
+// Sized to K with --fit-coefficient: the same widths and coefficients, each in both modes
+// and styles, and two of the seven's requests, which are then generated too.
 INSTANTIATE_TEST_SUITE_P(Fitted, GeneratedRequest,
                          testing::ValuesIn(requestsOf({4, 5, 7, 10, 13}, true, true)));
 INSTANTIATE_TEST_SUITE_P(FittedChosen, GeneratedRequest,
-                         testing::Values(Request{16, -77, true, true, 0, true},
-                                         Request{8, 1000, false, false, 0, true}));
+                         testing::Values(Request{16, -77, true, true, 0, true, true},
+                                         Request{8, 1000, false, false, 0, true, true}));
 #endif
 
 }  // namespace

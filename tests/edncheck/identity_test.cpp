@@ -90,8 +90,10 @@ TEST(ReadFromThePorts, TemplatesAndTheirCoefficients) {
     EXPECT_EQ(kcm20r.templateName(), "KCM20R");
     EXPECT_EQ(kcm20r.templateStageCount(), 4);
     EXPECT_EQ(kcm20r.coefficientBits(), 20);
-    for (const Identity& generated : {Identity{20, 39, true}, Identity{10, 20, false},
-                                      Identity{32, 64, true}, Identity{8, 15, true}}) {
+    // A combinatorial 20-bit multiplier is generated: no template is one.
+    for (const Identity& generated :
+         {Identity{20, 39, true}, Identity{10, 20, false}, Identity{32, 64, true},
+          Identity{8, 15, true}, Identity{20, 40, false}}) {
         EXPECT_FALSE(generated.isTemplate()) << generated.describe(-1);
         EXPECT_EQ(generated.templateStageCount(), 0);
         EXPECT_EQ(generated.coefficientBits(), 32);

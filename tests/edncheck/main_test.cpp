@@ -211,6 +211,24 @@ TEST_F(EdncheckCommand, RefusesBadCommandLines) {
     }
 }
 
+// The help and the version that cannot be printed end with status 1, never 0, and one
+// line on standard error that says which text could not be written and why.
+TEST(EdncheckHelp, ThatCannotBePrintedEndsWithOneAndSaysSo) {
+    const struct {
+        const char* flag;
+        const char* line;
+    } cases[] = {
+        {"--help", "edncheck: cannot write the help to standard output: No space left on device\n"},
+        {"-V", "edncheck: cannot write the version to standard output: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult run = runShell(
+            "exec '" + binaryPath("edncheck").string() + "' " + c.flag + " >/dev/full", {});
+        EXPECT_EQ(run.exitStatus, 1) << c.flag;
+        EXPECT_EQ(run.output, c.line) << c.flag;
+    }
+}
+
 // --help and the manual page name the same options, and the options that coefgen has
 // too are spelled as coefgen spells them.
 TEST(EdncheckHelp, NamesTheManualsOptionsInCoefgensWords) {

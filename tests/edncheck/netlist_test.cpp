@@ -221,10 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         Violation{"DesignNameNoIdentifier", false,
                   [](FixtureNetlist& n) { n.designName = "D/2ND"; }, nullptr,
                   "the design name D/2ND is no EDIF identifier (a letter, then letters, digits "
-                  "or _)"},
-        Violation{"TwentyBitsWithoutClock", false, nullptr,
-                  [](std::string) { return kcmFixture({20, false, 5, true, {}}).text(); },
-                  "a 20-bit design is always pipelined, but it has no clk port"}),
+                  "or _)"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct InitCase {

@@ -190,6 +190,36 @@ TEST(ReportTest, OnlyExactTemplateNamesHaveABlock) {
     }
 }
 
+// The ports are read back from the declaration as printed, so the instances follow any
+// width the declaration has: here 8 bits in and 16 out with clk, as KCM8R declares.
+TEST(ComponentPorts, AreThoseTheDeclarationPrints) {
+    const std::vector<std::string> lines = reportLines(*findReportBlock("KCM8R"), "MULT");
+    const std::vector<ComponentPort> ports = componentPorts(lines);
+    ASSERT_EQ(ports.size(), 3u);
+    EXPECT_EQ(ports[0].name, "x");
+    EXPECT_EQ(ports[0].bits, 8);
+    EXPECT_FALSE(ports[0].isOutput);
+    EXPECT_EQ(ports[1].name, "clk");
+    EXPECT_FALSE(ports[1].isVector);
+    EXPECT_EQ(ports[2].name, "y");
+    EXPECT_EQ(ports[2].bits, 16);
+    EXPECT_TRUE(ports[2].isOutput);
+    // Lines without the declaration's end hold none.
+    EXPECT_TRUE(componentPorts(std::vector<std::string>(lines.begin(), lines.end() - 2)).empty());
+}
+
+// A width beyond the templates' (32 bits in, 64 out) lines up the same way.
+TEST(Instances, LineUpForAnyWidth) {
+    const std::vector<ComponentPort> ports = {{"x", false, true, 32}, {"y", true, true, 64}};
+    EXPECT_EQ(verilogHeaderAndInstanceLines("WIDE", ports),
+              (std::vector<std::string>{"module WIDE (", "    input  wire [31:0] x,",
+                                        "    output wire [63:0] y", ");", "", "WIDE u_wide (",
+                                        "    .x(x),", "    .y(y)", ");"}));
+    EXPECT_EQ(vhdlInstanceLines("WIDE", ports),
+              (std::vector<std::string>{"u_wide: WIDE", "   port map (x => x,",
+                                        "             y => y);"}));
+}
+
 // The "*" marks of a block's picture, as (row, grid column).
 std::vector<std::pair<int, int>> marksOf(const ReportBlock& block) {
     std::vector<std::pair<int, int>> marks;

@@ -19,27 +19,35 @@ using test::readFile;
 using test::runPiped;
 using test::TempDir;
 
-// The generator searches for short routes; a sanitizer build runs it many times slower.
+// The generator searches for short and fast routes; a sanitizer build runs it many times
+// slower (KCM20R takes minutes there), so each template is a test of its own and the
+// tests run side by side.
 test::RunResult runTemplategen(const std::vector<std::string>& argv) {
     test::RunOptions options;
-    options.timeout = std::chrono::milliseconds(300000);
+    options.timeout = std::chrono::milliseconds(840000);
     return runPiped(argv, "", options);
 }
 
-TEST(TemplateGenerator, RegeneratesTheCommittedAndInstalledFilesByteForByte) {
+class RegeneratedTemplate : public ::testing::TestWithParam<std::string_view> {};
+
+TEST_P(RegeneratedTemplate, IsTheCommittedAndInstalledFileByteForByte) {
     TempDir dir;
-    const test::RunResult run = runTemplategen({binaryPath("templategen").string(), dir.path()});
+    const std::string name(GetParam());
+    const test::RunResult run =
+        runTemplategen({binaryPath("templategen").string(), dir.path(), name});
     ASSERT_EQ(run.exitStatus, 0) << run.output;
-    for (std::string_view name : device::kTemplateNames) {
-        const std::string file = device::templateFileName(name);
-        const std::string generated = readFile(dir / file);
-        ASSERT_FALSE(generated.empty()) << file;
-        EXPECT_TRUE(generated == readFile(fs::path(COEFGEN_TEMPLATE_SOURCE_DIR) / file))
-            << file << " differs from the generator's output; build regenerate_templates";
-        EXPECT_TRUE(generated == readFile(test::binaryDir() / file))
-            << "the copy of " << file << " beside the program is stale";
-    }
+    const std::string file = device::templateFileName(name);
+    const std::string generated = readFile(dir / file);
+    ASSERT_FALSE(generated.empty()) << file;
+    EXPECT_TRUE(generated == readFile(fs::path(COEFGEN_TEMPLATE_SOURCE_DIR) / file))
+        << file << " differs from the generator's output; build regenerate_templates";
+    EXPECT_TRUE(generated == readFile(test::binaryDir() / file))
+        << "the copy of " << file << " beside the program is stale";
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryTemplate, RegeneratedTemplate,
+                         ::testing::ValuesIn(device::kTemplateNames),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(TemplateGenerator, WritesOnlyTheNamedTemplatesAndRefusesUnknownNames) {
     struct Case {

@@ -5,7 +5,7 @@
 namespace coefgen::edncheck {
 
 bool Identity::isTemplate() const {
-    return device::isOperandSize(operandSize) && outputWidth == 2 * operandSize;
+    return device::hasTemplate(operandSize, outputWidth - operandSize, pipelined);
 }
 
 std::string Identity::templateName() const {

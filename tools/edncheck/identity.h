@@ -20,7 +20,8 @@ struct Identity {
     int outputWidth = 0;  // bits of y
     bool pipelined = false;
 
-    // One of the seven: x of 8, 12, 16 or 20 bits and y twice as wide.
+    // One of the seven: x of 8, 12, 16 or 20 bits, y twice as wide, and pipelined at 20
+    // bits (coefgen generates a combinatorial 20-bit multiplier).
     bool isTemplate() const;
     // "KCM8R"; a template's only.
     std::string templateName() const;

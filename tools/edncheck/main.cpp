@@ -429,6 +429,19 @@ class Run {
     CheckedNetlist checked_;  // what --json prints; its failures are every failure
 };
 
+// The text on standard output: status 0, or 1 and a line saying what could not be
+// written and why.
+int printText(std::string_view text, std::string_view what) {
+    std::cout << text << std::flush;
+    if (std::cout.good()) {
+        return kExitNormal;
+    }
+    const int error = errno;
+    std::cerr << "edncheck: cannot write " << what
+              << " to standard output: " << std::strerror(error) << "\n";
+    return kExitFailure;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -441,11 +454,9 @@ int main(int argc, char** argv) {
     const Options& options = std::get<Options>(parsed);
     switch (options.action) {
         case Options::Action::kHelp:
-            std::cout << helpText();
-            return kExitNormal;
+            return printText(helpText(), "the help");
         case Options::Action::kVersion:
-            std::cout << coefgen::options::versionLine("edncheck");
-            return kExitNormal;
+            return printText(coefgen::options::versionLine("edncheck"), "the version");
         case Options::Action::kCheck:
             break;
     }

@@ -141,9 +141,6 @@ class Loader {
             if (clkPort.direction != Direction::kInput || clkPort.isArray) {
                 fail("port clk must be a one-bit INPUT");
             }
-        } else if (loaded_.identity->isTemplate() && device::isAlwaysPipelined(width)) {
-            fail("a " + std::to_string(width) +
-                 "-bit design is always pipelined, but it has no clk port");
         }
     }
 
