@@ -25,7 +25,8 @@ using options::valueError;
 constexpr std::string_view kHelpText =
     "Usage: coefgen\n"
     "       coefgen --size N [--style C|R] --coefficient K [--coefficient-bits M]\n"
-    "               --input S|U --output NAME [--directory DIR] [OPTIONS]\n"
+    "               [--fit-coefficient] --input S|U --output NAME [--directory DIR]\n"
+    "               [OPTIONS]\n"
     "       coefgen --batch FILE [--directory DIR] [OPTIONS]\n"
     "\n"
     "Writes the EDIF netlist of a constant-coefficient multiplier (KCM) for Corvana\n"
@@ -41,6 +42,10 @@ constexpr std::string_view kHelpText =
     "  --coefficient-bits M the coefficient width the netlist is made for, 1 to\n"
     "                       32 (default: N, or K's width where that is more);\n"
     "                       y has N+M bits\n"
+    "  --fit-coefficient    make the netlist for K alone, with the fewest LUT4\n"
+    "                       this K needs and y as wide as x*K needs (no M);\n"
+    "                       without it the netlist holds every K of its width\n"
+    "                       in its tables, to be filled again for another K\n"
     "  --input S|U          the data input is signed (2's complement) or unsigned\n"
     "                       (or the words signed, unsigned);\n"
     "                       y is the 2's complement (signed) product either way\n"
@@ -49,10 +54,10 @@ constexpr std::string_view kHelpText =
     "                       at most 12 characters with .EDN and any folder\n"
     "  -C, --directory DIR  write into the existing folder DIR (not counted)\n"
     "  --batch FILE         one netlist per line of FILE: NAME SIZE STYLE K INPUT,\n"
-    "                       then --coefficient-bits M if wanted, separated by\n"
-    "                       blanks, the style - at 20 bits for R; # starts a\n"
-    "                       comment; every line is checked before any netlist\n"
-    "                       is written\n"
+    "                       then --coefficient-bits M or --fit-coefficient if\n"
+    "                       wanted, separated by blanks, the style - at 20 bits\n"
+    "                       for R; # starts a comment; every line is checked\n"
+    "                       before any netlist is written\n"
     "  --templates DIR      take the templates from the folder DIR only\n"
     "  -n, --no-clobber     replace no existing netlist: one is a usage error\n"
     "  --hdl vhdl|verilog   the interface printed after the report: the VHDL\n"
@@ -83,6 +88,7 @@ enum Option : int {
     kStyle,
     kCoefficient,
     kCoefficientBits,
+    kFitCoefficient,
     kInput,
     kOutput,
     kDirectory,
@@ -102,6 +108,7 @@ constexpr options::Option kOptions[] = {
     {kStyle, "--style", 0, true},
     {kCoefficient, "--coefficient", 0, true},
     {kCoefficientBits, "--coefficient-bits", 0, true},
+    {kFitCoefficient, "--fit-coefficient", 0},
     {kInput, "--input", 0, true},
     {kOutput, "--output", 0, true},
     {kDirectory, "--directory", 'C', true},
@@ -130,7 +137,8 @@ constexpr options::Choice kHdlChoices[] = {{0, "vhdl"}, {0, "verilog"}};
 constexpr std::size_t kVerilogChoice = 1;
 
 // The options a batch line may add after its five fields.
-constexpr options::Option kBatchLineOptions[] = {kOptions[kCoefficientBits]};
+constexpr options::Option kBatchLineOptions[] = {kOptions[kCoefficientBits],
+                                                 kOptions[kFitCoefficient]};
 
 constexpr std::string_view kSizeReason = "the operand size must be from 4 to 32 bits";
 
@@ -140,6 +148,7 @@ struct RequestFields {
     std::string_view size, style, coefficient, input, name;
     bool hasStyle = false;
     std::optional<std::string_view> coefficientBits;
+    bool fitCoefficient = false;
 };
 
 struct FieldLabels {
@@ -236,6 +245,11 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
     }
     const int coefficientBits = generator::twosComplementBits(*coefficient);
     int width = std::max(static_cast<int>(*size), coefficientBits);
+    if (fields.coefficientBits && fields.fitCoefficient) {
+        return std::string(
+            "option --coefficient-bits cannot be combined with "
+            "--fit-coefficient, which sizes the netlist to K alone");
+    }
     if (fields.coefficientBits) {
         const auto bits = readInteger(*fields.coefficientBits);
         if (!bits || *bits < 1 || *bits > generator::kMostCoefficientBits) {
@@ -265,6 +279,7 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
     order.request.inputMode =
         *input == options::kSignedChoice ? InputMode::kSigned : InputMode::kUnsigned;
     order.request.coefficientBits = static_cast<std::int16_t>(width);
+    order.request.fitCoefficient = fields.fitCoefficient;
     return order;
 }
 
@@ -323,8 +338,8 @@ std::variant<CommandLine, UsageError> parseCommandLine(
             *folder = *value;
         }
     }
-    constexpr Option kRequestOptions[] = {kSize,  kStyle, kCoefficient, kCoefficientBits,
-                                          kInput, kOutput};
+    constexpr Option kRequestOptions[] = {kSize,  kStyle,  kCoefficient,   kCoefficientBits,
+                                          kInput, kOutput, kFitCoefficient};
     if (const auto batch = valueOf(kBatch)) {
         for (Option option : kRequestOptions) {
             if (valueOf(option)) {
@@ -347,7 +362,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     std::string missing;
     for (Option option : kRequestOptions) {
         const bool optional =
-            option == kCoefficientBits ||
+            option == kCoefficientBits || option == kFitCoefficient ||
             (option == kStyle && device::isAlwaysPipelined(static_cast<int>(size)));
         if (!valueOf(option) && !optional) {
             missing += (missing.empty() ? "" : ", ") + std::string(nameOf(option));
@@ -364,6 +379,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     fields.input = *valueOf(kInput);
     fields.name = *valueOf(kOutput);
     fields.coefficientBits = valueOf(kCoefficientBits);
+    fields.fitCoefficient = valueOf(kFitCoefficient).has_value();
     auto order = orderOf(fields, kFlagLabels);
     if (auto* error = std::get_if<std::string>(&order)) {
         return UsageError{std::move(*error)};
@@ -420,6 +436,7 @@ std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view 
         if (const options::Given* bits = extra.find(kCoefficientBits)) {
             fields.coefficientBits = bits->value;
         }
+        fields.fitCoefficient = extra.find(kFitCoefficient) != nullptr;
         fields.name = columns[0];
         fields.size = columns[1];
         fields.style = columns[2];

@@ -4,6 +4,7 @@
 #include "device/catalogue.h"
 #include "driver/names.h"
 #include "generator/generator.h"
+#include "generator/sized_multiplier.h"
 #include "netlist/netlist.h"
 #include "report/report.h"
 #include "runtime/file_layer.h"
@@ -15,6 +16,11 @@ namespace {
 
 // The output goes out in pieces of this size, so that Ctrl+C stops a long file at once.
 constexpr std::size_t kWritePiece = files::kBufferSize;
+
+// "1 stage", "3 stages": a multiplier sized to its coefficient may have one.
+std::string counted(int count, std::string_view noun) {
+    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
 
 // "An 8 bit", "A 10 bit": the article that the operand size's spoken name takes.
 std::string_view articleFor(int operandSize) {
@@ -53,7 +59,7 @@ WrittenNetlist generatedNetlist(const NetlistOrder& order, const OrderNames& nam
     const bool pipelined = request.style == Style::kPipelined;
     const generator::GeneratedMultiplier made = generator::generateMultiplier(
         {request.operandSize, request.coefficientWidth(), pipelined, request.coefficient,
-         request.inputMode == InputMode::kSigned},
+         request.inputMode == InputMode::kSigned, request.fitCoefficient},
         names.baseName);
     throwIfBreakRequested();
     files::OutputFile& output = files::createOutputFile(order.outputFileName, folder);
@@ -75,7 +81,8 @@ WrittenNetlist generatedNetlist(const NetlistOrder& order, const OrderNames& nam
 
 bool usesTemplate(const NetlistOrder& order) {
     const MultiplierRequest& request = order.request;
-    return device::hasTemplate(request.operandSize, request.coefficientWidth(),
+    return !request.fitCoefficient &&
+           device::hasTemplate(request.operandSize, request.coefficientWidth(),
                                request.style == Style::kPipelined);
 }
 
@@ -110,8 +117,14 @@ std::vector<std::string> summaryLines(const MultiplierRequest& request, int stag
                          : "treated as an unsigned positive integer value."));
     lines.push_back(request.style == Style::kCombinatorial
                         ? "The module is completely combinatorial."
-                        : "The module is pipelined using " + std::to_string(stages) + " stages.");
-    if (!usesTemplate({request, {}})) {
+                        : "The module is pipelined using " + counted(stages, "stage") + ".");
+    if (request.fitCoefficient) {
+        lines.push_back("The netlist is made for this coefficient alone, the product for " +
+                        counted(generator::productBits(request.operandSize, request.coefficient,
+                                                       request.inputMode == InputMode::kSigned),
+                                "bit") +
+                        ".");
+    } else if (!usesTemplate({request, {}})) {
         lines.push_back("The coefficient is made for " +
                         std::to_string(request.coefficientWidth()) + " bits, the product for " +
                         std::to_string(request.operandSize + request.coefficientWidth()) + ".");

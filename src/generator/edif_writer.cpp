@@ -99,7 +99,18 @@ void writeNets(Writer& out, const MultiplierNetlist& netlist) {
             joined.at(pin.net).push_back("(portRef " + std::string(pin.name) + ref);
         }
     }
+    std::vector<bool> input(netlist.netNames.size(), false);
+    for (int net : netlist.xNets) {
+        input.at(net) = true;
+    }
+    if (netlist.clockNet >= 0) {
+        input.at(netlist.clockNet) = true;
+    }
     for (std::size_t net = 0; net < joined.size(); ++net) {
+        // A multiplier by 0 reads neither x nor clk: their bits stay unconnected.
+        if (joined[net].size() == 1 && input[net]) {
+            continue;
+        }
         if (joined[net].size() < 2) {
             throw std::logic_error("net with nothing to join: " + netlist.netNames[net]);
         }

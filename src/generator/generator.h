@@ -18,6 +18,9 @@ struct GenerationRequest {
     bool pipelined = false;
     std::int64_t coefficient = 0;  // held by coefficientBits in two's complement
     bool signedInput = true;
+    // Made for this coefficient alone (generator/sized_multiplier.h), y as wide as x * K
+    // needs; coefficientBits plays no part.
+    bool fitCoefficient = false;
 };
 
 struct GeneratedMultiplier {

@@ -48,6 +48,9 @@ void placeGroups(MultiplierNetlist& netlist, const PlacementGroups& groups,
 void placeInOwnRegion(MultiplierNetlist& netlist, const PlacementGroups& groups,
                       const PlacerSettings& settings) {
     const PlacementUnits units = readPlacementUnits(netlist, groups);
+    if (units.units.empty()) {
+        return;  // wires and constants alone: a multiplier sized to K = 0 or 2^k
+    }
     PictureMarks region = regionFor(units);
     const LayoutStart start = firstLayout(SliceGrid(region), units, settings);
     // The search may use no more slices than the first layout: it keeps or lowers the

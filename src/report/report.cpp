@@ -170,7 +170,8 @@ std::vector<std::string> reportLines(const std::vector<std::string>& pictureRows
 }
 
 std::string performanceText(int picoseconds, bool pipelined) {
-    if (pipelined) {
+    // Nothing timed (a product that is a constant) limits no clock: no delay at all.
+    if (pipelined && picoseconds > 0) {
         // The whole MHz the clock period reaches.
         return std::to_string(1000000 / std::max(picoseconds, 1)) + "MHz";
     }

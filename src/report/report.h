@@ -41,7 +41,7 @@ std::vector<std::string> reportLines(const std::vector<std::string>& pictureRows
                                      const PortWidths& ports, std::string_view baseName);
 
 // The speed a report promises at grade -5: "165MHz" for a clock period (the whole MHz it
-// reaches), "13.5ns" for a delay (rounded up to a tenth).
+// reaches), "13.5ns" for a delay (rounded up to a tenth); "0ns" when nothing is timed.
 std::string performanceText(int picoseconds, bool pipelined);
 
 // The picture of the CLBs (row, grid column; from 1) that a netlist occupies, in the

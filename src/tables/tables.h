@@ -22,6 +22,8 @@ struct MultiplierRequest {
     // The coefficient width the netlist is made for, y having operandSize + this many
     // bits; 0 stands for the operand size, as every template is made.
     std::int16_t coefficientBits = 0;
+    // Made for this coefficient alone, y as wide as its products need: always generated.
+    bool fitCoefficient = false;
 
     int coefficientWidth() const { return coefficientBits != 0 ? coefficientBits : operandSize; }
 };

@@ -16,14 +16,15 @@ std::variant<CommandLine, UsageError> parse(const std::vector<std::string>& argu
 }
 
 // The answers of a request, the way the tables below give them; a coefficient width that
-// is not the operand size's after them.
+// is not the operand size's after them, and FIT for a netlist sized to K.
 std::string describe(const NetlistOrder& order) {
     const MultiplierRequest& r = order.request;
     return std::to_string(r.operandSize) + (r.style == Style::kCombinatorial ? " C " : " R ") +
            std::to_string(r.coefficient) + (r.inputMode == InputMode::kSigned ? " S " : " U ") +
            order.outputFileName +
            (r.coefficientWidth() != r.operandSize ? " M" + std::to_string(r.coefficientWidth())
-                                                  : "");
+                                                  : "") +
+           (r.fitCoefficient ? " FIT" : "");
 }
 
 struct AcceptedCase {
@@ -161,6 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "16 C 2147483647 S M.EDN M32",
                      "",
                      false},
+        AcceptedCase{"FittedToK",
+                     {"--size", "16", "--style", "r", "--coefficient", "-77", "--input", "s",
+                      "--output", "m", "--fit-coefficient"},
+                     "16 R -77 S M.EDN FIT",
+                     "",
+                     false},
         AcceptedCase{"TemplateWidthByDefault",
                      {"--size", "12", "--style", "r", "--coefficient", "-3", "--coefficient-bits",
                       "12", "--input", "s", "--output", "m"},
@@ -253,6 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"WidthWord",
                   plus(with("", ""), {"--coefficient-bits", "wide"}),
                   {"--coefficient-bits 'wide'", "from 1 to 32"}},
+        UsageCase{"FittedWithAWidth",
+                  plus(with("", ""), {"--fit-coefficient", "--coefficient-bits", "16"}),
+                  {"--coefficient-bits", "--fit-coefficient", "cannot be combined"}},
         UsageCase{"InputWordCut",
                   with("--input", "sign"),
                   {"--input 'sign'", "S or U (signed or unsigned)"}},
@@ -305,6 +315,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BatchAndWidth",
                   {"--batch", "taps", "--coefficient-bits", "3"},
                   {"--batch", "--coefficient-bits"}},
+        UsageCase{"BatchAndFit",
+                  {"--batch", "taps", "--fit-coefficient"},
+                  {"--batch", "--fit-coefficient"}},
+        UsageCase{"FitTakesNoValue",
+                  plus(with("", ""), {"--fit-coefficient=yes"}),
+                  {"--fit-coefficient", "takes no value"}},
         UsageCase{"EmptyBatch", {"--batch="}, {"--batch", "empty"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -357,7 +373,8 @@ TEST(Batch, ReadsEveryRequestSkippingCommentsAndBlankLines) {
         "tap6 20 c 7 S --coefficient-bits=20  # generated: no 20-bit template is C\n"
         "tap3 20 r 0 u\n"
         "tap7 8 Combinatorial 1 UNSIGNED\n"
-        "tap8 8 pipelined 1 signed";  // no line end at the last line
+        "tap8 8 pipelined 1 signed\n"
+        "tap9 16 r -77 s --fit-coefficient";  // no line end at the last line
     const auto parsed = parseBatch(text, "taps.txt");
     ASSERT_TRUE(std::holds_alternative<std::vector<NetlistOrder>>(parsed))
         << std::get<UsageError>(parsed).reason;
@@ -365,11 +382,11 @@ TEST(Batch, ReadsEveryRequestSkippingCommentsAndBlankLines) {
     for (const NetlistOrder& order : std::get<std::vector<NetlistOrder>>(parsed)) {
         described.push_back(describe(order));
     }
-    EXPECT_EQ(described,
-              (std::vector<std::string>{
-                  "8 C -128 S TAP0.EDN", "12 R 2047 U TAP1.EDN", "20 R -524288 S sub/TAP2.EDN",
-                  "10 C 1000 S TAP4.EDN M16", "8 R 1000 U TAP5.EDN M11", "20 C 7 S TAP6.EDN",
-                  "20 R 0 U TAP3.EDN", "8 C 1 U TAP7.EDN", "8 R 1 S TAP8.EDN"}));
+    EXPECT_EQ(described, (std::vector<std::string>{
+                             "8 C -128 S TAP0.EDN", "12 R 2047 U TAP1.EDN",
+                             "20 R -524288 S sub/TAP2.EDN", "10 C 1000 S TAP4.EDN M16",
+                             "8 R 1000 U TAP5.EDN M11", "20 C 7 S TAP6.EDN", "20 R 0 U TAP3.EDN",
+                             "8 C 1 U TAP7.EDN", "8 R 1 S TAP8.EDN", "16 R -77 S TAP9.EDN FIT"}));
 }
 
 TEST(Batch, RefusesTheFirstBadLineByNumber) {
@@ -394,6 +411,10 @@ TEST(Batch, RefusesTheFirstBadLineByNumber) {
         {"a 12 c 1 s --size 8", "taps.txt:1: unknown option '--size'"},
         {"a 12 c 1 s --coefficient-bits 4 --coefficient-bits 5",
          "taps.txt:1: option --coefficient-bits given twice"},
+        {"a 12 c 1 s --fit-coefficient --coefficient-bits 12",
+         "taps.txt:1: option --coefficient-bits cannot be combined with --fit-coefficient, "
+         "which sizes the netlist to K alone"},
+        {"a 12 c 1 s --fit-coefficient=1", "taps.txt:1: option --fit-coefficient takes no value"},
         {"a 8 c 1 x", "taps.txt:1: input 'x': the input must be S or U (signed or unsigned)"},
         {"folder/abcdef 8 c 1 s",
          "taps.txt:1: name 'folder/abcdef': folder/ABCDEF.EDN is longer than 12 characters; "

@@ -318,6 +318,7 @@ TEST(HelpAndVersion, ManualAndReadmeNameTheSameOptions) {
                                            "--style",
                                            "--coefficient",
                                            "--coefficient-bits",
+                                           "--fit-coefficient",
                                            "--input",
                                            "--output",
                                            "--directory",

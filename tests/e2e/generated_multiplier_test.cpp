@@ -4,7 +4,9 @@
 // component). A proof of 32 bits takes a minute on two cores: one is proved so, the other
 // 32-bit requests are read back as edncheck reads EDIF and shown in the generator's model
 // to compute x * K for a sample of x, to cross the stage count of registers on every
-// path, to keep the slice and carry rules, and to be what the report says.
+// path, to keep the slice and carry rules, and to be what the report says. Netlists
+// sized to K (--fit-coefficient) go the same ways, and hold as many LUT4 as the cheapest
+// way of making them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "edncheck/edif_reader.h"
 #include "generator/model_checks.h"
 #include "generator/model_timing.h"
+#include "generator/sized_multiplier.h"
 #include "report/report.h"
 #include "support/process.h"
 
@@ -40,11 +43,12 @@ struct Request {
     bool pipelined;
     int coefficientBits = 0;  // 0: the default
     bool proved = true;       // by edncheck; else read back and sampled in the model
+    bool fit = false;         // --fit-coefficient
 };
 
 void PrintTo(const Request& r, std::ostream* out) {
     *out << r.inputBits << (r.pipelined ? "R " : "C ") << r.coefficient
-         << (r.signedInput ? " S" : " U");
+         << (r.signedInput ? " S" : " U") << (r.fit ? " fitted" : "");
 }
 
 // The netlist's design read back into the generator's model, its instances in driving
@@ -73,6 +77,16 @@ MultiplierNetlist readBack(const std::string& edifText, int stages) {
                 portNets[design.ports[end.owner].name][end.pin] = static_cast<int>(net);
             } else {
                 pinNet[end.owner][end.pin] = static_cast<int>(net);
+            }
+        }
+    }
+    // A multiplier by 0 leaves x and clk unconnected: each such bit a net of its own that
+    // no cell reads.
+    for (auto& [name, nets] : portNets) {
+        for (int& net : nets) {
+            if (net < 0) {
+                net = static_cast<int>(model.netNames.size());
+                model.netNames.push_back("unconnected_" + name);
             }
         }
     }
@@ -196,6 +210,9 @@ std::vector<std::string> argumentsOf(const Request& r) {
     if (r.coefficientBits != 0) {
         arguments.push_back("--coefficient-bits=" + std::to_string(r.coefficientBits));
     }
+    if (r.fit) {
+        arguments.push_back("--fit-coefficient");
+    }
     return arguments;
 }
 
@@ -218,12 +235,18 @@ void expectWhatTheReportSays(const Request& r, const std::string& text,
     const int width = r.coefficientBits != 0
                           ? r.coefficientBits
                           : std::max(r.inputBits, generator::twosComplementBits(r.coefficient));
+    // Sized to K: y as wide as the products need, some of its bits maybe constants.
+    const int outputBits = r.fit ? generator::productBits(r.inputBits, r.coefficient, r.signedInput)
+                                 : r.inputBits + width;
     ASSERT_EQ(netlist.operandSize, r.inputBits);
-    ASSERT_EQ(netlist.coefficientBits, width);
+    ASSERT_EQ(static_cast<int>(netlist.yNets.size()), outputBits);
     EXPECT_EQ(netlist.pipelined, r.pipelined);
     EXPECT_TRUE(generator::test::multiplies(netlist, {r.coefficient, r.signedInput},
                                             inputsFor(r.inputBits)));
-    EXPECT_TRUE(generator::test::crossesTheStageCount(netlist)) << "stages " << report.stages;
+    EXPECT_TRUE(generator::test::crossesTheStageCount(
+        netlist, r.fit ? generator::test::ConstantOutputs::kAllowed
+                       : generator::test::ConstantOutputs::kRefused))
+        << "stages " << report.stages;
     EXPECT_TRUE(generator::test::keepsTheSliceAndCarryRules(netlist));
 
     EXPECT_EQ(report.marks, generator::test::occupiedClbs(netlist));
@@ -238,12 +261,15 @@ void expectWhatTheReportSays(const Request& r, const std::string& text,
         timing::analyseTiming(generator::timingViewOf(netlist, pictureWidth)).figure();
     EXPECT_EQ(report.performance, performanceText(figure, r.pipelined));
     const std::vector<std::string> component =
-        reportLines({}, {r.inputBits, r.inputBits + width, r.pipelined}, "GEN");
+        reportLines({}, {r.inputBits, outputBits, r.pipelined}, "GEN");
     EXPECT_EQ(report.componentLines,
               std::vector<std::string>(component.begin() + 6, component.end() - 1));
 }
 
 class GeneratedRequest : public testing::TestWithParam<Request> {};
+
+// How an instance of a LUT4 names its cell.
+constexpr std::string_view kLutCell = "(cellRef LUT4 (libraryRef CORVANA))";
 
 TEST_P(GeneratedRequest, WritesANetlistThatIsWhatItsReportSays) {
     const Request& r = GetParam();
@@ -255,6 +281,16 @@ TEST_P(GeneratedRequest, WritesANetlistThatIsWhatItsReportSays) {
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     const std::string text = test::readFile(dir / "GEN.EDN");
     EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1) << "CR LF line ends";
+    if (r.fit) {
+        std::size_t luts = 0;
+        for (std::size_t at = text.find(kLutCell); at != std::string::npos;
+             at = text.find(kLutCell, at + 1)) {
+            ++luts;
+        }
+        const auto ways = generator::sizedCandidates(
+            "GEN", {r.inputBits, r.coefficient, r.signedInput, r.pipelined});
+        EXPECT_EQ(static_cast<int>(luts), generator::costOf(ways.front()).luts);
+    }
     if (!r.proved) {
         expectWhatTheReportSays(r, text, readReport(run.output));
         return;
@@ -273,8 +309,10 @@ TEST_P(GeneratedRequest, WritesANetlistThatIsWhatItsReportSays) {
 }
 
 // Per input width: 0, +-1, a power of two, the extremes of a 32-bit word, and a random
-// coefficient, each in another mode and style so that every width meets all four.
-std::vector<Request> requestsOf(const std::vector<int>& widths) {
+// coefficient, each in another mode and style so that every width meets all four; with
+// `everyModeAndStyle` each coefficient in all four.
+std::vector<Request> requestsOf(const std::vector<int>& widths, bool fit = false,
+                                bool everyModeAndStyle = false) {
     std::vector<Request> requests;
     std::mt19937 random(18);
     for (int bits : widths) {
@@ -288,7 +326,11 @@ std::vector<Request> requestsOf(const std::vector<int>& widths) {
         for (std::size_t k = 0; k < coefficients.size(); ++k) {
             // Of 32 bits only the last (random, pipelined, signed) is proved in full.
             const bool proved = bits < 32 || k + 1 == coefficients.size();
-            requests.push_back({bits, coefficients[k], k % 2 == 0, (k / 2) % 2 == 1, 0, proved});
+            for (std::size_t both = 0; both < (everyModeAndStyle ? 4 : 1); ++both) {
+                const std::size_t combination = everyModeAndStyle ? both : k;
+                requests.push_back({bits, coefficients[k], combination % 2 == 0,
+                                    (combination / 2) % 2 == 1, 0, proved, fit});
+            }
         }
     }
     return requests;
@@ -326,6 +368,8 @@ TEST(GeneratedBatch, SummarisesEachRequestTheGeneratedOneWithItsWidths) {
 
 #ifdef COEFGEN_WIDE_CASES
 INSTANTIATE_TEST_SUITE_P(Wide, GeneratedRequest, testing::ValuesIn(requestsOf({24, 32})));
+INSTANTIATE_TEST_SUITE_P(WideFitted, GeneratedRequest,
+                         testing::ValuesIn(requestsOf({24, 32}, true)));
 #else
 INSTANTIATE_TEST_SUITE_P(Widths, GeneratedRequest,
                          testing::ValuesIn(requestsOf({4, 5, 7, 10, 13})));
@@ -337,6 +381,13 @@ INSTANTIATE_TEST_SUITE_P(Chosen, GeneratedRequest,
                                          Request{20, -77, true, false},
                                          Request{12, 5, false, true, 24},
                                          Request{16, -3, true, false, 3}));
+// Sized to K with --fit-coefficient: the same widths and coefficients, each in both modes
+// and styles, and two of the seven's requests, which are then generated too.
+INSTANTIATE_TEST_SUITE_P(Fitted, GeneratedRequest,
+                         testing::ValuesIn(requestsOf({4, 5, 7, 10, 13}, true, true)));
+INSTANTIATE_TEST_SUITE_P(FittedChosen, GeneratedRequest,
+                         testing::Values(Request{16, -77, true, true, 0, true, true},
+                                         Request{8, 1000, false, false, 0, true, true}));
 #endif
 
 }  // namespace

@@ -179,8 +179,11 @@ std::vector<std::uint64_t> sampleInputs(int inputBits) {
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult crossesTheStageCount(const MultiplierNetlist& netlist) {
-    if ((netlist.clockNet >= 0) != netlist.pipelined || (netlist.stages > 0) != netlist.pipelined) {
+::testing::AssertionResult crossesTheStageCount(const MultiplierNetlist& netlist,
+                                                ConstantOutputs constants) {
+    const bool allowed = constants == ConstantOutputs::kAllowed;
+    if ((netlist.clockNet >= 0) != netlist.pipelined ||
+        ((netlist.stages > 0) != netlist.pipelined && !(allowed && netlist.stages == 0))) {
         return ::testing::AssertionFailure() << "clk and stages only in the pipelined style";
     }
     // Fewest and most DFFs on a path from x to each net; nets x does not reach stay empty.
@@ -216,6 +219,9 @@ std::vector<std::uint64_t> sampleInputs(int inputBits) {
         depth[instance.output.net] = reached;
     }
     for (std::size_t bit = 0; bit < netlist.yNets.size(); ++bit) {
+        if (allowed && depth[netlist.yNets[bit]].first < 0) {
+            continue;
+        }
         if (depth[netlist.yNets[bit]] != std::make_pair(netlist.stages, netlist.stages)) {
             return ::testing::AssertionFailure()
                    << "y(" << bit << ") is " << depth[netlist.yNets[bit]].first << " to "
@@ -255,13 +261,15 @@ std::vector<std::uint64_t> sampleInputs(int inputBits) {
         }
         const device::SliceSite& to = *instance.site;
         for (const Pin& pin : instance.inputs) {
-            const Instance* from = driver.at(pin.net);
+            // A bit of x drives a carry mux's DI in a multiplier sized to its coefficient.
+            const auto found = driver.find(pin.net);
+            const Instance* from = found != driver.end() ? found->second : nullptr;
             if ((pin.name == "S" || pin.name == "LI") &&
-                (from->cell != CellKind::kLut4 || *from->site != to)) {
+                (from == nullptr || from->cell != CellKind::kLut4 || *from->site != to)) {
                 return ::testing::AssertionFailure()
                        << instance.name << "." << pin.name << " not from a LUT4 of its slice";
             }
-            if (pin.name != "CI" || from->cell != CellKind::kCarryMux) {
+            if (pin.name != "CI" || from == nullptr || from->cell != CellKind::kCarryMux) {
                 continue;
             }
             const device::SliceSite& source = *from->site;

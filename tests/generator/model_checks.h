@@ -30,8 +30,11 @@ std::vector<std::uint64_t> sampleInputs(int inputBits);
                                       const std::vector<std::uint64_t>& inputs);
 
 // Every path from x to each bit of y crosses `netlist.stages` DFFs, all clocked by clk,
-// and clk is nothing's data.
-::testing::AssertionResult crossesTheStageCount(const MultiplierNetlist& netlist);
+// and clk is nothing's data. A multiplier sized to its coefficient may tie bits of y to
+// a constant, which no path reaches (and for K = 0 has no stage at all).
+enum class ConstantOutputs { kRefused, kAllowed };
+::testing::AssertionResult crossesTheStageCount(
+    const MultiplierNetlist& netlist, ConstantOutputs constants = ConstantOutputs::kRefused);
 
 // Every placed cell has a site (GND none), a slice holds at most two cells of a kind,
 // every carry (into a CARRY_MUX or a CARRY_XOR) comes from its own slice or the one right
