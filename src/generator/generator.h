@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,11 @@
 #include "generator/widths.h"
 
 namespace coefgen::generator {
+
+// How y rounds the product when it keeps only the bits from lowestBit up: the exact floor
+// of x * K / 2^lowestBit, the nearest (ties upward), or faithfully (either neighbour of
+// the exact quotient, within one unit of the last bit kept; the cheapest).
+enum class Rounding { kDown, kNearest, kFaithful };
 
 struct GenerationRequest {
     int inputBits = 0;        // of x: kLeastInputBits ... kMostInputBits
@@ -21,6 +27,22 @@ struct GenerationRequest {
     // Made for this coefficient alone (generator/sized_multiplier.h), y as wide as x * K
     // needs; coefficientBits plays no part.
     bool fitCoefficient = false;
+    // y keeps the product's bits from this one up, rounded so; a lowest bit above 0, a
+    // rounding other than down or a target period makes the netlist for K alone, as
+    // fitCoefficient does.
+    int lowestBit = 0;
+    Rounding rounding = Rounding::kDown;
+    // Pipelined only: the longest clock period (ps) the pipeline must meet under the device
+    // model, made with the fewest stages that meet it; 0 for the default pipeline.
+    int targetPeriod = 0;
+};
+
+// Thrown by generateMultiplier when no pipeline meets the target period; `fastest` is the
+// shortest period (ps) the multiplier reaches.
+struct UnreachablePeriod : std::invalid_argument {
+    UnreachablePeriod(int fastestPeriod, const std::string& what)
+        : std::invalid_argument(what), fastest(fastestPeriod) {}
+    int fastest;
 };
 
 struct GeneratedMultiplier {

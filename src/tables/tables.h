@@ -13,6 +13,15 @@ namespace coefgen {
 enum class Style { kCombinatorial, kPipelined };
 // How the multiplier reads its data input: two's complement, or a positive integer.
 enum class InputMode { kSigned, kUnsigned };
+// How the kept bits of a product round the dropped ones: floor, nearest (ties upward), or
+// faithfully (within one unit of the last bit kept).
+enum class ProductRounding { kDown, kNearest, kFaithful };
+
+// A coefficient given as a real number C: K is C * 2^fractionBits rounded to nearest.
+struct RealCoefficient {
+    double value = 0;
+    std::int16_t fractionBits = 0;
+};
 
 struct MultiplierRequest {
     std::int16_t operandSize = 0;  // 8, 12, 16 or 20 for a template; 4 to 32 generated
@@ -24,6 +33,13 @@ struct MultiplierRequest {
     std::int16_t coefficientBits = 0;
     // Made for this coefficient alone, y as wide as its products need: always generated.
     bool fitCoefficient = false;
+    // y keeps the product's bits from lowestBit up, rounded so (generated, for K alone).
+    std::int16_t lowestBit = 0;
+    ProductRounding rounding = ProductRounding::kDown;
+    // Style R: the clock period in ps the pipeline must meet; 0 for the default pipeline.
+    std::int32_t targetPeriod = 0;
+    // Where K was given as a real coefficient.
+    std::optional<RealCoefficient> realCoefficient = std::nullopt;
 
     int coefficientWidth() const { return coefficientBits != 0 ? coefficientBits : operandSize; }
 };
