@@ -42,7 +42,6 @@ InputComparison plainComparison(const Netlist& netlist, long long coefficient, b
                 if (plain.mismatches++ == 0) {
                     plain.firstX = base + lane;
                     plain.firstY = seen;
-                    plain.firstWanted = wanted;
                 }
             }
         }
@@ -88,12 +87,11 @@ TEST_P(EveryInput, CountsAndFirstAsThePlainComparison) {
     const InputComparison plain = plainComparison(checked.netlist(), k, mode);
     for (int threads : {1, 3}) {
         SCOPED_TRACE(threads);
-        const InputComparison fast = compareEveryInput(checked.netlist(), k, mode, threads);
+        const InputComparison fast = compareEveryInput(checked.netlist(), {k, mode}, threads);
         EXPECT_EQ(fast.inputs, plain.inputs);
         EXPECT_EQ(fast.mismatches, plain.mismatches);
         EXPECT_EQ(fast.firstX, plain.firstX);
         EXPECT_EQ(fast.firstY, plain.firstY);
-        EXPECT_EQ(fast.firstWanted, plain.firstWanted);
     }
     EXPECT_EQ(plain.mismatches == 0, s.strayLut == nullptr);
 }
@@ -132,7 +130,7 @@ TEST(EveryInput, AChainThatFeedsItselfIsTakenCellByCell) {
     Checked checked = checkText(fixture.text());
     ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
     const InputComparison plain = plainComparison(checked.netlist(), 1000, false);
-    const InputComparison fast = compareEveryInput(checked.netlist(), 1000, false, 2);
+    const InputComparison fast = compareEveryInput(checked.netlist(), {1000, false}, 2);
     EXPECT_GT(plain.mismatches, 0u);
     EXPECT_EQ(fast.mismatches, plain.mismatches);
     EXPECT_EQ(fast.firstX, plain.firstX);
@@ -149,7 +147,7 @@ TEST(EveryInputOf24Bits, TheOneWrongXIsNamed) {
     ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
     const long long x = static_cast<long long>(wrong) - (1LL << 24);
     const long long product = x * k;
-    const Verdict verdict = proveFunction(checked.netlist(), k, true);
+    const Verdict verdict = proveFunction(checked.netlist(), {k, true});
     EXPECT_EQ(joined(verdict.failures),
               "y = x * -5592405 (input S) fails for 1 of 16777216 inputs; x = " +
                   std::to_string(x) + " gives y = " + std::to_string(product ^ 1) + ", expected " +

@@ -37,7 +37,7 @@ TEST(EveryInputOf32Bits, APipelineOfFourStages) {
     ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
     EXPECT_EQ(checked.netlist().stageCount, 4);
     EXPECT_TRUE(checked.pipelineBalanced);
-    const Verdict stream = provePipeline(checked.netlist(), 2147483647, false, 5, 200);
+    const Verdict stream = provePipeline(checked.netlist(), {2147483647, false}, 5, 200);
     EXPECT_EQ(joined(stream.failures), "");
 }
 

@@ -358,7 +358,7 @@ TEST(EdncheckModels, HandMadeDesignNamesGetLegalNamesAndTheFallbackBench) {
         netlist.design.cellName = c.name;
         BenchRequest request;
         request.sourceName = "T.EDN";
-        request.coefficient = -93;
+        request.function.coefficient = -93;
 
         const HdlModel entity = vhdlModel(netlist, "T.EDN");
         ASSERT_EQ(entity.failure, "");

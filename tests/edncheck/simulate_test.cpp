@@ -32,13 +32,13 @@ TEST_P(EdnProducts, ForEveryInput) {
     Checked checked = checkText(
         kcmFixture({p.operandSize, p.pipelined, p.coefficient, p.signedInput, {}}).text());
     ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
-    Verdict verdict = proveFunction(checked.netlist(), p.coefficient, p.signedInput);
+    Verdict verdict = proveFunction(checked.netlist(), {p.coefficient, p.signedInput});
     EXPECT_EQ(joined(verdict.failures), "");
     EXPECT_EQ(verdict.summary, "y = x * " + std::to_string(p.coefficient) + " (input " +
                                    (p.signedInput ? "S" : "U") + ") for all " +
                                    std::to_string(1LL << p.operandSize) + " inputs");
     if (p.pipelined) {
-        Verdict stream = provePipeline(checked.netlist(), p.coefficient, p.signedInput, 7, 300);
+        Verdict stream = provePipeline(checked.netlist(), {p.coefficient, p.signedInput}, 7, 300);
         EXPECT_EQ(joined(stream.failures), "");
     }
 }
@@ -69,7 +69,7 @@ TEST(EdnProducts, CatchesAWrongInitWord) {
     ASSERT_TRUE(found);
     Checked checked = checkText(netlist.text());
     ASSERT_TRUE(checked.loaded.netlist);
-    Verdict verdict = proveFunction(checked.netlist(), 100, true);
+    Verdict verdict = proveFunction(checked.netlist(), {100, true});
     // x = 16 ... 31 have digit 2 = 1; bit 3 of digit 2's partial product is y bit 7.
     EXPECT_EQ(joined(verdict.failures),
               "y = x * 100 (input S) fails for 16 of 256 inputs; x = 16 gives y = 1728, "
@@ -118,18 +118,18 @@ TEST(EdnProducts, FirstInputWhoseProductLeavesY) {
 TEST(EdnProducts, ANarrowYFailsAtTheFirstProductItCannotHold) {
     Checked checked = checkText(kcmFixture({8, false, 100, true, {}}, {14, {}}).text());
     ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
-    EXPECT_EQ(joined(proveFunction(checked.netlist(), 100, true).failures),
+    EXPECT_EQ(joined(proveFunction(checked.netlist(), {100, true}).failures),
               "y = x * 100 (input S) does not fit the 14 bits of y (-8192 ... 8191): x = 82 "
               "gives 8200\n");
     Checked sized = checkText(kcmFixture({8, false, 100, true, {}}, {15, {}}).text());
-    EXPECT_EQ(proveFunction(sized.netlist(), 100, true).summary,
+    EXPECT_EQ(proveFunction(sized.netlist(), {100, true}).summary,
               "y = x * 100 (input S) for all 256 inputs");
 }
 
 TEST(EdnProducts, AnotherCoefficientFails) {
     Checked checked = checkText(kcmFixture({8, false, 100, true, {}}).text());
-    EXPECT_EQ(proveFunction(checked.netlist(), 100, false).failures.size(), 1u);
-    EXPECT_EQ(proveFunction(checked.netlist(), 101, true).failures.size(), 1u);
+    EXPECT_EQ(proveFunction(checked.netlist(), {100, false}).failures.size(), 1u);
+    EXPECT_EQ(proveFunction(checked.netlist(), {101, true}).failures.size(), 1u);
 }
 
 // y taken from the first register stage: the exhaustive function still holds with the
@@ -160,8 +160,8 @@ TEST(EdnPipeline, CatchesAShortPath) {
     }
     Checked checked = checkText(netlist.text());
     ASSERT_TRUE(checked.loaded.netlist);
-    EXPECT_EQ(joined(proveFunction(checked.netlist(), 3, false).failures), "");
-    Verdict stream = provePipeline(checked.netlist(), 3, false, 1, 100);
+    EXPECT_EQ(joined(proveFunction(checked.netlist(), {3, false}).failures), "");
+    Verdict stream = provePipeline(checked.netlist(), {3, false}, 1, 100);
     ASSERT_EQ(stream.failures.size(), 1u);
     EXPECT_EQ(stream.failures[0].rfind("the pipeline fails for ", 0), 0u) << stream.failures[0];
 }
@@ -170,10 +170,10 @@ TEST(EdnPipeline, CatchesAShortPath) {
 TEST(EdnPipeline, AStreamShorterThanThePipelineIsNoProof) {
     Checked checked = checkText(kcmFixture({24, true, 5, true, {}}).text());
     ASSERT_EQ(checked.netlist().stageCount, 4);
-    EXPECT_EQ(joined(provePipeline(checked.netlist(), 5, true, 1, 4).failures),
+    EXPECT_EQ(joined(provePipeline(checked.netlist(), {5, true}, 1, 4).failures),
               "a stream of 4 clocks shows no product of a 4-stage pipeline; --clocks must be "
               "more than 4\n");
-    EXPECT_EQ(joined(provePipeline(checked.netlist(), 5, true, 1, 5).failures), "");
+    EXPECT_EQ(joined(provePipeline(checked.netlist(), {5, true}, 1, 5).failures), "");
 }
 
 TEST(EdnPipeline, RegistersStartAtZero) {

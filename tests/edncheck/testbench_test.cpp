@@ -359,7 +359,7 @@ TEST(BenchInputs, TwentyBitsTakeTheCornersThenRandomValues) {
     request.sourceName = "MULT.EDN";
     request.operandSize = 20;
     request.latency = 4;
-    request.coefficient = -299593;
+    request.function.coefficient = -299593;
     for (HdlLanguage language : {HdlLanguage::kVerilog, HdlLanguage::kVhdl}) {
         const std::string text = testBench(request, language);
         EXPECT_NE(text.find("It presents corner and random x (4181 in all), one on each clock"),

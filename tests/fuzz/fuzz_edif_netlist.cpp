@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         request.operandSize = netlist.identity.operandSize;
         request.outputWidth = netlist.identity.outputWidth;
         request.latency = netlist.stageCount;
-        request.coefficient = -1;
+        request.function.coefficient = -1;
         requirePlainText(testBench(request, language), "a bench", text);
     }
     return 0;

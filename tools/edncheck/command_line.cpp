@@ -21,8 +21,9 @@ constexpr std::string_view kHelpText =
     "       edncheck --help | --version\n"
     "\n"
     "Checks a Corvana KCM netlist written by coefgen: the device rules, the\n"
-    "ports, the resources against the template's report; proves y = x * K for\n"
-    "every x; writes models, test benches and floorplans of it.\n"
+    "ports, the resources against the template's report; proves y = x * K (or\n"
+    "its bits from L up, rounded) for every x; writes models, test benches and\n"
+    "floorplans of it.\n"
     "\n"
     "  --coefficient K      expect y = x * K (needs --input); without it K and\n"
     "                       the mode are read from the netlist, and y = x * K\n"
@@ -30,6 +31,12 @@ constexpr std::string_view kHelpText =
     "  --input S|U          x is read signed (S) or unsigned (U); the words\n"
     "                       signed and unsigned do as well; --mode is the\n"
     "                       older spelling\n"
+    "  --lsb L              y holds the bits of x * K from bit L up, 0 to 63\n"
+    "                       (default 0: all of them); needs --coefficient\n"
+    "  --round down|nearest|faithful\n"
+    "                       how y rounds x * K / 2^L: the floor (default), the\n"
+    "                       nearest (ties upward), or within one unit (either\n"
+    "                       neighbour); needs --coefficient\n"
     "  --seed N             seed of the random input stream of a pipelined\n"
     "                       design (default 1)\n"
     "  --clocks N           clocks of that stream, 5 to 10000000 (default 2000)\n"
@@ -77,6 +84,8 @@ constexpr std::string_view kHelpText =
 enum Option : int {
     kCoefficient,
     kInput,
+    kLowestBit,
+    kRound,
     kSeed,
     kClocks,
     kQuiet,
@@ -99,6 +108,8 @@ enum Option : int {
 constexpr options::Option kOptions[] = {
     {kCoefficient, "--coefficient", 0, true},
     {kInput, "--input", 0, true, false, "--mode"},
+    {kLowestBit, "--lsb", 0, true},
+    {kRound, "--round", 0, true},
     {kSeed, "--seed", 0, true},
     {kClocks, "--clocks", 0, true},
     {kQuiet, "--quiet", 'q'},
@@ -191,6 +202,19 @@ std::variant<Options, std::string> parseOptions(std::span<const std::string_view
                         "the input must be " + options::choicesText(options::kInputChoices));
                 }
                 break;
+            case kLowestBit:
+                options.lowestBit = readNumber<int>(value);
+                if (!options.lowestBit || *options.lowestBit < 0 || *options.lowestBit > 63) {
+                    return valueError(option.spelling, value, "not a bit number from 0 to 63");
+                }
+                break;
+            case kRound:
+                options.rounding = roundingNamed(value);
+                if (!options.rounding) {
+                    return valueError(option.spelling, value,
+                                      "the rounding must be down, nearest or faithful");
+                }
+                break;
             case kSeed:
                 if (const auto seed = readNumber<std::uint64_t>(value)) {
                     options.seed = *seed;
@@ -278,6 +302,11 @@ std::variant<Options, std::string> parseOptions(std::span<const std::string_view
     if (options.coefficient.has_value() != options.signedInput.has_value()) {
         return std::string("--coefficient K and --input S|U go together");
     }
+    if ((options.lowestBit || options.rounding) && !options.coefficient) {
+        return std::string(options.lowestBit ? "--lsb" : "--round") +
+               " needs --coefficient K and --input S|U: the K of a rounded product is not read "
+               "from the netlist";
+    }
     if (int(options.verilog) + int(options.vhdl) + int(options.testbench.has_value()) > 1) {
         return std::string("one file at a time: --verilog, --vhdl or --testbench");
     }
@@ -297,6 +326,14 @@ std::variant<Options, std::string> parseOptions(std::span<const std::string_view
         return std::string("--period (style R) and --max-delay (style C) exclude each other");
     }
     return options;
+}
+
+std::optional<Multiplication> Options::expectedFunction() const {
+    if (!coefficient) {
+        return std::nullopt;
+    }
+    return Multiplication{*coefficient, *signedInput, lowestBit.value_or(0),
+                          rounding.value_or(Rounding::kDown)};
 }
 
 std::optional<std::string> outputClash(const Options& options) {

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "edncheck/hdl_models.h"
+#include "edncheck/multiplication.h"
 
 namespace coefgen::edncheck {
 
@@ -19,6 +20,8 @@ struct Options {
     std::string file;  // the netlist
     std::optional<long long> coefficient;
     std::optional<bool> signedInput;  // given with the coefficient
+    std::optional<int> lowestBit;     // --lsb: y(0) is this bit of the rounded product
+    std::optional<Rounding> rounding;
     std::uint64_t seed = 1;
     int clocks = 2000;
     bool quiet = false;
@@ -37,11 +40,14 @@ struct Options {
 
     // A model or bench goes to -o or to standard output.
     bool writesText() const { return verilog || vhdl || testbench; }
+    // The function to prove, where the coefficient is given.
+    std::optional<Multiplication> expectedFunction() const;
 };
 
 // The options of the arguments after the program's name. Fails with the reason of a
 // usage error for what the shared reader refuses, a value out of its range, options that
-// do not go together, and a netlist file missing or given twice. Looks at no file.
+// do not go together (--lsb or --round without --coefficient among them), and a netlist
+// file missing or given twice. Looks at no file.
 std::variant<Options, std::string> parseOptions(std::span<const std::string_view> arguments);
 
 // The reason of a usage error when a file to be written (-o, --floorplan, --nextpnr-json)

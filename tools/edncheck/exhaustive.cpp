@@ -569,8 +569,8 @@ class Worker {
         int operandSize;
         int outputWidth;
         int middleBits;
-        long long coefficient;
-        bool signedInput;
+        Multiplication function;
+        int productBits;                 // the bits of x * K compared, sign-extended beyond 64
         std::vector<Word> laneProducts;  // bit j of x * K for x = the lane numbers
         Word validLanes;
     };
@@ -614,26 +614,59 @@ class Worker {
     const InputComparison& result() const { return result_; }
 
   private:
-    // y against base * K + the lane products, added bit-serially across the lanes.
+    // y against base * K + the lane products, added bit-serially across the lanes. Where
+    // y starts at product bit L, the bits below L only carry (and say, for a faithful
+    // product, whether it is a multiple of 2^L), a nearest product gets 2^(L-1) added by
+    // a second carry, and y, sign-extended, meets every product bit from L up: a y too
+    // narrow for its value differs in a bit above its top. A faithful y may instead be
+    // the floor plus one, a third carry, where the product is no multiple of 2^L.
     void compare(std::uint64_t base) {
-        const std::uint64_t baseProduct = lowBits(
-            inputValueOf(base, s_.operandSize, s_.signedInput) * s_.coefficient, s_.outputWidth);
+        const long long baseProduct =
+            inputValueOf(base, s_.operandSize, s_.function.signedInput) * s_.function.coefficient;
+        const int lowest = s_.function.lowestBit;
+        const bool nearest = lowest > 0 && s_.function.rounding == Rounding::kNearest;
+        const bool faithful = lowest > 0 && s_.function.rounding == Rounding::kFaithful;
         const auto& ySlots = s_.program->ySlots();
-        Word carry{};
-        Word differ{};
-        for (int bit = 0; bit < s_.outputWidth; ++bit) {
+        Word carry{}, differ{}, differNext{}, inexact{};
+        Word half = filled(true), next = filled(true);
+        for (int bit = 0; bit < s_.productBits; ++bit) {
             const Word& lane = s_.laneProducts[bit];
-            const std::uint64_t addend = (baseProduct >> bit) & 1 ? ~0ULL : 0;
-            const Word& y = values_[ySlots[bit]];
+            const std::uint64_t addend = (baseProduct >> std::min(bit, 63)) & 1 ? ~0ULL : 0;
+            Word wanted;
             for (int p = 0; p < kParts; ++p) {
-                const std::uint64_t wanted = lane[p] ^ addend ^ carry[p];
+                wanted[p] = lane[p] ^ addend ^ carry[p];
                 carry[p] = (lane[p] & carry[p]) | (addend & (lane[p] | carry[p]));
-                differ[p] |= y[p] ^ wanted;
+            }
+            if (nearest && bit >= lowest - 1) {
+                for (int p = 0; p < kParts; ++p) {
+                    const std::uint64_t sum = wanted[p];
+                    wanted[p] = sum ^ half[p];
+                    half[p] &= sum;
+                }
+            }
+            if (bit < lowest) {
+                for (int p = 0; p < kParts; ++p) {
+                    inexact[p] |= wanted[p];
+                }
+                continue;
+            }
+            const Word& y = values_[ySlots[std::min(bit - lowest, s_.outputWidth - 1)]];
+            for (int p = 0; p < kParts; ++p) {
+                differ[p] |= y[p] ^ wanted[p];
+            }
+            if (faithful) {
+                for (int p = 0; p < kParts; ++p) {
+                    differNext[p] |= y[p] ^ wanted[p] ^ next[p];
+                    next[p] &= wanted[p];
+                }
             }
         }
         std::uint64_t count = 0;
         int firstLane = -1;
         for (int p = 0; p < kParts; ++p) {
+            if (faithful) {
+                differ[p] &= differNext[p] | ~inexact[p];
+            }
             differ[p] &= s_.validLanes[p];
             count += static_cast<std::uint64_t>(std::popcount(differ[p]));
             if (firstLane < 0 && differ[p] != 0) {
@@ -652,8 +685,6 @@ class Worker {
                 const std::uint64_t part = values_[ySlots[bit]][firstLane / 64];
                 result_.firstY |= ((part >> (firstLane % 64)) & 1) << bit;
             }
-            result_.firstWanted = lowBits(
-                inputValueOf(x, s_.operandSize, s_.signedInput) * s_.coefficient, s_.outputWidth);
         }
     }
 
@@ -662,6 +693,22 @@ class Worker {
     InputComparison result_;
 };
 
+// The fewest two's-complement bits that hold x * K for every x of the mode: the product
+// is monotonic in x, so its ends are the products of the ends of x.
+int productBitsOf(int operandSize, const Multiplication& function) {
+    const long long lowest = function.signedInput ? -(1LL << (operandSize - 1)) : 0;
+    const long long highest =
+        function.signedInput ? (1LL << (operandSize - 1)) - 1 : (1LL << operandSize) - 1;
+    int bits = 1;
+    for (const long long product :
+         {lowest * function.coefficient, highest * function.coefficient}) {
+        while (!fitsSignedBits(product, bits)) {
+            ++bits;
+        }
+    }
+    return bits;
+}
+
 // The middle x bits: up to 8, leaving about a thousand items to share among threads.
 int middleBitsFor(int operandSize) {
     return std::clamp(operandSize - kLaneBits - 10, 0, std::min(8, kLaneBits));
@@ -669,29 +716,35 @@ int middleBitsFor(int operandSize) {
 
 }  // namespace
 
-InputComparison compareEveryInput(const Netlist& netlist, long long coefficient, bool signedInput,
+InputComparison compareEveryInput(const Netlist& netlist, const Multiplication& function,
                                   int threads) {
     const int operandSize = netlist.identity.operandSize;
     const int outputWidth = netlist.identity.outputWidth;
     const int middleBits = middleBitsFor(operandSize);
     const Program program(netlist, middleBits);
+    // A full product is compared modulo 2^W; a rounded one up to the bit above both its
+    // own top and y's (the floor plus one may need one bit more).
+    const int productBits =
+        function.isFullProduct()
+            ? outputWidth
+            : std::max(productBitsOf(operandSize, function), function.lowestBit + outputWidth) + 1;
 
     Worker::Setting setting{&program,
                             operandSize,
                             outputWidth,
                             middleBits,
-                            coefficient,
-                            signedInput,
-                            std::vector<Word>(outputWidth, Word{}),
+                            function,
+                            productBits,
+                            std::vector<Word>(productBits, Word{}),
                             Word{}};
     const std::uint64_t xMask = (1ULL << operandSize) - 1;
     for (int lane = 0; lane < kLanes; ++lane) {
-        const std::uint64_t product = lowBits(
-            inputValueOf(static_cast<std::uint64_t>(lane) & xMask, operandSize, signedInput) *
-                coefficient,
-            outputWidth);
-        for (int bit = 0; bit < outputWidth; ++bit) {
-            setting.laneProducts[bit][lane / 64] |= ((product >> bit) & 1) << (lane % 64);
+        const long long product = inputValueOf(static_cast<std::uint64_t>(lane) & xMask,
+                                               operandSize, function.signedInput) *
+                                  function.coefficient;
+        for (int bit = 0; bit < productBits; ++bit) {
+            setting.laneProducts[bit][lane / 64] |=
+                static_cast<std::uint64_t>((product >> std::min(bit, 63)) & 1) << (lane % 64);
         }
         if (static_cast<std::uint64_t>(lane) <= xMask) {
             setting.validLanes[lane / 64] |= 1ULL << (lane % 64);
@@ -731,7 +784,6 @@ InputComparison compareEveryInput(const Netlist& netlist, long long coefficient,
         if (part.firstX && (!total.firstX || *part.firstX < *total.firstX)) {
             total.firstX = part.firstX;
             total.firstY = part.firstY;
-            total.firstWanted = part.firstWanted;
         }
     }
     return total;

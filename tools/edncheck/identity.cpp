@@ -5,7 +5,7 @@
 namespace coefgen::edncheck {
 
 bool Identity::isTemplate() const {
-    return device::hasTemplate(operandSize, outputWidth - operandSize, pipelined);
+    return lowestBit == 0 && device::hasTemplate(operandSize, outputWidth - operandSize, pipelined);
 }
 
 std::string Identity::templateName() const {
@@ -30,7 +30,9 @@ std::string Identity::describe(int stages) const {
                style + ")";
     }
     return "generated multiplier (" + std::to_string(operandSize) + "-bit x, " +
-           std::to_string(outputWidth) + "-bit y, " + style + ")";
+           std::to_string(outputWidth) + "-bit y" +
+           (lowestBit > 0 ? " from product bit " + std::to_string(lowestBit) : "") + ", " + style +
+           ")";
 }
 
 }  // namespace coefgen::edncheck

@@ -19,9 +19,10 @@ struct Identity {
     int operandSize = 0;  // bits of x
     int outputWidth = 0;  // bits of y
     bool pipelined = false;
+    int lowestBit = 0;  // the product bit that y(0) holds, as the designer says
 
-    // One of the seven: x of 8, 12, 16 or 20 bits, y twice as wide, and pipelined at 20
-    // bits (coefgen generates a combinatorial 20-bit multiplier).
+    // One of the seven: x of 8, 12, 16 or 20 bits, y twice as wide from product bit 0,
+    // and pipelined at 20 bits (coefgen generates a combinatorial 20-bit multiplier).
     bool isTemplate() const;
     // "KCM8R"; a template's only.
     std::string templateName() const;
@@ -32,8 +33,9 @@ struct Identity {
     // otherwise 32.
     int coefficientBits() const;
     // "template KCM8R (8-bit x, pipelined, 2 stages)", or for a generated design
-    // "generated multiplier (10-bit x, 18-bit y, pipelined, 3 stages)"; the stage count
-    // where it is known (`stages` negative: not known).
+    // "generated multiplier (10-bit x, 18-bit y, pipelined, 3 stages)" (y of a lowest bit
+    // above 0: "10-bit y from product bit 8"); the stage count where it is known
+    // (`stages` negative: not known).
     std::string describe(int stages) const;
 };
 

@@ -280,8 +280,7 @@ void explainFailure(const Netlist& netlist, const std::optional<Multiplication>&
         const InferredFunction inferred = inferFunction(netlist);
         const Multiplication actual{inferred.coefficient, inferred.signedInput()};
         if (inferred.coefficientInRange && (inferred.fitsSigned || inferred.fitsUnsigned) &&
-            actual != *expected &&
-            proveFunction(netlist, actual.coefficient, actual.signedInput).failures.empty()) {
+            actual != *expected && proveFunction(netlist, actual).failures.empty()) {
             proof.failures.push_back(
                 "function: the netlist computes y = " +
                 (actual.coefficient == 0 ? std::string("x * 0") : productText(actual)) +
@@ -371,7 +370,7 @@ FunctionProof proveMultiplier(const Netlist& netlist, const std::optional<Multip
     }
     bool holds = true;
     for (const Multiplication& candidate : candidates) {
-        Verdict verdict = proveFunction(netlist, candidate.coefficient, candidate.signedInput);
+        Verdict verdict = proveFunction(netlist, candidate);
         holds = holds && verdict.failures.empty();
         addVerdict(proof, std::move(verdict), "function: ");
     }
@@ -379,7 +378,10 @@ FunctionProof proveMultiplier(const Netlist& netlist, const std::optional<Multip
         if (!expected) {
             proof.failures.push_back(unexplained);
         }
-        explainFailure(netlist, expected, proof);
+        // The product read back and the tables' words are those of a full product.
+        if (candidates.front().isFullProduct()) {
+            explainFailure(netlist, expected, proof);
+        }
         return proof;
     }
     if (!expected) {
@@ -387,9 +389,7 @@ FunctionProof proveMultiplier(const Netlist& netlist, const std::optional<Multip
     }
     if (netlist.identity.pipelined) {
         const Multiplication& function = candidates.front();
-        addVerdict(proof,
-                   provePipeline(netlist, function.coefficient, function.signedInput, seed, clocks),
-                   "pipeline: ");
+        addVerdict(proof, provePipeline(netlist, function, seed, clocks), "pipeline: ");
     }
     return proof;
 }

@@ -7,17 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "edncheck/multiplication.h"
 #include "edncheck/netlist.h"
 
 namespace coefgen::edncheck {
-
-// A multiplier's function: y = x * coefficient, x read signed or unsigned.
-struct Multiplication {
-    long long coefficient = 0;
-    bool signedInput = true;
-
-    bool operator==(const Multiplication&) const = default;
-};
 
 struct FunctionProof {
     std::vector<std::string> lines;     // what was read and shown to hold
@@ -29,8 +22,9 @@ struct FunctionProof {
 
 // Proves y = x * K for every x, for the expected function or, without one, for the one
 // read from the netlist; for a pipelined netlist also on a random clocked stream. A
-// failure says which function the netlist computes instead, or which partial-product LUT
-// disagrees with the function most inputs show.
+// failed full product says which function the netlist computes instead, or which
+// partial-product LUT disagrees with the function most inputs show; a failed rounded
+// product (only ever expected, never read back) names its first wrong x alone.
 FunctionProof proveMultiplier(const Netlist& netlist, const std::optional<Multiplication>& expected,
                               std::uint64_t seed, int clocks);
 

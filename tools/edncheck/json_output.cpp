@@ -15,6 +15,12 @@ constexpr std::pair<Check, const char*> kCheckNames[] = {
 
 std::string checkJsonLine(const CheckedNetlist& checked) {
     nlohmann::ordered_json json = facts::factsJson(checked.facts);
+    json["lowest_bit"] = nullptr;
+    json["rounding"] = nullptr;
+    if (checked.lowestBit && checked.rounding) {
+        json["lowest_bit"] = *checked.lowestBit;
+        json["rounding"] = std::string(roundingName(*checked.rounding));
+    }
     json["spans"] = nullptr;
     if (checked.largestSpan && checked.totalSpan) {
         json["spans"] = {{"largest", *checked.largestSpan}, {"total", *checked.totalSpan}};

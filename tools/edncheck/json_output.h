@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "edncheck/multiplication.h"
 #include "facts/netlist_facts.h"
 
 namespace coefgen::edncheck {
@@ -32,12 +33,15 @@ struct CheckedNetlist {
     std::optional<int> totalSpan;
     std::optional<bool> timedPipelined;  // the timing figure is a period, else a delay
     std::optional<int> timingFigure;     // ps
-    std::set<Check> ran;                 // the checks that were made
+    // The product bits y holds and their rounding, with the coefficient of the function.
+    std::optional<int> lowestBit;
+    std::optional<Rounding> rounding;
+    std::set<Check> ran;  // the checks that were made
     std::vector<Failure> failures;
 };
 
-// The object on one line: the shared fields, "spans", "timing", "checks" (each with its
-// verdict, "holds", "fails" or "not run", and its failures) and "holds".
+// The object on one line: the shared fields, "lowest_bit" and "rounding", "spans", "timing",
+// "checks" (each with its verdict, "holds", "fails" or "not run", and its failures) and "holds".
 std::string checkJsonLine(const CheckedNetlist& checked);
 
 }  // namespace coefgen::edncheck

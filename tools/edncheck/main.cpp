@@ -67,7 +67,7 @@ class Run {
                 return kExitUsage;
             }
         }
-        const LoadedNetlist loaded = loadNetlist(file.text);
+        const LoadedNetlist loaded = loadNetlist(file.text, options_.lowestBit.value_or(0));
         checked_.ran.insert(Check::kNetlist);
         if (!loaded.unreadable.empty()) {
             failIn(Check::kNetlist, options_.file + ": " + loaded.unreadable);
@@ -266,11 +266,8 @@ class Run {
             info("deepest path: " + describe(*path));
         }
         reportTiming(netlist, figures);
-        std::optional<Multiplication> expected;
-        if (options_.coefficient) {
-            expected = Multiplication{*options_.coefficient, *options_.signedInput};
-        }
-        FunctionProof proof = proveMultiplier(netlist, expected, options_.seed, options_.clocks);
+        FunctionProof proof =
+            proveMultiplier(netlist, options_.expectedFunction(), options_.seed, options_.clocks);
         for (const std::string& line : proof.lines) {
             info(line);
         }
@@ -279,6 +276,8 @@ class Run {
         if (proof.function) {
             checked_.facts.coefficient = proof.function->coefficient;
             checked_.facts.signedInput = proof.function->signedInput;
+            checked_.lowestBit = proof.function->lowestBit;
+            checked_.rounding = proof.function->rounding;
         }
         if (options_.verilog || options_.vhdl) {
             writeModel(netlist);
@@ -393,8 +392,7 @@ class Run {
         request.operandSize = netlist.identity.operandSize;
         request.outputWidth = netlist.identity.outputWidth;
         request.latency = netlist.stageCount;
-        request.coefficient = function->coefficient;
-        request.signedInput = function->signedInput;
+        request.function = *function;
         request.seed = options_.seed;
         writeText(options_.outputFile, testBench(request, *options_.testbench), "test bench");
     }

@@ -46,8 +46,8 @@ bool readsAsPlaceholder(const std::string& text, int tableCount) {
 // properties, the nets, the order of evaluation), naming each that does not hold.
 class Loader {
   public:
-    Loader(Design design, std::vector<std::string> readerFailures)
-        : design_(std::move(design)), readCleanly_(readerFailures.empty()) {
+    Loader(Design design, std::vector<std::string> readerFailures, int lowestBit)
+        : design_(std::move(design)), lowestBit_(lowestBit), readCleanly_(readerFailures.empty()) {
         loaded_.failures = std::move(readerFailures);
     }
 
@@ -133,7 +133,7 @@ class Loader {
                  std::to_string(kWidestOutput));
             return;
         }
-        loaded_.identity = Identity{width, yPort.width, clk.has_value()};
+        loaded_.identity = Identity{width, yPort.width, clk.has_value(), lowestBit_};
         checkBusName(yPort, "y", yPort.width);
         portsConnect_ = true;
         if (clk) {
@@ -468,6 +468,7 @@ class Loader {
     }
 
     Design design_;
+    int lowestBit_;  // the product bit that y(0) holds
     bool readCleanly_;
     bool lutContentsKnown_ = true;
     bool portsConnect_ = false;  // x and y of widths a multiplier may have
@@ -507,7 +508,7 @@ std::vector<std::uint64_t> registerDepthsOfY(const Netlist& netlist) {
     return ofY;
 }
 
-LoadedNetlist loadNetlist(std::string_view edifText) {
+LoadedNetlist loadNetlist(std::string_view edifText, int lowestBit) {
     std::vector<std::string> readerFailures;
     Design design;
     try {
@@ -517,7 +518,7 @@ LoadedNetlist loadNetlist(std::string_view edifText) {
         unreadable.unreadable = error.what();
         return unreadable;
     }
-    return Loader(std::move(design), std::move(readerFailures)).run();
+    return Loader(std::move(design), std::move(readerFailures), lowestBit).run();
 }
 
 }  // namespace coefgen::edncheck

@@ -88,8 +88,10 @@ struct LoadedNetlist {
     Resources resources;
 };
 
-// Reads an EDIF text and connects its design cell: the one way a netlist is built.
-LoadedNetlist loadNetlist(std::string_view edifText);
+// Reads an EDIF text and connects its design cell: the one way a netlist is built. Where
+// y starts at product bit `lowestBit` above 0 the design is no template, whatever its
+// widths.
+LoadedNetlist loadNetlist(std::string_view edifText, int lowestBit = 0);
 
 // Per bit of y, the numbers of DFFs its paths from x cross, as a set: bit d set for a
 // path through d DFFs (bit 63 for 63 or more); 0 where no path from x reaches the bit.

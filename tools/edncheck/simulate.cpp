@@ -167,93 +167,98 @@ std::uint64_t laneValue(std::span<const std::uint64_t> words, int lane) {
     return value;
 }
 
-// The bit words of y = x * K for the 64 lanes of x.
-void expectedProducts(std::span<const std::uint64_t> x, long long coefficient, bool signedInput,
-                      std::span<std::uint64_t> expected) {
-    int width = static_cast<int>(x.size());
-    std::fill(expected.begin(), expected.end(), 0);
-    for (int lane = 0; lane < 64; ++lane) {
-        auto product = static_cast<std::uint64_t>(
-            inputValueOf(laneValue(x, lane), width, signedInput) * coefficient);
-        for (std::size_t bit = 0; bit < expected.size(); ++bit) {
-            expected[bit] |= ((product >> bit) & 1) << lane;
-        }
+// Whether the function allows y's bits `raw` at a product: a full product's W bits are
+// its low bits, a rounded y is read as a W-bit two's-complement number.
+bool allowsBits(const Multiplication& function, long long product, std::uint64_t raw, int width) {
+    if (function.isFullProduct()) {
+        return raw == lowBits(product, width);
     }
+    return allowedY(function, product).allows(signedValueOf(raw, width));
 }
 
-// Counts the lanes where y and the expected words differ; remembers the first one.
+// "the 8 bits of y (-128 ... 127)".
+std::string bitsOfY(int width) {
+    const long long highest = width >= 64 ? LLONG_MAX : (1LL << (width - 1)) - 1;
+    return "the " + std::to_string(width) + (width == 1 ? " bit" : " bits") + " of y (" +
+           std::to_string(-highest - 1) + " ... " + std::to_string(highest) + ")";
+}
+
+// The text of the y allowed at a product: a full product's as y's W bits show it.
+std::string allowedText(const Multiplication& function, long long product, int width) {
+    if (function.isFullProduct()) {
+        return std::to_string(signedValueOf(lowBits(product, width), width));
+    }
+    const AllowedY allowed = allowedY(function, product);
+    std::string text = allowed.text();
+    if (!fitsSignedBits(allowed.low, width) &&
+        !(allowed.orNext && fitsSignedBits(allowed.low + 1, width))) {
+        text += ", which " + bitsOfY(width) + " cannot hold";
+    }
+    return text;
+}
+
+// Counts the lanes whose y the function does not allow; remembers the first one.
 struct Mismatches {
     long long count = 0;
     std::string first;
 
     void compare(std::span<const std::uint64_t> x, std::span<const std::uint64_t> y,
-                 std::span<const std::uint64_t> expected, bool signedInput,
-                 const std::string& when) {
-        std::uint64_t differ = 0;
-        for (std::size_t bit = 0; bit < y.size(); ++bit) {
-            differ |= y[bit] ^ expected[bit];
-        }
-        if (differ == 0) {
-            return;
-        }
-        count += std::popcount(differ);
-        if (first.empty()) {
-            int lane = std::countr_zero(differ);
-            int width = static_cast<int>(y.size());
-            first = "x = " +
-                    std::to_string(
-                        inputValueOf(laneValue(x, lane), static_cast<int>(x.size()), signedInput)) +
-                    when +
-                    " gives y = " + std::to_string(signedValueOf(laneValue(y, lane), width)) +
-                    ", expected " + std::to_string(signedValueOf(laneValue(expected, lane), width));
+                 const Multiplication& function, const std::string& when) {
+        const int operandSize = static_cast<int>(x.size());
+        const int width = static_cast<int>(y.size());
+        for (int lane = 0; lane < 64; ++lane) {
+            const long long value =
+                inputValueOf(laneValue(x, lane), operandSize, function.signedInput);
+            const long long product = value * function.coefficient;
+            const std::uint64_t raw = laneValue(y, lane);
+            if (allowsBits(function, product, raw, width)) {
+                continue;
+            }
+            if (count++ == 0) {
+                first = "x = " + std::to_string(value) + when +
+                        " gives y = " + std::to_string(signedValueOf(raw, width)) + ", expected " +
+                        allowedText(function, product, width);
+            }
         }
     }
 };
 
-std::string modeText(bool signedInput) {
-    return signedInput ? "S" : "U";
-}
-
 }  // namespace
 
-Verdict proveFunction(const Netlist& netlist, long long coefficient, bool signedInput) {
+Verdict proveFunction(const Netlist& netlist, const Multiplication& function) {
     const Identity& identity = netlist.identity;
     Verdict verdict;
-    const std::string claim =
-        "y = x * " + std::to_string(coefficient) + " (input " + modeText(signedInput) + ")";
-    const auto unfitting =
-        firstUnfittingInput(identity.operandSize, identity.outputWidth, coefficient, signedInput);
+    const std::string claim = claimText(function);
+    const auto unfitting = function.isFullProduct()
+                               ? firstUnfittingInput(identity.operandSize, identity.outputWidth,
+                                                     function.coefficient, function.signedInput)
+                               : std::nullopt;
     if (unfitting) {
-        const int width = identity.outputWidth;
-        const long long highest = width >= 64 ? LLONG_MAX : (1LL << (width - 1)) - 1;
-        verdict.failures.push_back(
-            claim + " does not fit the " + std::to_string(width) + (width == 1 ? " bit" : " bits") +
-            " of y (" + std::to_string(-highest - 1) + " ... " + std::to_string(highest) +
-            "): x = " +
-            std::to_string(inputValueOf(*unfitting, identity.operandSize, signedInput)) +
-            " gives " +
-            std::to_string(inputValueOf(*unfitting, identity.operandSize, signedInput) *
-                           coefficient));
+        const long long x = inputValueOf(*unfitting, identity.operandSize, function.signedInput);
+        verdict.failures.push_back(claim + " does not fit " + bitsOfY(identity.outputWidth) +
+                                   ": x = " + std::to_string(x) + " gives " +
+                                   std::to_string(x * function.coefficient));
         return verdict;
     }
-    const InputComparison compared = compareEveryInput(netlist, coefficient, signedInput);
+    const InputComparison compared = compareEveryInput(netlist, function);
     const std::string inputs = std::to_string(compared.inputs);
     if (compared.firstX) {
         const int width = identity.outputWidth;
+        const long long x =
+            inputValueOf(*compared.firstX, identity.operandSize, function.signedInput);
         verdict.failures.push_back(
             claim + " fails for " + std::to_string(compared.mismatches) + " of " + inputs +
-            " inputs; x = " +
-            std::to_string(inputValueOf(*compared.firstX, identity.operandSize, signedInput)) +
+            " inputs; x = " + std::to_string(x) +
             " gives y = " + std::to_string(signedValueOf(compared.firstY, width)) + ", expected " +
-            std::to_string(signedValueOf(compared.firstWanted, width)));
+            allowedText(function, x * function.coefficient, width));
     } else {
         verdict.summary = claim + " for all " + inputs + " inputs";
     }
     return verdict;
 }
 
-Verdict provePipeline(const Netlist& netlist, long long coefficient, bool signedInput,
-                      std::uint64_t seed, int clocks) {
+Verdict provePipeline(const Netlist& netlist, const Multiplication& function, std::uint64_t seed,
+                      int clocks) {
     const int stages = netlist.stageCount;
     if (clocks <= stages) {  // a generated pipeline may be deeper than any template's
         Verdict none;
@@ -269,7 +274,7 @@ Verdict provePipeline(const Netlist& netlist, long long coefficient, bool signed
     std::mt19937_64 random(seed);
     std::vector<std::vector<std::uint64_t>> presented(stages + 1,
                                                       std::vector<std::uint64_t>(width));
-    std::vector<std::uint64_t> y(simulator.outputWidth()), expected(y.size());
+    std::vector<std::uint64_t> y(simulator.outputWidth());
     Mismatches mismatches;
     for (int clock = 0; clock < clocks; ++clock) {
         auto& x = presented[clock % (stages + 1)];
@@ -279,8 +284,7 @@ Verdict provePipeline(const Netlist& netlist, long long coefficient, bool signed
         simulator.clockCycle(x, y);
         if (clock >= stages) {
             const auto& earlier = presented[(clock - stages) % (stages + 1)];
-            expectedProducts(earlier, coefficient, signedInput, expected);
-            mismatches.compare(earlier, y, expected, signedInput,
+            mismatches.compare(earlier, y, function,
                                " (presented " + std::to_string(stages) + " clocks before clock " +
                                    std::to_string(clock) + ")");
         }
@@ -292,9 +296,9 @@ Verdict provePipeline(const Netlist& netlist, long long coefficient, bool signed
                                    " of " + std::to_string(checkedVectors) + " clocked inputs; " +
                                    mismatches.first);
     } else {
-        verdict.summary = "y shows x * " + std::to_string(coefficient) + " " +
-                          std::to_string(stages) + " clocks later on 64 random streams of " +
-                          std::to_string(clocks) + " clocks (seed " + std::to_string(seed) + ")";
+        verdict.summary = "y shows " + valueText(function) + " " + std::to_string(stages) +
+                          " clocks later on 64 random streams of " + std::to_string(clocks) +
+                          " clocks (seed " + std::to_string(seed) + ")";
     }
     return verdict;
 }

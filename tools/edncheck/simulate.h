@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/catalogue.h"
+#include "edncheck/multiplication.h"
 #include "edncheck/netlist.h"
 
 namespace coefgen::edncheck {
@@ -68,8 +69,10 @@ struct Verdict {
     std::string summary;  // what was shown to hold
 };
 
-// y = x * K for every x of the operand size, x read signed or unsigned.
-Verdict proveFunction(const Netlist& netlist, long long coefficient, bool signedInput);
+// The function for every x of the operand size, x read signed or unsigned. A full
+// product fails at once where y is too narrow for x * K; a rounded one at the first x
+// whose value y cannot hold.
+Verdict proveFunction(const Netlist& netlist, const Multiplication& function);
 
 // The deepest pipeline of any template, and the fewest clocks whose stream shows a
 // product in every template: y shows its first on the clock after the stage count.
@@ -83,8 +86,8 @@ inline constexpr int kDeepestStageCount = [] {
 inline constexpr int kLeastClocks = kDeepestStageCount + 1;
 
 // A random input stream on each of 64 lanes: after the stage count of clocks y shows the
-// product of the x presented that many clocks before.
-Verdict provePipeline(const Netlist& netlist, long long coefficient, bool signedInput,
-                      std::uint64_t seed, int clocks);
+// function of the x presented that many clocks before.
+Verdict provePipeline(const Netlist& netlist, const Multiplication& function, std::uint64_t seed,
+                      int clocks);
 
 }  // namespace coefgen::edncheck

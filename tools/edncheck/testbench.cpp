@@ -40,8 +40,8 @@ std::string header(const BenchRequest& r, const std::string& comment, std::size_
         << comment << " It presents "
         << (exhaustive(r.operandSize) ? "every x" : "corner and random x") << " (" << count
         << " in all), one on each clock,\n"
-        << comment << " and checks y = x * " << r.coefficient << " (" << modeWords(r.signedInput)
-        << ") "
+        << comment << " and checks " << ruleText(r.function) << " ("
+        << modeWords(r.function.signedInput) << ") "
         << (r.latency == 0 ? std::string("as soon as x is applied")
                            : std::to_string(r.latency) + " clocks after x was presented")
         << ";\n"
@@ -55,9 +55,25 @@ std::string coefficientText(long long coefficient) {
 }
 
 // The bits of the bench's product: x (one bit more than N) times K (33 bits), or y where
-// that is wider.
+// that is wider; for a rounded product y above its lowest bit, and two more for the
+// half unit added and the floor plus one.
 int productBits(const BenchRequest& r) {
+    if (!r.function.isFullProduct()) {
+        return std::max(r.outputWidth + r.function.lowestBit, r.operandSize + 34) + 2;
+    }
     return std::max(r.outputWidth, r.operandSize + 34);
+}
+
+bool rounded(const BenchRequest& r) {
+    return !r.function.isFullProduct();
+}
+
+bool faithful(const BenchRequest& r) {
+    return rounded(r) && r.function.rounding == Rounding::kFaithful;
+}
+
+bool nearest(const BenchRequest& r) {
+    return rounded(r) && r.function.rounding == Rounding::kNearest;
 }
 
 // x as a bit string of N characters.
@@ -67,6 +83,77 @@ std::string bitString(std::uint32_t x, int width) {
         text += (x >> bit) & 1 ? '1' : '0';
     }
     return text;
+}
+
+// The bench's function product: a full product's W bits, or all P bits of a rounded one.
+std::string vhdlProduct(const BenchRequest& r) {
+    std::ostringstream out;
+    if (rounded(r)) {
+        out << "    -- x * K, x read signed or unsigned.\n"
+            << "    function product(v : std_logic_vector(N - 1 downto 0)) return signed is\n";
+    } else {
+        out << "    -- x * K as W bits, x read signed or unsigned.\n"
+            << "    function product(v : std_logic_vector(N - 1 downto 0)) return std_logic_vector "
+               "is\n";
+    }
+    out << "        variable operand : signed(N downto 0);\n"
+        << "        variable full : signed(" << productBits(r) - 1 << " downto 0);\n"
+        << R"(    begin
+        if SIGNED_INPUT then
+            operand := resize(signed(v), N + 1);
+        else
+            operand := signed('0' & v);
+        end if;
+        full := resize(operand * to_signed(K, 33), full'length);
+)"
+        << (rounded(r) ? "        return full;\n"
+                       : "        return std_logic_vector(full(W - 1 downto 0));\n")
+        << "    end function;\n";
+    return out.str();
+}
+
+// The floor that y must show of the product `full`, as a VHDL expression.
+std::string vhdlRounded(const BenchRequest& r, const std::string& full) {
+    return "shift_right(" + full + (nearest(r) ? " + HALF" : "") + ", L)";
+}
+
+// The procedure that checks y against the product of the x presented.
+std::string vhdlCheck(const BenchRequest& r, const std::string& name) {
+    if (!rounded(r)) {
+        return R"(        procedure check_product(presented : natural) is
+            constant wanted : std_logic_vector(W - 1 downto 0) :=
+                product(input_value(presented));
+        begin
+            if y /= wanted then
+                report ")" +
+               name + R"(: x = " & image(input_value(presented), SIGNED_INPUT) &
+                       ": expected y = " & image(wanted, true) & ", seen y = " & image(y, true)
+                    severity failure;
+            end if;
+            checked := checked + 1;
+        end procedure;
+)";
+    }
+    // y read as a W-bit two's-complement number, so that a y too narrow for its value fails.
+    return R"(        procedure check_product(presented : natural) is
+            constant full : signed(P - 1 downto 0) := product(input_value(presented));
+            constant wanted : signed(P - 1 downto 0) := )" +
+           vhdlRounded(r, "full") + R"(;
+            variable seen : signed(P - 1 downto 0);
+        begin
+            seen := resize(signed(y), P);
+            if is_x(y) or not (seen = wanted)" +
+           (faithful(r) ? std::string(R"( or (full(L - 1 downto 0) /= 0 and seen = wanted + 1))")
+                        : std::string(")")) +
+           R"( then
+                report ")" +
+           name + R"(: x = " & image(input_value(presented), SIGNED_INPUT) &
+                       ": expected y = " & allowed_text(full) & ", seen y = " & image(y, true)
+                    severity failure;
+            end if;
+            checked := checked + 1;
+        end procedure;
+)";
 }
 
 std::string vhdlBench(const BenchRequest& r, const std::vector<std::uint32_t>& inputs) {
@@ -81,9 +168,19 @@ std::string vhdlBench(const BenchRequest& r, const std::vector<std::uint32_t>& i
         << "architecture check of " << name << " is\n"
         << "    constant N : natural := " << r.operandSize << ";\n"
         << "    constant W : natural := " << r.outputWidth << ";  -- bits of y\n"
-        << "    constant K : integer := " << coefficientText(r.coefficient) << ";\n"
-        << "    constant SIGNED_INPUT : boolean := " << (r.signedInput ? "true" : "false") << ";\n"
+        << "    constant K : integer := " << coefficientText(r.function.coefficient) << ";\n"
+        << "    constant SIGNED_INPUT : boolean := " << (r.function.signedInput ? "true" : "false")
+        << ";\n"
         << "    constant COUNT : natural := " << inputs.size() << ";\n";
+    if (rounded(r)) {
+        out << "    constant L : natural := " << r.function.lowestBit
+            << ";  -- y holds the bits from L up\n"
+            << "    constant P : natural := " << productBits(r) << ";  -- bits of the products\n";
+        if (nearest(r)) {
+            out << "    constant HALF : signed(P - 1 downto 0) := shift_left(to_signed(1, P), L - "
+                   "1);\n";
+        }
+    }
     if (r.latency > 0) {
         out << "    constant LATENCY : natural := " << r.latency
             << ";  -- rising edges from x to y\n";
@@ -110,20 +207,7 @@ std::string vhdlBench(const BenchRequest& r, const std::vector<std::uint32_t>& i
         << (table ? "        return XS(i);\n"
                   : "        return std_logic_vector(to_unsigned(i, N));\n")
         << "    end function;\n\n"
-        << "    -- x * K as W bits, x read signed or unsigned.\n"
-        << "    function product(v : std_logic_vector(N - 1 downto 0)) return std_logic_vector is\n"
-        << "        variable operand : signed(N downto 0);\n"
-        << "        variable full : signed(" << productBits(r) - 1 << " downto 0);\n"
-        << R"(    begin
-        if SIGNED_INPUT then
-            operand := resize(signed(v), N + 1);
-        else
-            operand := signed('0' & v);
-        end if;
-        full := resize(operand * to_signed(K, 33), full'length);
-        return std_logic_vector(full(W - 1 downto 0));
-    end function;
-
+        << vhdlProduct(r) << R"(
     -- v in decimal, read signed or unsigned; its bits where it holds no 0 or 1.
     function image(v : std_logic_vector; read_signed : boolean) return string is
         variable magnitude : unsigned(v'length downto 0);
@@ -156,26 +240,31 @@ std::string vhdlBench(const BenchRequest& r, const std::vector<std::uint32_t>& i
         end if;
         return text(first to text'high);
     end function;
-begin
 )";
+    if (rounded(r)) {
+        out << R"(
+    -- The y that x * K allows, in decimal.
+    function allowed_text(full : signed) return string is
+    begin
+)"
+            << (faithful(r) ? R"(        if full(L - 1 downto 0) /= 0 then
+            return image(std_logic_vector(shift_right(full, L)), true) & " or " &
+                   image(std_logic_vector(shift_right(full, L) + 1), true);
+        end if;
+)"
+                            : "")
+            << "        return image(std_logic_vector(" << vhdlRounded(r, "full")
+            << "), true);\n"
+               "    end function;\n";
+    }
+    out << "begin\n";
     out << "    dut : entity work." << r.modelName << " port map (x => x, "
         << (r.latency > 0 ? "clk => clk, " : "") << "y => y);\n\n";
     out << R"(    stimulus : process
         variable checked : natural := 0;
 
-        procedure check_product(presented : natural) is
-            constant wanted : std_logic_vector(W - 1 downto 0) :=
-                product(input_value(presented));
-        begin
-            if y /= wanted then
-                report ")"
-        << name << R"(: x = " & image(input_value(presented), SIGNED_INPUT) &
-                       ": expected y = " & image(wanted, true) & ", seen y = " & image(y, true)
-                    severity failure;
-            end if;
-            checked := checked + 1;
-        end procedure;
-    begin
+)" << vhdlCheck(r, name)
+        << R"(    begin
 )";
     if (r.latency == 0) {
         out << R"(        for step in 0 to COUNT - 1 loop
@@ -209,21 +298,94 @@ begin
     return out.str();
 }
 
+// The bench's product function and the task that checks y against it: a full product's
+// W bits, or for a rounded one y read as a W-bit two's-complement number against the
+// floor (of the product plus HALF for the nearest), or the floor plus one for a
+// faithful product that is no multiple of 2^L.
+std::string verilogCheck(const BenchRequest& r, const std::string& name) {
+    const bool isSigned = r.function.signedInput;
+    const std::string x = isSigned ? "$signed(input_value(presented))" : "input_value(presented)";
+    std::ostringstream out;
+    if (!rounded(r)) {
+        out << "    // x * K as W bits, x read " << (isSigned ? "signed" : "unsigned") << ".\n"
+            << "    function [W-1:0] product(input [N-1:0] v);\n"
+            << "        reg signed [" << productBits(r) - 1 << ":0] full;\n"
+            << "        begin\n"
+            << "            full = $signed({" << (isSigned ? "v[N-1]" : "1'b0") << ", v}) * K;\n"
+            << "            product = full[W-1:0];\n"
+               "        end\n"
+               "    endfunction\n\n"
+               "    task check_product(input integer presented);\n"
+               "        reg [W-1:0] wanted;\n"
+               "        begin\n"
+               "            wanted = product(input_value(presented));\n"
+               "            if (y !== wanted) begin\n"
+            << "                $display(\"" << name
+            << ": x = %0d: expected y = %0d, seen y = %0d\",\n"
+            << "                         " << x << ", $signed(wanted), $signed(y));\n";
+    } else {
+        out << "    // x * K, x read " << (isSigned ? "signed" : "unsigned") << ".\n"
+            << "    function signed [P-1:0] product(input [N-1:0] v);\n"
+            << "        begin\n"
+            << "            product = $signed({" << (isSigned ? "v[N-1]" : "1'b0")
+            << ", v}) * K;\n"
+               "        end\n"
+               "    endfunction\n\n"
+               "    task check_product(input integer presented);\n"
+               "        reg signed [P-1:0] full, wanted, seen;\n"
+               "        begin\n"
+               "            full = product(input_value(presented));\n"
+            << "            wanted = " << (nearest(r) ? "(full + HALF)" : "full") << " >>> L;\n"
+            << "            seen = $signed(y);\n"
+            << "            if (seen !== wanted"
+            << (faithful(r) ? " && !(full[L-1:0] != 0 && seen === wanted + 1)" : "") << ") begin\n";
+        if (faithful(r)) {
+            out << "                if (full[L-1:0] != 0)\n"
+                << "                    $display(\"" << name
+                << ": x = %0d: expected y = %0d or %0d, seen y = %0d\",\n"
+                << "                             " << x << ", wanted, wanted + 1, $signed(y));\n"
+                << "                else\n"
+                << "                    $display(\"" << name
+                << ": x = %0d: expected y = %0d, seen y = %0d\",\n"
+                << "                             " << x << ", wanted, $signed(y));\n";
+        } else {
+            out << "                $display(\"" << name
+                << ": x = %0d: expected y = %0d, seen y = %0d\",\n"
+                << "                         " << x << ", wanted, $signed(y));\n";
+        }
+    }
+    out << "                $fatal(1, \"" << name
+        << ": wrong product after %0d right ones\", checked);\n"
+        << "            end\n"
+           "            checked = checked + 1;\n"
+           "        end\n"
+           "    endtask\n\n";
+    return out.str();
+}
+
 std::string verilogBench(const BenchRequest& r, const std::vector<std::uint32_t>& inputs) {
     const std::string name = benchName(r.modelName);
     const bool table = !exhaustive(r.operandSize);
     const int n = r.operandSize;
+    const long long k = r.function.coefficient;
     std::ostringstream out;
     out << header(r, "//", inputs.size());
     out << "`timescale 1ns / 1ps\n\n"
         << "module " << name << ";\n"
         << "    localparam N = " << n << ";\n"
         << "    localparam W = " << r.outputWidth << ";  // bits of y\n"
-        << "    localparam signed [32:0] K = " << (r.coefficient < 0 ? "-" : "") << "33'sd"
-        << (r.coefficient < 0 ? 0 - static_cast<unsigned long long>(r.coefficient)
-                              : static_cast<unsigned long long>(r.coefficient))
+        << "    localparam signed [32:0] K = " << (k < 0 ? "-" : "") << "33'sd"
+        << (k < 0 ? 0 - static_cast<unsigned long long>(k) : static_cast<unsigned long long>(k))
         << ";\n"
         << "    localparam COUNT = " << inputs.size() << ";\n";
+    if (rounded(r)) {
+        out << "    localparam L = " << r.function.lowestBit << ";  // y holds the bits from L up\n"
+            << "    localparam P = " << productBits(r) << ";  // bits of the products\n";
+        if (nearest(r)) {
+            out << "    localparam signed [P-1:0] HALF = " << productBits(r) << "'sd"
+                << (1ULL << (r.function.lowestBit - 1)) << ";\n";
+        }
+    }
     if (r.latency > 0) {
         out << "    localparam LATENCY = " << r.latency << ";  // rising edges from x to y\n";
     }
@@ -243,30 +405,7 @@ std::string verilogBench(const BenchRequest& r, const std::vector<std::uint32_t>
            "    function [N-1:0] input_value(input integer i);\n"
         << (table ? "        input_value = xs[i];\n" : "        input_value = i;\n")
         << "    endfunction\n\n"
-        << "    // x * K as W bits, x read " << (r.signedInput ? "signed" : "unsigned") << ".\n"
-        << "    function [W-1:0] product(input [N-1:0] v);\n"
-        << "        reg signed [" << productBits(r) - 1 << ":0] full;\n"
-        << "        begin\n"
-        << "            full = $signed({" << (r.signedInput ? "v[N-1]" : "1'b0") << ", v}) * K;\n"
-        << "            product = full[W-1:0];\n"
-           "        end\n"
-           "    endfunction\n\n"
-           "    task check_product(input integer presented);\n"
-           "        reg [W-1:0] wanted;\n"
-           "        begin\n"
-           "            wanted = product(input_value(presented));\n"
-           "            if (y !== wanted) begin\n"
-        << "                $display(\"" << name << ": x = %0d: expected y = %0d, seen y = %0d\",\n"
-        << "                         "
-        << (r.signedInput ? "$signed(input_value(presented))" : "input_value(presented)")
-        << ", $signed(wanted), $signed(y));\n"
-        << "                $fatal(1, \"" << name
-        << ": wrong product after %0d right ones\", checked);\n"
-        << "            end\n"
-           "            checked = checked + 1;\n"
-           "        end\n"
-           "    endtask\n\n"
-           "    initial begin\n";
+        << verilogCheck(r, name) << "    initial begin\n";
     if (table) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             out << "        xs[" << i << "] = " << n << "'d" << inputs[i] << ";\n";

@@ -1,7 +1,7 @@
 // Self-checking test benches for the models that edncheck writes: the bench drives x on
-// every clock, checks each y against x * K computed by the simulator's own arithmetic at
-// the pipeline's latency, stops with failure at the first wrong product, and reports how
-// many it checked.
+// every clock, checks each y against x * K (or its rounded bits from L up) computed by the
+// simulator's own arithmetic at the pipeline's latency, stops with failure at the first
+// wrong product, and reports how many it checked.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "edncheck/hdl_models.h"
+#include "edncheck/multiplication.h"
 
 namespace coefgen::edncheck {
 
@@ -18,8 +19,7 @@ struct BenchRequest {
     int operandSize = 8;
     int outputWidth = 16;  // of y
     int latency = 0;       // clocks from x to y; 0 for a combinatorial model (no clk port)
-    long long coefficient = 0;
-    bool signedInput = true;
+    Multiplication function;
     std::uint64_t seed = 1;  // of the random inputs where not every x is tried
 };
 
