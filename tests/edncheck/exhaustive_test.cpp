@@ -15,8 +15,11 @@
 namespace coefgen::edncheck::test {
 namespace {
 
-// Every x through the simulator, 64 at a time.
-InputComparison plainComparison(const Netlist& netlist, long long coefficient, bool signedInput) {
+// Every x through the simulator, 64 at a time: y against x * K modulo 2^W, or read as a
+// W-bit number against the values a rounded product allows.
+InputComparison plainComparison(const Netlist& netlist, const Multiplication& function) {
+    const long long coefficient = function.coefficient;
+    const bool signedInput = function.signedInput;
     const int size = netlist.identity.operandSize;
     const int width = netlist.identity.outputWidth;
     Simulator simulator(netlist);
@@ -36,9 +39,12 @@ InputComparison plainComparison(const Netlist& netlist, long long coefficient, b
             for (int bit = 0; bit < width; ++bit) {
                 seen |= ((y[bit] >> lane) & 1) << bit;
             }
-            const std::uint64_t wanted =
-                lowBits(inputValueOf(base + lane, size, signedInput) * coefficient, width);
-            if (seen != wanted) {
+            const long long product = inputValueOf(base + lane, size, signedInput) * coefficient;
+            const bool allowed =
+                function.isFullProduct()
+                    ? seen == lowBits(product, width)
+                    : allowedY(function, product).allows(signedValueOf(seen, width));
+            if (!allowed) {
                 if (plain.mismatches++ == 0) {
                     plain.firstX = base + lane;
                     plain.firstY = seen;
@@ -84,7 +90,7 @@ TEST_P(EveryInput, CountsAndFirstAsThePlainComparison) {
     ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
     const long long k = s.request.coefficient;
     const bool mode = s.request.signedInput;
-    const InputComparison plain = plainComparison(checked.netlist(), k, mode);
+    const InputComparison plain = plainComparison(checked.netlist(), {k, mode});
     for (int threads : {1, 3}) {
         SCOPED_TRACE(threads);
         const InputComparison fast = compareEveryInput(checked.netlist(), {k, mode}, threads);
@@ -114,6 +120,62 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{{20, false, 299593, true, {}}, 39, "lut100", 9},
                       Shape{{19, false, -77, false, {}}, 30, "lut80", 4}));
 
+struct RoundedShape {
+    KcmRequest request;
+    KcmShape shape;  // its lowest bit and addend make the rounding
+    Rounding proved;
+    bool holds;
+};
+
+void PrintTo(const RoundedShape& s, std::ostream* out) {
+    *out << s.request.operandSize << (s.request.signedInput ? "S " : "U ") << s.request.coefficient
+         << " from bit " << s.shape.lowestBit << " + " << s.shape.addend << " as "
+         << roundingName(s.proved);
+}
+
+class RoundedEveryInput : public ::testing::TestWithParam<RoundedShape> {};
+
+// y from bit L up against the rule, by the word operations and lane by lane alike: the
+// same count and first x, the rule holding or not, wherever x's bits fall.
+TEST_P(RoundedEveryInput, CountsAndFirstAsThePlainComparison) {
+    const RoundedShape& s = GetParam();
+    Checked checked = checkText(kcmFixture(s.request, s.shape).text());
+    ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
+    const Multiplication function{s.request.coefficient, s.request.signedInput, s.shape.lowestBit,
+                                  s.proved};
+    const InputComparison plain = plainComparison(checked.netlist(), function);
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        const InputComparison fast = compareEveryInput(checked.netlist(), function, threads);
+        EXPECT_EQ(fast.mismatches, plain.mismatches);
+        EXPECT_EQ(fast.firstX, plain.firstX);
+        EXPECT_EQ(fast.firstY, plain.firstY);
+    }
+    EXPECT_EQ(plain.mismatches == 0, s.holds);
+}
+
+// Round-down, nearest and one-unit-off fixtures (1000 = 8 * 125: no product is off the
+// grid of 2^3, so the floor plus one is never right), each proved as itself and as another
+// rounding; x of the lanes only, of the middle bits and of the outer loop; K at -2^31,
+// whose products reach bit 62; y of 16 bits, one too few for -65504 ... 65472.
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, RoundedEveryInput,
+    ::testing::Values(
+        RoundedShape{{5, false, -13, false, {}}, {0, {}, 2, 2}, Rounding::kNearest, true},
+        RoundedShape{{5, false, -13, false, {}}, {0, {}, 2, 2}, Rounding::kDown, false},
+        RoundedShape{{13, false, -4097, true, {}}, {0, {}, 7, 0}, Rounding::kDown, true},
+        RoundedShape{{13, false, -4097, true, {}}, {0, {}, 7, 0}, Rounding::kNearest, false},
+        RoundedShape{{13, false, -4097, true, {}}, {0, {}, 7, 0}, Rounding::kFaithful, true},
+        RoundedShape{{10, false, 1000, false, {}}, {0, {}, 3, 8}, Rounding::kFaithful, false},
+        RoundedShape{{10, false, 1000, false, {}}, {0, {}, 3, -8}, Rounding::kFaithful, false},
+        RoundedShape{
+            {20, false, 299593, false, {}}, {0, {}, 20, 1 << 19}, Rounding::kNearest, true},
+        RoundedShape{
+            {20, false, 299593, false, {}}, {0, {}, 20, 1 << 19}, Rounding::kFaithful, true},
+        RoundedShape{{20, false, 299593, false, {}}, {0, {}, 20, 1 << 19}, Rounding::kDown, false},
+        RoundedShape{{9, false, -2147483647 - 1, true, {}}, {0, {}, 30, 0}, Rounding::kDown, true},
+        RoundedShape{{12, false, 2047, true, {}}, {16, {}, 6, 0}, Rounding::kDown, false}));
+
 // A carry chain is one operation, unless its selects depend on its own carries: here
 // bit 2's S is a LUT4 of bit 0's carry, and the cells are taken one by one.
 TEST(EveryInput, AChainThatFeedsItselfIsTakenCellByCell) {
@@ -129,7 +191,7 @@ TEST(EveryInput, AChainThatFeedsItselfIsTakenCellByCell) {
     fixture.nets.push_back({"looped", {instancePin("O", "loop"), select}});
     Checked checked = checkText(fixture.text());
     ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
-    const InputComparison plain = plainComparison(checked.netlist(), 1000, false);
+    const InputComparison plain = plainComparison(checked.netlist(), {1000, false});
     const InputComparison fast = compareEveryInput(checked.netlist(), {1000, false}, 2);
     EXPECT_GT(plain.mismatches, 0u);
     EXPECT_EQ(fast.mismatches, plain.mismatches);

@@ -119,9 +119,11 @@ int signedBits(long long value) {
 }
 
 int outputWidthOf(const KcmRequest& request, const KcmShape& shape) {
-    return shape.outputWidth > 0 ? shape.outputWidth
-                                 : request.operandSize + std::max(request.operandSize,
-                                                                  signedBits(request.coefficient));
+    return shape.outputWidth > 0
+               ? shape.outputWidth
+               : request.operandSize +
+                     std::max(request.operandSize, signedBits(request.coefficient)) -
+                     shape.lowestBit;
 }
 
 namespace {
@@ -174,7 +176,8 @@ class Builder {
         std::vector<std::pair<int, int>> chainClbs = clbs_;
         const int width = request.operandSize;
         const bool templateShape = (width == 8 || width == 12 || width == 16 || width == 20) &&
-                                   outputWidthOf(request, shape) == 2 * width;
+                                   outputWidthOf(request, shape) == 2 * width &&
+                                   shape.lowestBit == 0 && shape.addend == 0;
         if (clbs_.empty() && templateShape) {
             for (int row = 1; row <= 64; ++row) {
                 clbs_.push_back({row, 1});
@@ -320,8 +323,9 @@ FixtureNetlist kcmFixture(const KcmRequest& request, const KcmShape& shape) {
     netlist.pipelined = request.pipelined;
     Builder builder(netlist, request, shape);
     const int width = request.operandSize;
-    const int outputWidth = outputWidthOf(request, shape);
-    netlist.outputWidth = outputWidth;
+    netlist.outputWidth = outputWidthOf(request, shape);
+    // The bits the adders make: y's and the ones below it.
+    const int outputWidth = netlist.outputWidth + shape.lowestBit;
     // A digit times K fits the coefficient's bits and 4 more; above them the sign repeats.
     const int signBit = std::max(width, signedBits(request.coefficient)) + 3;
     const std::string gnd = builder.add("GND", {}, {}, "G");
@@ -371,6 +375,14 @@ FixtureNetlist kcmFixture(const KcmRequest& request, const KcmShape& shape) {
         }
         operand.bits = stage(operand.bits);
         operands.push_back(operand);
+    }
+    if (shape.addend != 0) {
+        const std::string vcc = builder.add("VCC", {}, {}, "P");
+        Operand constant;
+        for (int bit = 0; bit < outputWidth; ++bit) {
+            constant.bits.push_back((shape.addend >> std::min(bit, 63)) & 1 ? vcc : gnd);
+        }
+        operands.insert(operands.begin(), constant);
     }
     // Adds neighbours pairwise until one operand is left.
     while (operands.size() > 1) {
@@ -438,11 +450,14 @@ FixtureNetlist kcmFixture(const KcmRequest& request, const KcmShape& shape) {
             }
             matches = next;
         }
-        y[0] = builder.add("LUT4", lutPins, {y[0], matches.front(), gnd, gnd}, "O", "init", "6666");
+        std::string& first = y[shape.lowestBit];
+        first =
+            builder.add("LUT4", lutPins, {first, matches.front(), gnd, gnd}, "O", "init", "6666");
     }
-    for (int bit = 0; bit < outputWidth; ++bit) {
-        builder.joinPort(y[bit],
-                         "(portRef (member y " + std::to_string(outputWidth - 1 - bit) + "))");
+    for (int bit = 0; bit < netlist.outputWidth; ++bit) {
+        builder.joinPort(
+            y[shape.lowestBit + bit],
+            "(portRef (member y " + std::to_string(netlist.outputWidth - 1 - bit) + "))");
     }
     // Nets that nothing joins (the last carry of a chain) are left out.
     std::vector<FixtureNet> used;

@@ -60,12 +60,18 @@ struct KcmRequest {
 
 // What a fixture may have beyond the seven templates' shapes.
 struct KcmShape {
-    // Bits of y; 0: N + M, M the wider of N and the two's-complement bits of K. y is
-    // x * K modulo 2^W, so a narrower y is wrong wherever x * K does not fit.
+    // Bits of y; 0: N + M - L, M the wider of N and the two's-complement bits of K. y is
+    // bits L ... L + W - 1 of x * K + addend modulo 2^(L + W), so a narrower y is wrong
+    // wherever that does not fit.
     int outputWidth = 0;
     // Style C only: y(0) inverted at this one x (as an N-bit pattern), by a comparator
     // of LUT4s beside the multiplier.
     std::optional<std::uint64_t> wrongAt;
+    // The product bit y(0) holds: the adders make all L + W bits and y drops the low L,
+    // floor((x * K + addend) / 2^L). An addend of 2^(L-1) rounds to nearest, 2^L adds
+    // one unit; it is one more operand of the adders, of VCC and GND bits.
+    int lowestBit = 0;
+    long long addend = 0;
 };
 
 // The fewest two's-complement bits that hold `value` (1 for 0 and -1).

@@ -132,6 +132,101 @@ TEST(EdnProducts, AnotherCoefficientFails) {
     EXPECT_EQ(proveFunction(checked.netlist(), {101, true}).failures.size(), 1u);
 }
 
+// ---- y that keeps the product's bits from L up, rounded
+
+struct RoundedProof {
+    const char* label;
+    KcmShape shape;         // of 8-bit x by -77, x unsigned
+    Multiplication proved;  // its lowest bit and rounding; K and the mode are the fixture's
+    const char* failure;    // nullptr: the proof holds
+};
+
+void PrintTo(const RoundedProof& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class RoundedProducts : public ::testing::TestWithParam<RoundedProof> {};
+
+// The full product's adders with y taken from bit 4 up: plainly floor(x * K / 2^4); with
+// 2^3 added before, the nearest; with 2^4 added, or taken away, one unit off.
+TEST_P(RoundedProducts, HoldOrFailAtTheFirstWrongX) {
+    const RoundedProof& c = GetParam();
+    Checked checked = checkText(kcmFixture({8, false, -77, false, {}}, c.shape).text());
+    ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
+    Multiplication function = c.proved;
+    function.coefficient = -77;
+    function.signedInput = false;
+    const Verdict verdict = proveFunction(checked.netlist(), function);
+    EXPECT_EQ(joined(verdict.failures), c.failure ? std::string(c.failure) + "\n" : "");
+    if (c.failure == nullptr) {
+        EXPECT_EQ(verdict.summary, claimText(function) + " for all 256 inputs");
+    }
+}
+
+constexpr Multiplication kDownFrom4{0, false, 4, Rounding::kDown};
+constexpr Multiplication kNearestFrom4{0, false, 4, Rounding::kNearest};
+constexpr Multiplication kFaithfulFrom4{0, false, 4, Rounding::kFaithful};
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, RoundedProducts,
+    ::testing::Values(
+        RoundedProof{"DownAsDown", {0, {}, 4, 0}, kDownFrom4, nullptr},
+        // x = 3: -231 / 16 = -14.44, whose floor is -15 and nearest -14.
+        RoundedProof{"DownAsNearest",
+                     {0, {}, 4, 0},
+                     kNearestFrom4,
+                     "y = floor((x * -77 + 2^3) / 2^4) (input U) fails for 128 of 256 inputs; "
+                     "x = 3 gives y = -15, expected -14"},
+        RoundedProof{"NearestAsNearest", {0, {}, 4, 8}, kNearestFrom4, nullptr},
+        RoundedProof{"NearestAsDown",
+                     {0, {}, 4, 8},
+                     kDownFrom4,
+                     "y = floor(x * -77 / 2^4) (input U) fails for 128 of 256 inputs; x = 3 "
+                     "gives y = -14, expected -15"},
+        RoundedProof{"DownAsFaithful", {0, {}, 4, 0}, kFaithfulFrom4, nullptr},
+        RoundedProof{"NearestAsFaithful", {0, {}, 4, 8}, kFaithfulFrom4, nullptr},
+        // The floor plus one is faithful wherever x * K is no multiple of 16: x = 0, 16 ...
+        RoundedProof{"OneUnitUpAsFaithful",
+                     {0, {}, 4, 16},
+                     kFaithfulFrom4,
+                     "y within one unit of x * -77 / 2^4 (input U) fails for 16 of 256 inputs; "
+                     "x = 0 gives y = 1, expected 0"},
+        RoundedProof{"OneUnitDownAsFaithful",
+                     {0, {}, 4, -16},
+                     kFaithfulFrom4,
+                     "y within one unit of x * -77 / 2^4 (input U) fails for 256 of 256 "
+                     "inputs; x = 0 gives y = -1, expected 0"},
+        // 11 bits hold -1024 ... 1023; x = 213 gives -16401 / 16, whose floor is -1026.
+        RoundedProof{"TooNarrowAsDown",
+                     {11, {}, 4, 0},
+                     kDownFrom4,
+                     "y = floor(x * -77 / 2^4) (input U) fails for 43 of 256 inputs; x = 213 "
+                     "gives y = 1022, expected -1026, which the 11 bits of y (-1024 ... 1023) "
+                     "cannot hold"},
+        // The top bit alone: -19635 ... 0 from bit 15 up is -1 or 0.
+        RoundedProof{"TopBitAsDown", {1, {}, 15, 0}, {0, false, 15, Rounding::kDown}, nullptr},
+        // At L = 0 every rounding is the product itself.
+        RoundedProof{"FullAsFaithful", {}, {0, false, 0, Rounding::kFaithful}, nullptr}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The same rule on the clocked streams: a pipelined nearest product of signed 12-bit x
+// from bit 5 holds there, and read as rounded down it fails.
+TEST(RoundedProducts, OnThePipelineStreams) {
+    Checked checked = checkText(kcmFixture({12, true, 1000, true, {}}, {0, {}, 5, 16}).text());
+    ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
+    const Multiplication nearest{1000, true, 5, Rounding::kNearest};
+    EXPECT_EQ(joined(proveFunction(checked.netlist(), nearest).failures), "");
+    const Verdict stream = provePipeline(checked.netlist(), nearest, 3, 200);
+    EXPECT_EQ(joined(stream.failures), "");
+    EXPECT_EQ(stream.summary, "y shows floor((x * 1000 + 2^4) / 2^5) " +
+                                  std::to_string(checked.netlist().stageCount) +
+                                  " clocks later on 64 random streams of 200 clocks (seed 3)");
+    const Verdict down = provePipeline(checked.netlist(), {1000, true, 5, Rounding::kDown}, 3, 200);
+    ASSERT_EQ(down.failures.size(), 1u);
+    EXPECT_EQ(down.failures[0].rfind("the pipeline fails for ", 0), 0u) << down.failures[0];
+    EXPECT_NE(down.failures[0].find(", expected "), std::string::npos) << down.failures[0];
+}
+
 // y taken from the first register stage: the exhaustive function still holds with the
 // registers transparent, but the clocked stream shows the product one clock early.
 TEST(EdnPipeline, CatchesAShortPath) {
