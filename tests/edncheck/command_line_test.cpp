@@ -119,5 +119,52 @@ TEST(EdncheckCommandLine, CoefficientAndInputModeGoTogether) {
     }
 }
 
+// The lowest bit and the rounding make the function to prove, with K and the mode; L of
+// 0 ... 63, the roundings by their names; without them y is the full product.
+TEST(EdncheckCommandLine, LowestBitAndRoundingMakeTheFunction) {
+    const Options rounded = accepted(
+        {"T.EDN", "--coefficient", "-77", "--input", "U", "--lsb", "8", "--round=faithful"});
+    EXPECT_EQ(rounded.expectedFunction(), (Multiplication{-77, false, 8, Rounding::kFaithful}));
+    EXPECT_EQ(accepted({"T.EDN", "--coefficient=3", "--input=S", "--lsb=63"}).expectedFunction(),
+              (Multiplication{3, true, 63, Rounding::kDown}));
+    EXPECT_EQ(accepted({"T.EDN", "--coefficient=3", "--input=S", "--round", "nearest"})
+                  .expectedFunction(),
+              (Multiplication{3, true, 0, Rounding::kNearest}));
+    EXPECT_EQ(accepted({"T.EDN", "--coefficient=3", "--input=S"}).expectedFunction(),
+              (Multiplication{3, true, 0, Rounding::kDown}));
+    EXPECT_EQ(accepted({"T.EDN"}).expectedFunction(), std::nullopt);
+}
+
+// Usage errors: a bit number out of range, a rounding of no name, and either option
+// without the coefficient that a rounded product cannot be read back for.
+TEST(EdncheckCommandLine, RefusesARoundedProductItCannotProve) {
+    const struct {
+        std::vector<std::string_view> arguments;
+        std::string_view reason;
+    } cases[] = {
+        {{"T.EDN", "--coefficient=3", "--input=S", "--lsb", "64"},
+         "--lsb '64': not a bit number from 0 to 63"},
+        {{"T.EDN", "--coefficient=3", "--input=S", "--lsb=-1"},
+         "--lsb '-1': not a bit number from 0 to 63"},
+        {{"T.EDN", "--coefficient=3", "--input=S", "--lsb=two"},
+         "--lsb 'two': not a bit number from 0 to 63"},
+        {{"T.EDN", "--coefficient=3", "--input=S", "--round", "up"},
+         "--round 'up': the rounding must be down, nearest or faithful"},
+        {{"T.EDN", "--lsb", "8"},
+         "--lsb needs --coefficient K and --input S|U: the K of a rounded product is not read "
+         "from the netlist"},
+        {{"T.EDN", "--round=nearest"},
+         "--round needs --coefficient K and --input S|U: the K of a rounded product is not read "
+         "from the netlist"},
+        {{"T.EDN", "--round=nearest", "--lsb=2", "--input", "U"},
+         "--coefficient K and --input S|U go together"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.reason;
+        EXPECT_EQ(std::get<std::string>(parsed), c.reason);
+    }
+}
+
 }  // namespace
 }  // namespace coefgen::edncheck

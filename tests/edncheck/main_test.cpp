@@ -143,6 +143,47 @@ TEST_F(EdncheckCommand, AMultiplierByZeroNeedsOneBitOfYAndNoX) {
               "edncheck: function: the netlist computes y = x * 0 instead\n");
 }
 
+// y of 16 bits from product bit 12 of 8-bit x by 300000: the shape of a template, yet
+// with --lsb a generated multiplier, proved rounded down and shown not to be the nearest.
+TEST_F(EdncheckCommand, ProvesAProductRoundedFromItsLowestBit) {
+    std::string file = write("HIGH.EDN", kcmFixture({8, false, 300000, true, {}}, {0, {}, 12, 0}));
+    const std::vector<std::string> given = {file, "--coefficient", "300000", "--input",
+                                            "S",  "--lsb",         "12"};
+    RunResult down = runEdncheck(given);
+    EXPECT_EQ(down.exitStatus, 0) << down.output;
+    EXPECT_EQ(down.output.rfind(file + ": generated multiplier (8-bit x, 16-bit y from product "
+                                       "bit 12, combinatorial)\n",
+                                0),
+              0u)
+        << down.output;
+    EXPECT_EQ(down.output.find("the report allows"), std::string::npos) << down.output;
+    EXPECT_NE(down.output.find("\nfunction: y = floor(x * 300000 / 2^12) (input S) for all 256 "
+                               "inputs\nall checks hold\n"),
+              std::string::npos)
+        << down.output;
+
+    std::vector<std::string> nearest = given;
+    nearest.insert(nearest.end(), {"--round", "nearest"});
+    RunResult wrong = runEdncheck(nearest);
+    EXPECT_EQ(wrong.exitStatus, 1);
+    // x = 1: 300000 / 4096 = 73.24, x = 2: 146.48, x = 3: 219.73.
+    EXPECT_NE(wrong.output.find("edncheck: function: y = floor((x * 300000 + 2^11) / 2^12) "
+                                "(input S) fails for "),
+              std::string::npos)
+        << wrong.output;
+    EXPECT_NE(wrong.output.find(" inputs; x = 3 gives y = 219, expected 220\n"), std::string::npos)
+        << wrong.output;
+
+    std::vector<std::string> faithful = given;
+    faithful.insert(faithful.end(), {"--round", "faithful", "--json"});
+    RunResult json = runEdncheck(faithful, {}, false);
+    EXPECT_EQ(json.exitStatus, 0) << json.output;
+    EXPECT_NE(json.output.find("\"coefficient\":300000,\"input\":\"signed\""), std::string::npos)
+        << json.output;
+    EXPECT_NE(json.output.find("\"lowest_bit\":12,\"rounding\":\"faithful\""), std::string::npos)
+        << json.output;
+}
+
 TEST_F(EdncheckCommand, UnreadableAndMalformedFiles) {
     RunResult missing = runEdncheck({(dir_ / "NONE.EDN").string()});
     EXPECT_EQ(missing.exitStatus, 2);
@@ -189,6 +230,13 @@ TEST_F(EdncheckCommand, RefusesBadCommandLines) {
          "--quiet prints only the failures and --json an object: one of them"},
         {{file, "--json", "--vhdl"},
          "--json takes standard output: write the model or bench with -o FILE"},
+        {{file, "--lsb", "4"},
+         "--lsb needs --coefficient K and --input S|U: the K of a rounded product is not read "
+         "from the netlist"},
+        {{file, "--round", "faithful", "--input", "U"},
+         "--coefficient K and --input S|U go together"},
+        {{file, "--round", "even", "--coefficient", "1", "--input", "S"},
+         "--round 'even': the rounding must be down, nearest or faithful"},
     };
     for (const UsageCase& c : cases) {
         RunResult run = runEdncheck(c.args);
