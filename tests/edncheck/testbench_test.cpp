@@ -141,6 +141,93 @@ INSTANTIATE_TEST_SUITE_P(
                info.param.language->benchOption;
     });
 
+// ---- benches of rounded products
+
+struct RoundedBench {
+    const char* label;
+    KcmShape shape;  // of 10-bit signed x by -1000, y from bit 5
+    const char* round;
+    const Language* language;
+    const char* failure;  // the bench's line at the first wrong y; nullptr: it passes
+};
+
+void PrintTo(const RoundedBench& c, std::ostream* out) {
+    *out << c.label << ' ' << c.language->benchOption;
+}
+
+class RoundedProductBench : public ::testing::TestWithParam<RoundedBench> {};
+
+// The bench checks the rule it is written for: a round-down netlist passes as down and as
+// faithful and stops as nearest; a netlist one unit up passes nowhere where x * K is a
+// multiple of 2^5 (x = 0 first).
+TEST_P(RoundedProductBench, ChecksTheRoundingItIsWrittenFor) {
+    const RoundedBench& c = GetParam();
+    TempDir dir;
+    FixtureNetlist netlist = kcmFixture({10, false, -1000, true, {}}, c.shape);
+    netlist.designName = "TAP";
+    writeFile(dir / "TAP.EDN", netlist.text());
+    const std::string model = "model." + std::string(c.language->extension);
+    const std::string bench = "bench." + std::string(c.language->extension);
+    // The model is written whatever the proof finds; edncheck reads no K from a rounded y.
+    RunResult modelled =
+        runEdncheck({"TAP.EDN", c.language->modelOption, "-o", model, "-q"}, dir.path());
+    ASSERT_TRUE(std::filesystem::exists(dir / model)) << modelled.output;
+    RunResult benched =
+        runEdncheck({"TAP.EDN", "--testbench", c.language->benchOption, "-o", bench, "-q",
+                     "--coefficient", "-1000", "--input", "S", "--lsb", "5", "--round", c.round},
+                    dir.path());
+    ASSERT_NE(benched.exitStatus, 2) << benched.output;
+    const RunResult run = c.language->hdl == Hdl::kVhdl
+                              ? runInGhdl(dir.path(), {model, bench}, "TAP_bench")
+                              : runInIcarus(dir.path(), {model, bench});
+    if (c.failure == nullptr) {
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find("TAP_bench: 1024 products checked, all right"), std::string::npos)
+            << run.output;
+    } else {
+        EXPECT_NE(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find(c.failure), std::string::npos) << run.output;
+    }
+}
+
+std::vector<RoundedBench> roundedBenches() {
+    // x = 1: -1000 / 32 = -31.25, whose floor is -32 and nearest -31.
+    const RoundedBench kinds[] = {
+        {"DownAsDown", {0, {}, 5, 0}, "down", nullptr, nullptr},
+        {"DownAsFaithful", {0, {}, 5, 0}, "faithful", nullptr, nullptr},
+        {"DownAsNearest",
+         {0, {}, 5, 0},
+         "nearest",
+         nullptr,
+         "TAP_bench: x = 1: expected y = -31, seen y = -32"},
+        {"NearestAsNearest", {0, {}, 5, 16}, "nearest", nullptr, nullptr},
+        {"OneUpAsFaithful",
+         {0, {}, 5, 32},
+         "faithful",
+         nullptr,
+         "TAP_bench: x = 0: expected y = 0, seen y = 1"},
+        {"OneDownAsFaithful",
+         {0, {}, 5, -32},
+         "faithful",
+         nullptr,
+         "TAP_bench: x = 0: expected y = 0, seen y = -1"},
+    };
+    std::vector<RoundedBench> cases;
+    for (const Language* language : {&kVhdl, &kVerilog}) {
+        for (RoundedBench c : kinds) {
+            c.language = language;
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RoundedProductBench, ::testing::ValuesIn(roundedBenches()),
+                         [](const auto& info) {
+                             return std::string(info.param.label) + "_" +
+                                    info.param.language->benchOption;
+                         });
+
 // The inputs beyond 16 bits: the range's ends, each bit and its complement, each value of
 // each digit alone (a top digit of 2 bits has 3), then random ones, none twice.
 TEST(BenchInputs, SampledBeyondSixteenBits) {

@@ -143,7 +143,7 @@ std::string vhdlCheck(const BenchRequest& r, const std::string& name) {
         begin
             seen := resize(signed(y), P);
             if is_x(y) or not (seen = wanted)" +
-           (faithful(r) ? std::string(R"( or (full(L - 1 downto 0) /= 0 and seen = wanted + 1))")
+           (faithful(r) ? std::string(" or (full(L - 1 downto 0) /= 0 and seen = wanted + 1))")
                         : std::string(")")) +
            R"( then
                 report ")" +
