@@ -42,7 +42,8 @@ AllowedY allowedY(const Multiplication& function, long long product) {
         case Rounding::kNearest:
             return {((product >> (bit - 1)) + 1) >> 1, false};
         case Rounding::kFaithful:
-            return {product >> bit, (product & ((1LL << bit) - 1)) != 0};
+            return {product >> bit,
+                    (static_cast<unsigned long long>(product) & ((1ULL << bit) - 1)) != 0};
     }
     return {};
 }
