@@ -290,6 +290,14 @@ std::vector<std::uint64_t> outputsOf(const MultiplierNetlist& netlist,
     return ::testing::AssertionSuccess();
 }
 
+int countOf(const MultiplierNetlist& netlist, CellKind cell) {
+    int count = 0;
+    for (const Instance& instance : netlist.instances) {
+        count += instance.cell == cell ? 1 : 0;
+    }
+    return count;
+}
+
 std::set<std::pair<int, int>> occupiedClbs(const MultiplierNetlist& netlist) {
     std::set<std::pair<int, int>> clbs;
     for (const Instance& instance : netlist.instances) {

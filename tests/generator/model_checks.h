@@ -48,6 +48,9 @@ enum class ConstantOutputs { kRefused, kAllowed };
 // CARRY_XOR from their own slice.
 ::testing::AssertionResult keepsTheSliceAndCarryRules(const MultiplierNetlist& netlist);
 
+// The instances of the cell in the netlist.
+int countOf(const MultiplierNetlist& netlist, CellKind cell);
+
 // The CLBs (row, grid column) that hold at least one placed cell, and the slices in use.
 std::set<std::pair<int, int>> occupiedClbs(const MultiplierNetlist& netlist);
 int slicesInUse(const MultiplierNetlist& netlist);

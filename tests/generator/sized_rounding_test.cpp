@@ -21,14 +21,6 @@
 namespace coefgen::generator {
 namespace {
 
-int countOf(const MultiplierNetlist& netlist, CellKind cell) {
-    int count = 0;
-    for (const Instance& instance : netlist.instances) {
-        count += instance.cell == cell ? 1 : 0;
-    }
-    return count;
-}
-
 std::int64_t signedValue(std::uint64_t bits, int width) {
     const std::int64_t value = static_cast<std::int64_t>(bits);
     return (bits >> (width - 1)) & 1 ? value - (std::int64_t{1} << width) : value;
@@ -279,7 +271,7 @@ TEST(RoundedLutCounts, AreHeldForTheDroppedBits) {
             sizedCandidates("MULT", {16, c.coefficient, true, true, c.lowestBit, c.rounding})
                 .front();
         EXPECT_EQ(costOf(way).luts, c.luts) << what;
-        EXPECT_EQ(countOf(way.netlist, CellKind::kDff), c.dffs) << what;
+        EXPECT_EQ(test::countOf(way.netlist, CellKind::kDff), c.dffs) << what;
         EXPECT_EQ(costOf(way).slices, c.slices) << what;
         EXPECT_EQ(way.netlist.stages, c.stages) << what;
     }
