@@ -63,19 +63,11 @@ struct Adjustment {
 };
 
 // The constant that makes up for left-out bits whose value lies in `dropped`, so that y
-// stays within one unit of its last bit: any in [dropped.high, dropped.low + 2^L - 1],
-// the one of most trailing zeros; none where that is empty.
+// stays within one unit of its last bit: their most, the least that does (any up to
+// dropped.low + 2^L - 1 would); none where that is not enough.
 std::optional<std::int64_t> compensation(const ValueRange& dropped, int lowestBit) {
-    const std::int64_t highest = dropped.low + power(lowestBit) - 1;
-    if (dropped.high > highest) {
+    if (dropped.high - dropped.low > power(lowestBit) - 1) {
         return std::nullopt;
-    }
-    for (int zeros = lowestBit; zeros > 0; --zeros) {
-        const std::int64_t step = power(zeros);
-        const std::int64_t multiple = (dropped.high + step - 1) / step * step;
-        if (multiple <= highest) {
-            return multiple;
-        }
     }
     return dropped.high;
 }

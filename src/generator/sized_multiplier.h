@@ -42,8 +42,8 @@ enum class SizedForm {
 };
 
 // The request's multiplier in one form, unplaced: y the rounded x * K on outputBitsOf
-// bits, for faithful rounding the partial-product bits below the highest cut the bound
-// allows that costs least left out and made up for by a constant. In the
+// bits; for faithful rounding the partial-product bits below a cut are left out and
+// their most added back, at the cut of least cost that keeps the bound. In the
 // pipelined style every level of carry chains is registered (the table form registers
 // its tables too), and the stage count is those levels, at least 1; 0 for K = 0, whose y
 // is a constant. Throws std::invalid_argument for a width out of range, a coefficient no

@@ -254,14 +254,14 @@ TEST(RoundedLutCounts, AreHeldForTheDroppedBits) {
         {-77, 16, Rounding::kDown, 51, 67, 42, 3},
         {-77, 8, Rounding::kNearest, 54, 100, 56, 6},
         {-77, 16, Rounding::kNearest, 53, 84, 51, 6},
-        {-77, 8, Rounding::kFaithful, 46, 98, 52, 6},
-        {-77, 16, Rounding::kFaithful, 23, 45, 24, 4},
+        {-77, 8, Rounding::kFaithful, 43, 73, 38, 3},
+        {-77, 16, Rounding::kFaithful, 19, 33, 18, 3},
         {12345, 0, Rounding::kDown, 64, 138, 69, 4},
         {12345, 8, Rounding::kDown, 64, 117, 61, 4},
         {12345, 16, Rounding::kDown, 64, 99, 56, 4},
         {12345, 8, Rounding::kNearest, 71, 119, 63, 4},
         {12345, 16, Rounding::kNearest, 66, 117, 66, 5},
-        {12345, 8, Rounding::kFaithful, 64, 117, 61, 4},
+        {12345, 8, Rounding::kFaithful, 61, 117, 60, 4},
         {12345, 16, Rounding::kFaithful, 46, 82, 42, 4},
     };
     for (const Case& c : cases) {
