@@ -118,7 +118,7 @@ std::string netlistJsonLine(const NetlistOrder& order, const OrderNames& names,
     facts.pipelined = request.style == Style::kPipelined;
     facts.coefficient = request.coefficient;
     facts.signedInput = request.inputMode == InputMode::kSigned;
-    facts.stages = netlist.stages;
+    facts.stages = netlist.made.stages;
     readReportLines(netlist.report, facts);
     countNetlist(names.outputPath, facts);
     return facts::jsonLine(facts::factsJson(facts));
