@@ -28,7 +28,7 @@ constexpr std::string_view kHelpText =
     "Usage: coefgen\n"
     "       coefgen --size N [--style C|R] --coefficient K [--coefficient-bits M]\n"
     "               [--fit-coefficient] --input S|U --output NAME [--directory DIR]\n"
-    "               [OPTIONS]\n"
+    "               [--lsb L] [--round R] [--period NS] [OPTIONS]\n"
     "       coefgen --batch FILE [--directory DIR] [OPTIONS]\n"
     "\n"
     "Writes the EDIF netlist of a constant-coefficient multiplier (KCM) for Corvana\n"
@@ -48,6 +48,22 @@ constexpr std::string_view kHelpText =
     "                       this K needs and y as wide as x*K needs (no M);\n"
     "                       without it the netlist holds every K of its width\n"
     "                       in its tables, to be filled again for another K\n"
+    "  --coefficient-real C in place of --coefficient K: K is C * 2^F rounded to\n"
+    "                       nearest (ties away from zero); C is digits with an\n"
+    "                       optional fraction and exponent (0.07533, 7.5e-2)\n"
+    "  --fraction-bits F    with --coefficient-real: the bits of K below the\n"
+    "                       point, 0 to 31\n"
+    "  --lsb L              y keeps the product's bits from L up (default 0), L\n"
+    "                       at most the top bit of x*K\n"
+    "  --round down|nearest|faithful\n"
+    "                       how y rounds the bits below L: the exact floor\n"
+    "                       (down, the default), the nearest (ties upward), or\n"
+    "                       either neighbour (faithful, the cheapest)\n"
+    "  --period NS          style R: the shallowest pipeline whose clock period\n"
+    "                       is at most NS ns (5, 6.25); a period that no\n"
+    "                       pipeline meets is a usage error naming the fastest\n"
+    "                       --lsb, --round and --period make the netlist for K\n"
+    "                       alone, as --fit-coefficient does (no M)\n"
     "  --input S|U          the data input is signed (2's complement) or unsigned\n"
     "                       (or the words signed, unsigned);\n"
     "                       y is the 2's complement (signed) product either way\n"
@@ -56,10 +72,11 @@ constexpr std::string_view kHelpText =
     "                       at most 12 characters with .EDN and any folder\n"
     "  -C, --directory DIR  write into the existing folder DIR (not counted)\n"
     "  --batch FILE         one netlist per line of FILE: NAME SIZE STYLE K INPUT,\n"
-    "                       then --coefficient-bits M or --fit-coefficient if\n"
-    "                       wanted, separated by blanks, the style - at 20 bits\n"
-    "                       for R; # starts a comment; every line is checked\n"
-    "                       before any netlist is written\n"
+    "                       then the options from --coefficient-bits to --period\n"
+    "                       if wanted, separated by blanks; the style - at 20\n"
+    "                       bits for R, K - where --coefficient-real gives it;\n"
+    "                       # starts a comment; every line is checked (and each\n"
+    "                       --period met) before any netlist is written\n"
     "  --templates DIR      take the templates from the folder DIR only\n"
     "  -n, --no-clobber     replace no existing netlist: one is a usage error\n"
     "  --hdl vhdl|verilog   the interface printed after the report: the VHDL\n"
@@ -157,10 +174,9 @@ constexpr options::Option kBatchLineOptions[] = {kOptions[kCoefficientBits],
                                                  kOptions[kRound],
                                                  kOptions[kPeriod]};
 
-// The roundings of --round, by word only.
-constexpr options::Choice kRoundingChoices[] = {{0, "down"}, {0, "nearest"}, {0, "faithful"}};
-constexpr ProductRounding kRoundings[] = {ProductRounding::kDown, ProductRounding::kNearest,
-                                          ProductRounding::kFaithful};
+// The roundings of --round, by word only, in the order of ProductRounding.
+constexpr options::Choice kRoundingChoices[] = {
+    {0, kRoundingWords[0]}, {0, kRoundingWords[1]}, {0, kRoundingWords[2]}};
 
 constexpr std::string_view kSizeReason = "the operand size must be from 4 to 32 bits";
 
@@ -495,7 +511,7 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
             return valueError("--round", *fields.rounding,
                               "the rounding must be down, nearest or faithful");
         }
-        order.request.rounding = kRoundings[*rounding];
+        order.request.rounding = static_cast<ProductRounding>(*rounding);
     }
     if (fields.period) {
         if (chosenStyle == Style::kCombinatorial) {

@@ -77,6 +77,10 @@ WrittenNetlist writeNetlist(const NetlistOrder& order, std::string_view folder,
 // became, the bits y keeps and the pipeline that meets the target period.
 std::vector<std::string> summaryLines(const MultiplierRequest& request, const MadeFigures& made);
 
+// The roundings by the words that --round takes and the JSON gives, in the order of
+// ProductRounding.
+inline constexpr std::string_view kRoundingWords[] = {"down", "nearest", "faithful"};
+
 // Which bits of the product y keeps, and how rounded: "bits 8 and up, rounded to nearest".
 std::string keptBitsText(const MultiplierRequest& request);
 
