@@ -10,8 +10,10 @@
 
 #include "console/console.h"
 #include "device/catalogue.h"
+#include "device/delays.h"
 #include "device/vhdl_names.h"
 #include "driver/names.h"
+#include "generator/sized_multiplier.h"
 #include "generator/widths.h"
 #include "options/option_parser.h"
 #include "runtime/file_layer.h"
@@ -26,7 +28,7 @@ constexpr std::string_view kHelpText =
     "Usage: coefgen\n"
     "       coefgen --size N [--style C|R] --coefficient K [--coefficient-bits M]\n"
     "               [--fit-coefficient] --input S|U --output NAME [--directory DIR]\n"
-    "               [OPTIONS]\n"
+    "               [--lsb L] [--round R] [--period NS] [OPTIONS]\n"
     "       coefgen --batch FILE [--directory DIR] [OPTIONS]\n"
     "\n"
     "Writes the EDIF netlist of a constant-coefficient multiplier (KCM) for Corvana\n"
@@ -46,6 +48,22 @@ constexpr std::string_view kHelpText =
     "                       this K needs and y as wide as x*K needs (no M);\n"
     "                       without it the netlist holds every K of its width\n"
     "                       in its tables, to be filled again for another K\n"
+    "  --coefficient-real C in place of --coefficient K: K is C * 2^F rounded to\n"
+    "                       nearest (ties away from zero); C is digits with an\n"
+    "                       optional fraction and exponent (0.07533, 7.5e-2)\n"
+    "  --fraction-bits F    with --coefficient-real: the bits of K below the\n"
+    "                       point, 0 to 31\n"
+    "  --lsb L              y keeps the product's bits from L up (default 0), L\n"
+    "                       at most the top bit of x*K\n"
+    "  --round down|nearest|faithful\n"
+    "                       how y rounds the bits below L: the exact floor\n"
+    "                       (down, the default), the nearest (ties upward), or\n"
+    "                       either neighbour (faithful, the cheapest)\n"
+    "  --period NS          style R: the shallowest pipeline whose clock period\n"
+    "                       is at most NS ns (5, 6.25); a period that no\n"
+    "                       pipeline meets is a usage error naming the fastest\n"
+    "                       --lsb, --round and --period make the netlist for K\n"
+    "                       alone, as --fit-coefficient does (no M)\n"
     "  --input S|U          the data input is signed (2's complement) or unsigned\n"
     "                       (or the words signed, unsigned);\n"
     "                       y is the 2's complement (signed) product either way\n"
@@ -54,10 +72,11 @@ constexpr std::string_view kHelpText =
     "                       at most 12 characters with .EDN and any folder\n"
     "  -C, --directory DIR  write into the existing folder DIR (not counted)\n"
     "  --batch FILE         one netlist per line of FILE: NAME SIZE STYLE K INPUT,\n"
-    "                       then --coefficient-bits M or --fit-coefficient if\n"
-    "                       wanted, separated by blanks, the style - at 20 bits\n"
-    "                       for R; # starts a comment; every line is checked\n"
-    "                       before any netlist is written\n"
+    "                       then the options from --coefficient-bits to --period\n"
+    "                       if wanted, separated by blanks; the style - at 20\n"
+    "                       bits for R, K - where --coefficient-real gives it;\n"
+    "                       # starts a comment; every line is checked (and each\n"
+    "                       --period met) before any netlist is written\n"
     "  --templates DIR      take the templates from the folder DIR only\n"
     "  -n, --no-clobber     replace no existing netlist: one is a usage error\n"
     "  --hdl vhdl|verilog   the interface printed after the report: the VHDL\n"
@@ -89,6 +108,11 @@ enum Option : int {
     kCoefficient,
     kCoefficientBits,
     kFitCoefficient,
+    kCoefficientReal,
+    kFractionBits,
+    kLsb,
+    kRound,
+    kPeriod,
     kInput,
     kOutput,
     kDirectory,
@@ -109,6 +133,11 @@ constexpr options::Option kOptions[] = {
     {kCoefficient, "--coefficient", 0, true},
     {kCoefficientBits, "--coefficient-bits", 0, true},
     {kFitCoefficient, "--fit-coefficient", 0},
+    {kCoefficientReal, "--coefficient-real", 0, true},
+    {kFractionBits, "--fraction-bits", 0, true},
+    {kLsb, "--lsb", 0, true},
+    {kRound, "--round", 0, true},
+    {kPeriod, "--period", 0, true},
     {kInput, "--input", 0, true},
     {kOutput, "--output", 0, true},
     {kDirectory, "--directory", 'C', true},
@@ -138,25 +167,43 @@ constexpr std::size_t kVerilogChoice = 1;
 
 // The options a batch line may add after its five fields.
 constexpr options::Option kBatchLineOptions[] = {kOptions[kCoefficientBits],
-                                                 kOptions[kFitCoefficient]};
+                                                 kOptions[kFitCoefficient],
+                                                 kOptions[kCoefficientReal],
+                                                 kOptions[kFractionBits],
+                                                 kOptions[kLsb],
+                                                 kOptions[kRound],
+                                                 kOptions[kPeriod]};
+
+// The roundings of --round, by word only, in the order of ProductRounding.
+constexpr options::Choice kRoundingChoices[] = {
+    {0, kRoundingWords[0]}, {0, kRoundingWords[1]}, {0, kRoundingWords[2]}};
 
 constexpr std::string_view kSizeReason = "the operand size must be from 4 to 32 bits";
 
 // The values of one request as given, each with the label that messages name it by
 // (a flag, or a batch column).
 struct RequestFields {
-    std::string_view size, style, coefficient, input, name;
+    std::string_view size, style, input, name;
+    std::optional<std::string_view> coefficient;  // none: --coefficient-real gives K
     bool hasStyle = false;
     std::optional<std::string_view> coefficientBits;
     bool fitCoefficient = false;
+    std::optional<std::string_view> coefficientReal, fractionBits, lowestBit, rounding, period;
 };
 
 struct FieldLabels {
     std::string_view size, style, coefficient, input, name;
+    bool batchLine;  // K is a field, "-" where --coefficient-real gives it
 };
 
-constexpr FieldLabels kFlagLabels = {"--size", "--style", "--coefficient", "--input", "--output"};
-constexpr FieldLabels kBatchLabels = {"size", "style", "coefficient", "input", "name"};
+constexpr FieldLabels kFlagLabels = {"--size",  "--style",  "--coefficient",
+                                     "--input", "--output", false};
+constexpr FieldLabels kBatchLabels = {"size", "style", "coefficient", "input", "name", true};
+
+// The most fraction bits of a real coefficient: K keeps 2^-31 in a 32-bit word.
+constexpr int kMostFractionBits = 31;
+// The longest period --period takes, in ps: far slower than any pipeline needs.
+constexpr std::int64_t kLongestPeriod = 1'000'000;
 
 bool isSize(std::int64_t size) {
     return size >= generator::kLeastInputBits && size <= generator::kMostInputBits;
@@ -179,6 +226,129 @@ std::optional<std::int64_t> readInteger(std::string_view text) {
     std::int64_t value = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), value);
     return text.front() == '-' ? -value : value;
+}
+
+// The digits of `text` up to the first other character, taken off its front.
+std::string_view takeDigits(std::string_view& text) {
+    const std::size_t end = std::min(text.find_first_not_of("0123456789"), text.size());
+    const std::string_view digits = text.substr(0, end);
+    text.remove_prefix(end);
+    return digits;
+}
+
+// C * 2^fractionBits (0 ... kMostFractionBits) rounded to nearest, ties away from zero,
+// worked out on the decimal digits as given, so that no binary rounding of C decides a
+// tie. Nothing when C is not an optional sign, digits, an optional fraction (a point and
+// digits) and an optional exponent (e or E, an optional sign, digits). A result beyond
+// every 32-bit word reads as 2^40.
+std::optional<std::int64_t> scaledReal(std::string_view text, int fractionBits) {
+    constexpr std::int64_t kBeyond = std::int64_t{1} << 40;
+    std::string_view rest = text;
+    const bool negative = !rest.empty() && rest.front() == '-';
+    if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+        rest.remove_prefix(1);
+    }
+    const std::string_view whole = takeDigits(rest);
+    std::string_view fraction;
+    if (whole.empty()) {
+        return std::nullopt;
+    }
+    if (!rest.empty() && rest.front() == '.') {
+        rest.remove_prefix(1);
+        fraction = takeDigits(rest);
+        if (fraction.empty()) {
+            return std::nullopt;
+        }
+    }
+    std::int64_t exponent = 0;
+    if (!rest.empty() && (rest.front() == 'e' || rest.front() == 'E')) {
+        const auto value = readInteger(rest.substr(1));
+        if (!value) {
+            return std::nullopt;
+        }
+        // readInteger gives 2^40 for any huge number, of either sign.
+        exponent = rest[1] == '-' ? -std::abs(*value) : *value;
+        rest = {};
+    }
+    if (!rest.empty()) {
+        return std::nullopt;
+    }
+    // The number is 0.digits * 10^point once the leading zeros are gone.
+    std::string digits = std::string(whole) + std::string(fraction);
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) {
+        return 0;
+    }
+    std::int64_t point = static_cast<std::int64_t>(whole.size() - first) + exponent;
+    digits.erase(0, first);
+    if (point > 11) {
+        return kBeyond;  // at least 10^11 before the scaling
+    }
+    if (point < -12) {
+        return 0;  // below 10^-13: far under a half even at 2^31
+    }
+    if (point < 0) {
+        digits.insert(0, static_cast<std::size_t>(-point), '0');
+        point = 0;
+    }
+    if (digits.size() < static_cast<std::size_t>(point)) {
+        digits.append(static_cast<std::size_t>(point) - digits.size(), '0');
+    }
+    const std::size_t fractionDigits = digits.size() - static_cast<std::size_t>(point);
+    for (int bit = 0; bit < fractionBits; ++bit) {
+        int carry = 0;
+        for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit) {
+            const int doubled = 2 * (*digit - '0') + carry;
+            *digit = static_cast<char>('0' + doubled % 10);
+            carry = doubled / 10;
+        }
+        if (carry != 0) {
+            digits.insert(digits.begin(), '1');
+        }
+    }
+    const std::size_t integerDigits = digits.size() - fractionDigits;
+    if (integerDigits > 12) {
+        return kBeyond;
+    }
+    std::int64_t value = 0;
+    std::from_chars(digits.data(), digits.data() + integerDigits, value);
+    if (fractionDigits > 0 && digits[integerDigits] >= '5') {
+        ++value;  // a half or more: away from zero
+    }
+    return negative ? -value : value;
+}
+
+// A period in ns as whole ps: digits, then a point and up to three decimals (zeros after
+// them aside); nothing for any other text, for 0 and beyond kLongestPeriod.
+std::optional<int> readPeriod(std::string_view text) {
+    std::string_view rest = text;
+    const std::string_view whole = takeDigits(rest);
+    std::string_view fraction;
+    if (!rest.empty() && rest.front() == '.') {
+        rest.remove_prefix(1);
+        fraction = takeDigits(rest);
+        if (fraction.empty()) {
+            return std::nullopt;
+        }
+        fraction = fraction.substr(0, fraction.find_last_not_of('0') + 1);
+    }
+    if (whole.empty() || !rest.empty() || fraction.size() > 3) {
+        return std::nullopt;
+    }
+    const std::int64_t nanoseconds = *readInteger(whole);
+    std::int64_t picoseconds = 0;
+    std::from_chars(fraction.data(), fraction.data() + fraction.size(), picoseconds);
+    for (std::size_t digit = fraction.size(); digit < 3; ++digit) {
+        picoseconds *= 10;
+    }
+    if (nanoseconds > kLongestPeriod / 1000) {
+        return std::nullopt;
+    }
+    picoseconds += 1000 * nanoseconds;
+    if (picoseconds == 0 || picoseconds > kLongestPeriod) {
+        return std::nullopt;
+    }
+    return static_cast<int>(picoseconds);
 }
 
 // Why the name is refused, or nothing.
@@ -235,20 +405,72 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
         return valueError(labels.style, fields.style,
                           "the style must be " + options::choicesText(kStyleChoices));
     }
-    const auto coefficient = readInteger(fields.coefficient);
-    if (!coefficient) {
-        return valueError(labels.coefficient, fields.coefficient, "not a decimal integer");
+    std::int64_t coefficient = 0;
+    std::optional<RealCoefficient> real;
+    if (fields.coefficient && fields.coefficientReal) {
+        if (labels.batchLine) {
+            return valueError(labels.coefficient, *fields.coefficient,
+                              "the field is - on a line whose --coefficient-real gives K");
+        }
+        return std::string("option --coefficient cannot be combined with --coefficient-real: ") +
+               "K is given one way";
     }
-    if (*coefficient < INT32_MIN || *coefficient > INT32_MAX) {
-        return valueError(labels.coefficient, fields.coefficient,
-                          "out of range (-2147483648 to 2147483647)");
+    if (fields.fractionBits && !fields.coefficientReal) {
+        return std::string("option --fraction-bits needs --coefficient-real, whose K it scales");
     }
-    const int coefficientBits = generator::twosComplementBits(*coefficient);
+    if (fields.coefficientReal) {
+        if (!fields.fractionBits) {
+            return std::string("option --coefficient-real needs --fraction-bits F: ") +
+                   "K is C * 2^F rounded to nearest";
+        }
+        const auto fractionBits = readInteger(*fields.fractionBits);
+        if (!fractionBits || *fractionBits < 0 || *fractionBits > kMostFractionBits) {
+            return valueError(
+                "--fraction-bits", *fields.fractionBits,
+                "the fraction bits must be from 0 to " + std::to_string(kMostFractionBits));
+        }
+        const auto scaled = scaledReal(*fields.coefficientReal, static_cast<int>(*fractionBits));
+        if (!scaled) {
+            return valueError("--coefficient-real", *fields.coefficientReal,
+                              "not a decimal number (digits, an optional fraction and exponent)");
+        }
+        if (*scaled < INT32_MIN || *scaled > INT32_MAX) {
+            return valueError("--coefficient-real", *fields.coefficientReal,
+                              "C * 2^" + std::to_string(*fractionBits) +
+                                  " rounds to a K out of range (-2147483648 to 2147483647)");
+        }
+        coefficient = *scaled;
+        double value = 0;
+        const std::string_view text = *fields.coefficientReal;
+        std::from_chars(text.data() + (text.front() == '+' ? 1 : 0), text.data() + text.size(),
+                        value);
+        real = RealCoefficient{value, static_cast<std::int16_t>(*fractionBits)};
+    } else if (!fields.coefficient) {
+        return valueError(labels.coefficient, "-",
+                          "- stands for the K of --coefficient-real, which this line lacks");
+    } else {
+        const auto integer = readInteger(*fields.coefficient);
+        if (!integer) {
+            return valueError(labels.coefficient, *fields.coefficient, "not a decimal integer");
+        }
+        if (*integer < INT32_MIN || *integer > INT32_MAX) {
+            return valueError(labels.coefficient, *fields.coefficient,
+                              "out of range (-2147483648 to 2147483647)");
+        }
+        coefficient = *integer;
+    }
+    const int coefficientBits = generator::twosComplementBits(coefficient);
     int width = std::max(static_cast<int>(*size), coefficientBits);
-    if (fields.coefficientBits && fields.fitCoefficient) {
-        return std::string(
-            "option --coefficient-bits cannot be combined with "
-            "--fit-coefficient, which sizes the netlist to K alone");
+    // --lsb, --round and --period work on the multiplier sized to K, as --fit-coefficient.
+    const std::optional<std::string_view> sizedBy = fields.fitCoefficient
+                                                        ? std::optional("--fit-coefficient")
+                                                    : fields.lowestBit ? std::optional("--lsb")
+                                                    : fields.rounding  ? std::optional("--round")
+                                                    : fields.period    ? std::optional("--period")
+                                                                       : std::nullopt;
+    if (fields.coefficientBits && sizedBy) {
+        return "option --coefficient-bits cannot be combined with " + std::string(*sizedBy) +
+               ", which sizes the netlist to K alone";
     }
     if (fields.coefficientBits) {
         const auto bits = readInteger(*fields.coefficientBits);
@@ -258,7 +480,7 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
         }
         if (*bits < coefficientBits) {
             return valueError("--coefficient-bits", *fields.coefficientBits,
-                              "the coefficient " + std::to_string(*coefficient) + " needs " +
+                              "the coefficient " + std::to_string(coefficient) + " needs " +
                                   std::to_string(coefficientBits) + " bits");
         }
         width = static_cast<int>(*bits);
@@ -268,19 +490,82 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
         return valueError(labels.input, fields.input,
                           "the input must be " + options::choicesText(options::kInputChoices));
     }
+    const bool signedInput = *input == options::kSignedChoice;
     NetlistOrder order;
+    if (fields.lowestBit) {
+        const int productBits =
+            generator::productBits(static_cast<int>(*size), coefficient, signedInput);
+        const auto lowest = readInteger(*fields.lowestBit);
+        if (!lowest || *lowest < 0 || *lowest >= productBits) {
+            return valueError(
+                "--lsb", *fields.lowestBit,
+                "the lowest bit kept must be from 0 to " + std::to_string(productBits - 1) +
+                    ", the product x * " + std::to_string(coefficient) + " having " +
+                    std::to_string(productBits) + " bit" + (productBits == 1 ? "" : "s"));
+        }
+        order.request.lowestBit = static_cast<std::int16_t>(*lowest);
+    }
+    if (fields.rounding) {
+        const auto rounding = options::readChoice(kRoundingChoices, *fields.rounding);
+        if (!rounding) {
+            return valueError("--round", *fields.rounding,
+                              "the rounding must be down, nearest or faithful");
+        }
+        order.request.rounding = static_cast<ProductRounding>(*rounding);
+    }
+    if (fields.period) {
+        if (chosenStyle == Style::kCombinatorial) {
+            return std::string("option --period is for style R: a combinatorial multiplier ") +
+                   "has no clock";
+        }
+        const auto period = readPeriod(*fields.period);
+        if (!period) {
+            return valueError("--period", *fields.period,
+                              "the period must be in ns with up to 3 decimals, such as 5 or "
+                              "6.25, at most " +
+                                  std::to_string(kLongestPeriod / 1000));
+        }
+        // Every path of a pipeline starts at a register or x and ends at one; only the
+        // constant y of K = 0 has none.
+        constexpr int kShortestPath = device::delays::kClockToQ + device::delays::kSetup;
+        if (*period < kShortestPath && coefficient != 0) {
+            return valueError("--period", *fields.period,
+                              "no pipeline is that fast: a register's clock to Q and setup "
+                              "alone take " +
+                                  nanosecondsText(kShortestPath) + " ns");
+        }
+        order.request.targetPeriod = *period;
+        order.givenPeriod = *fields.period;
+    }
     order.outputFileName = outputFileNameFor(fields.name);
     if (auto error = nameError(labels.name, fields.name, order.outputFileName)) {
         return *error;
     }
     order.request.operandSize = static_cast<std::int16_t>(*size);
     order.request.style = chosenStyle;
-    order.request.coefficient = static_cast<std::int32_t>(*coefficient);
-    order.request.inputMode =
-        *input == options::kSignedChoice ? InputMode::kSigned : InputMode::kUnsigned;
+    order.request.coefficient = static_cast<std::int32_t>(coefficient);
+    order.request.inputMode = signedInput ? InputMode::kSigned : InputMode::kUnsigned;
     order.request.coefficientBits = static_cast<std::int16_t>(width);
-    order.request.fitCoefficient = fields.fitCoefficient;
+    order.request.fitCoefficient = sizedBy.has_value();
+    order.request.realCoefficient = real;
     return order;
+}
+
+// The option's value as given, or nothing when it was not given.
+std::optional<std::string_view> valueIn(const options::Arguments& given, Option option) {
+    const options::Given* found = given.find(option);
+    return found != nullptr ? std::optional(found->value) : std::nullopt;
+}
+
+// The values of the options that the flags and a batch line's options share.
+void readSharedOptions(RequestFields& fields, const options::Arguments& given) {
+    fields.coefficientBits = valueIn(given, kCoefficientBits);
+    fields.fitCoefficient = valueIn(given, kFitCoefficient).has_value();
+    fields.coefficientReal = valueIn(given, kCoefficientReal);
+    fields.fractionBits = valueIn(given, kFractionBits);
+    fields.lowestBit = valueIn(given, kLsb);
+    fields.rounding = valueIn(given, kRound);
+    fields.period = valueIn(given, kPeriod);
 }
 
 }  // namespace
@@ -307,10 +592,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(
         line.action = CommandLine::Action::kVersion;
         return line;
     }
-    const auto valueOf = [&](Option option) -> std::optional<std::string_view> {
-        const options::Given* found = given.find(option);
-        return found != nullptr ? std::optional(found->value) : std::nullopt;
-    };
+    const auto valueOf = [&](Option option) { return valueIn(given, option); };
 
     line.action = CommandLine::Action::kGenerate;
     line.quiet = valueOf(kQuiet).has_value();
@@ -338,8 +620,9 @@ std::variant<CommandLine, UsageError> parseCommandLine(
             *folder = *value;
         }
     }
-    constexpr Option kRequestOptions[] = {kSize,  kStyle,  kCoefficient,   kCoefficientBits,
-                                          kInput, kOutput, kFitCoefficient};
+    constexpr Option kRequestOptions[] = {kSize,         kStyle,  kCoefficient,    kCoefficientBits,
+                                          kInput,        kOutput, kFitCoefficient, kCoefficientReal,
+                                          kFractionBits, kLsb,    kRound,          kPeriod};
     if (const auto batch = valueOf(kBatch)) {
         for (Option option : kRequestOptions) {
             if (valueOf(option)) {
@@ -362,8 +645,10 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     std::string missing;
     for (Option option : kRequestOptions) {
         const bool optional =
-            option == kCoefficientBits || option == kFitCoefficient ||
-            (option == kStyle && device::isAlwaysPipelined(static_cast<int>(size)));
+            (option != kSize && option != kStyle && option != kCoefficient && option != kInput &&
+             option != kOutput) ||
+            (option == kStyle && device::isAlwaysPipelined(static_cast<int>(size))) ||
+            (option == kCoefficient && valueOf(kCoefficientReal));
         if (!valueOf(option) && !optional) {
             missing += (missing.empty() ? "" : ", ") + std::string(nameOf(option));
         }
@@ -375,11 +660,10 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     fields.size = *sizeText;
     fields.hasStyle = valueOf(kStyle).has_value();
     fields.style = valueOf(kStyle).value_or("");
-    fields.coefficient = *valueOf(kCoefficient);
+    fields.coefficient = valueOf(kCoefficient);
     fields.input = *valueOf(kInput);
     fields.name = *valueOf(kOutput);
-    fields.coefficientBits = valueOf(kCoefficientBits);
-    fields.fitCoefficient = valueOf(kFitCoefficient).has_value();
+    readSharedOptions(fields, given);
     auto order = orderOf(fields, kFlagLabels);
     if (auto* error = std::get_if<std::string>(&order)) {
         return UsageError{std::move(*error)};
@@ -433,21 +717,21 @@ std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view 
                              std::to_string(fieldCount) + " field" + (fieldCount == 1 ? "" : "s"));
         }
         RequestFields fields;
-        if (const options::Given* bits = extra.find(kCoefficientBits)) {
-            fields.coefficientBits = bits->value;
-        }
-        fields.fitCoefficient = extra.find(kFitCoefficient) != nullptr;
+        readSharedOptions(fields, extra);
         fields.name = columns[0];
         fields.size = columns[1];
         fields.style = columns[2];
         fields.hasStyle = columns[2] != "-";
-        fields.coefficient = columns[3];
+        if (columns[3] != "-") {
+            fields.coefficient = columns[3];
+        }
         fields.input = columns[4];
         auto order = orderOf(fields, kBatchLabels);
         if (auto* error = std::get_if<std::string>(&order)) {
             return lineError(*error);
         }
         NetlistOrder& accepted = std::get<NetlistOrder>(order);
+        accepted.origin = std::string(fileName) + ":" + std::to_string(lineNumber) + ": ";
         const std::string design = baseNameOf(accepted.outputFileName);
         if (const auto earlier = designs.find(design); earlier != designs.end()) {
             return lineError("name " + options::quoted(fields.name) + ": the design " + design +
@@ -463,6 +747,12 @@ std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view 
         return UsageError{std::string(fileName) + ": no multiplier in the batch"};
     }
     return orders;
+}
+
+UsageError unreachablePeriodError(const NetlistOrder& order, int fastest) {
+    return UsageError{order.origin + valueError("--period", order.givenPeriod,
+                                                "the fastest this multiplier reaches is " +
+                                                    nanosecondsText(fastest) + " ns")};
 }
 
 std::string_view helpText() {

@@ -39,20 +39,27 @@ struct UsageError {
 
 // The arguments after the program's name. Fails for an unknown, repeated, missing or
 // value-less option, an argument that is no option, an --hdl other than vhdl or verilog,
-// and every value the dialogue would ask for again or the file name rules refuse. Does not look at
-// the file system.
+// options that exclude each other, every value the dialogue would ask for again or the
+// file name rules refuse, and a --period no pipeline can meet. Does not look at the file
+// system.
 std::variant<CommandLine, UsageError> parseCommandLine(std::span<const std::string_view> arguments);
 
 // What the file system says against an order that the text allows: the reason, or none.
 using OrderCheck = std::function<std::optional<std::string>(const NetlistOrder&)>;
 
-// The orders of a batch file's text, one per line "NAME SIZE STYLE K INPUT"; "#" starts
-// a comment, blank lines are skipped. Fails with "FILE:LINE: reason" for the first bad
-// line: a bad value, a design name given twice, an order that `check` refuses. Fails
-// with "FILE: reason" for a batch without any order.
+// The orders of a batch file's text, one per line "NAME SIZE STYLE K INPUT" and the
+// options of a request beyond them (K "-" where --coefficient-real gives it); "#" starts
+// a comment, blank lines are skipped. Each order's origin is "FILE:LINE: ". Fails with
+// "FILE:LINE: reason" for the first bad line: a bad value, a design name given twice, an
+// order that `check` refuses. Fails with "FILE: reason" for a batch without any order.
 std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view text,
                                                                std::string_view fileName,
                                                                const OrderCheck& check = {});
+
+// The usage error of an order whose target period no pipeline meets, `fastest` (ps) being
+// the shortest period its multiplier reaches: "FILE:LINE: --period '2': ..." on a batch
+// line, without the origin from flags.
+UsageError unreachablePeriodError(const NetlistOrder& order, int fastest);
 
 // The text of --help, ended by LF.
 std::string_view helpText();

@@ -15,6 +15,7 @@
 #include "driver/error_trap.h"
 #include "driver/json_report.h"
 #include "driver/netlist_order.h"
+#include "generator/generator.h"
 #include "options/exit_status.h"
 #include "options/named_file.h"
 #include "options/option_parser.h"
@@ -176,10 +177,14 @@ std::string failureLine(const RunError& failure, const OrderNames& names, const 
 }
 
 // The comment set before the interface in a flag run, after the language's comment
-// mark: what y holds, which the dialogue's fixed report leaves unsaid for an unsigned x.
+// mark: what y holds, which the dialogue's fixed report leaves unsaid for an unsigned x
+// and for a product that keeps only its upper bits.
 std::string productComment(const MultiplierRequest& request, std::string_view commentMark) {
     std::string comment = std::string(commentMark) + " y is the two's-complement product x * (" +
                           std::to_string(request.coefficient) + ")";
+    if (request.lowestBit > 0 || request.rounding != ProductRounding::kDown) {
+        comment += ", " + keptBitsText(request);
+    }
     if (request.inputMode == InputMode::kUnsigned) {
         comment += ", signed even though x is unsigned";
     }
@@ -198,7 +203,7 @@ std::string reportText(const NetlistOrder& order, const OrderNames& names,
             text += line + "\n";
         }
     };
-    print(summaryLines(order.request, netlist.stages));
+    print(summaryLines(order.request, netlist.made));
     const std::span<const std::string> lines(netlist.report);
     const auto component = findComponentDeclaration(lines);
     if (!component) {
@@ -255,13 +260,33 @@ std::string listOf(const std::vector<std::string>& written) {
     };
     installConsoleSignalHandlers();
     try {
+        // A target period that no pipeline meets is a usage error: those orders are made
+        // first, and kept for their write.
+        std::vector<std::optional<generator::GeneratedMultiplier>> madeAhead(orders.size());
+        for (std::size_t k = 0; k < orders.size(); ++k) {
+            if (orders[k].request.targetPeriod == 0) {
+                continue;
+            }
+            names = namesOf(orders[k], line.directory);
+            try {
+                madeAhead[k] = generatedMultiplier(orders[k]);
+            } catch (const generator::UnreachablePeriod& unreachable) {
+                const std::string reason =
+                    unreachablePeriodError(orders[k], unreachable.fastest).reason;
+                line.batchFile.empty() ? usageError(reason) : batchError(reason);
+            }
+            throwIfBreakRequested();
+        }
         for (const NetlistOrder& order : orders) {
             names = namesOf(order, line.directory);
             checkFolderOf(names);
         }
-        for (const NetlistOrder& order : orders) {
+        for (std::size_t k = 0; k < orders.size(); ++k) {
+            const NetlistOrder& order = orders[k];
             names = namesOf(order, line.directory);
-            const WrittenNetlist netlist = writeNetlist(order, line.directory, line.templateFolder);
+            const WrittenNetlist netlist = writeNetlist(order, line.directory, line.templateFolder,
+                                                        madeAhead[k] ? &*madeAhead[k] : nullptr);
+            madeAhead[k].reset();
             written.push_back(names.outputPath);
             if (line.verbose) {
                 complain(names.outputPath +

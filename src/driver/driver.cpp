@@ -125,9 +125,9 @@ InputMode askInputMode(std::int16_t operandSize) {
 void printSummary(const MultiplierRequest& request) {
     printLine(kRule);
     printLine();
-    const int stages =
-        request.style == Style::kPipelined ? device::stageCount(request.operandSize) : 0;
-    for (const std::string& line : summaryLines(request, stages)) {
+    MadeFigures made;
+    made.stages = request.style == Style::kPipelined ? device::stageCount(request.operandSize) : 0;
+    for (const std::string& line : summaryLines(request, made)) {
         printLine(line);
     }
     printLine();

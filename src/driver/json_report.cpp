@@ -118,10 +118,24 @@ std::string netlistJsonLine(const NetlistOrder& order, const OrderNames& names,
     facts.pipelined = request.style == Style::kPipelined;
     facts.coefficient = request.coefficient;
     facts.signedInput = request.inputMode == InputMode::kSigned;
-    facts.stages = netlist.stages;
+    facts.stages = netlist.made.stages;
     readReportLines(netlist.report, facts);
     countNetlist(names.outputPath, facts);
-    return facts::jsonLine(facts::factsJson(facts));
+    nlohmann::ordered_json json = facts::factsJson(facts);
+    // What the request asks beyond the fields both programs share.
+    json["lsb"] = request.lowestBit;
+    json["round"] = kRoundingWords[static_cast<std::size_t>(request.rounding)];
+    json["period"] = nullptr;
+    if (request.targetPeriod != 0) {
+        json["period"] = request.targetPeriod / 1000.0;
+    }
+    json["coefficient_real"] = nullptr;
+    json["fraction_bits"] = nullptr;
+    if (request.realCoefficient) {
+        json["coefficient_real"] = request.realCoefficient->value;
+        json["fraction_bits"] = request.realCoefficient->fractionBits;
+    }
+    return facts::jsonLine(json);
 }
 
 }  // namespace coefgen

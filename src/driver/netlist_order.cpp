@@ -1,5 +1,10 @@
 #include "driver/netlist_order.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
 #include "console/console.h"
 #include "device/catalogue.h"
 #include "driver/names.h"
@@ -43,9 +48,9 @@ WrittenNetlist templateNetlist(const NetlistOrder& order, const OrderNames& name
     written.templatePath =
         generateNetlist(names.templateName, names.templateFileName, order.outputFileName,
                         names.baseName, buildProductTables(order.request), folder, templateFolder);
-    written.stages = order.request.style == Style::kPipelined
-                         ? device::stageCount(order.request.operandSize)
-                         : 0;
+    written.made.stages = order.request.style == Style::kPipelined
+                              ? device::stageCount(order.request.operandSize)
+                              : 0;
     // Every template the program makes has its block; an unknown name prints none.
     const ReportBlock* block = findReportBlock(names.templateName);
     written.report = afterFileComplete(block != nullptr ? reportLines(*block, names.baseName)
@@ -54,13 +59,15 @@ WrittenNetlist templateNetlist(const NetlistOrder& order, const OrderNames& name
 }
 
 WrittenNetlist generatedNetlist(const NetlistOrder& order, const OrderNames& names,
-                                std::string_view folder) {
+                                std::string_view folder,
+                                const generator::GeneratedMultiplier* madeAhead) {
     const MultiplierRequest& request = order.request;
     const bool pipelined = request.style == Style::kPipelined;
-    const generator::GeneratedMultiplier made = generator::generateMultiplier(
-        {request.operandSize, request.coefficientWidth(), pipelined, request.coefficient,
-         request.inputMode == InputMode::kSigned, request.fitCoefficient},
-        names.baseName);
+    std::optional<generator::GeneratedMultiplier> madeNow;
+    if (madeAhead == nullptr) {
+        madeNow = generatedMultiplier(order);
+    }
+    const generator::GeneratedMultiplier& made = madeAhead != nullptr ? *madeAhead : *madeNow;
     throwIfBreakRequested();
     files::OutputFile& output = files::createOutputFile(order.outputFileName, folder);
     for (std::size_t at = 0; at < made.edifText.size(); at += kWritePiece) {
@@ -69,12 +76,64 @@ WrittenNetlist generatedNetlist(const NetlistOrder& order, const OrderNames& nam
     }
     files::close(output);
     WrittenNetlist written;
-    written.stages = made.stages;
+    written.made = {made.stages, pipelined ? made.timing : 0, made.outputBits};
     const std::vector<std::string> picture =
         drawnPicture(made.occupiedClbs, made.slices, performanceText(made.timing, pipelined));
     written.report = afterFileComplete(
         reportLines(picture, {request.operandSize, made.outputBits, pipelined}, names.baseName));
     return written;
+}
+
+// The exact decimal of a number that a few fraction digits hold, without trailing zeros.
+std::string exactDecimal(double value, int fractionDigits) {
+    std::array<char, 64> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value,
+                                   std::chars_format::fixed, fractionDigits)
+                         .ptr;
+    std::string decimal(text.data(), end);
+    if (decimal.find('.') != std::string::npos) {
+        decimal.erase(decimal.find_last_not_of('0') + 1);
+        if (decimal.back() == '.') {
+            decimal.pop_back();
+        }
+    }
+    return decimal;
+}
+
+// The shortest decimal that reads back as the value, or `precision` significant digits.
+std::string shortDecimal(double value, std::optional<int> precision = std::nullopt) {
+    std::array<char, 64> text{};
+    const auto end = precision ? std::to_chars(text.data(), text.data() + text.size(), value,
+                                               std::chars_format::general, *precision)
+                                     .ptr
+                               : std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    return std::string(text.data(), end);
+}
+
+// "The coefficient 1234 stands for 0.0753173828125 (1234 / 2^14), 1.26e-05 from 0.07533."
+std::string realCoefficientLine(std::int32_t coefficient, const RealCoefficient& real) {
+    const double standsFor = std::ldexp(static_cast<double>(coefficient), -real.fractionBits);
+    const double error = std::abs(standsFor - real.value);
+    return "The coefficient " + std::to_string(coefficient) + " stands for " +
+           exactDecimal(standsFor, real.fractionBits) + " (" + std::to_string(coefficient) +
+           " / 2^" + std::to_string(real.fractionBits) + "), " +
+           (error == 0 ? std::string("exactly the value given")
+                       : shortDecimal(error, 3) + " from " + shortDecimal(real.value)) +
+           ".";
+}
+
+// Each rounding of a request, in the order of ProductRounding: as the generator takes it
+// and as the summary words it.
+struct RoundingForms {
+    generator::Rounding generated;
+    std::string_view words;
+};
+constexpr RoundingForms kRoundingForms[] = {{generator::Rounding::kDown, "rounded down"},
+                                            {generator::Rounding::kNearest, "rounded to nearest"},
+                                            {generator::Rounding::kFaithful, "rounded faithfully"}};
+
+const RoundingForms& formsOf(ProductRounding rounding) {
+    return kRoundingForms[static_cast<std::size_t>(rounding)];
 }
 
 }  // namespace
@@ -97,14 +156,42 @@ OrderNames namesOf(const NetlistOrder& order, std::string_view folder) {
     return names;
 }
 
-WrittenNetlist writeNetlist(const NetlistOrder& order, std::string_view folder,
-                            std::string_view templateFolder) {
-    const OrderNames names = namesOf(order, folder);
-    return usesTemplate(order) ? templateNetlist(order, names, folder, templateFolder)
-                               : generatedNetlist(order, names, folder);
+generator::GeneratedMultiplier generatedMultiplier(const NetlistOrder& order) {
+    const MultiplierRequest& request = order.request;
+    generator::GenerationRequest generation;
+    generation.inputBits = request.operandSize;
+    generation.coefficientBits = request.coefficientWidth();
+    generation.pipelined = request.style == Style::kPipelined;
+    generation.coefficient = request.coefficient;
+    generation.signedInput = request.inputMode == InputMode::kSigned;
+    generation.fitCoefficient = request.fitCoefficient;
+    generation.lowestBit = request.lowestBit;
+    generation.rounding = formsOf(request.rounding).generated;
+    generation.targetPeriod = request.targetPeriod;
+    return generator::generateMultiplier(generation, baseNameOf(order.outputFileName));
 }
 
-std::vector<std::string> summaryLines(const MultiplierRequest& request, int stages) {
+WrittenNetlist writeNetlist(const NetlistOrder& order, std::string_view folder,
+                            std::string_view templateFolder,
+                            const generator::GeneratedMultiplier* made) {
+    const OrderNames names = namesOf(order, folder);
+    return usesTemplate(order) ? templateNetlist(order, names, folder, templateFolder)
+                               : generatedNetlist(order, names, folder, made);
+}
+
+std::string keptBitsText(const MultiplierRequest& request) {
+    return "bits " + std::to_string(request.lowestBit) + " and up, " +
+           std::string(formsOf(request.rounding).words);
+}
+
+std::string nanosecondsText(int picoseconds) {
+    const std::string digits = std::to_string(1000 + picoseconds % 1000);
+    return std::to_string(picoseconds / 1000) + "." +
+           digits.substr(1, picoseconds % 10 != 0 ? 3 : 2);
+}
+
+std::vector<std::string> summaryLines(const MultiplierRequest& request, const MadeFigures& made) {
+    const int stages = made.stages;
     // Each number as the dialogue's number item prints it: its sign position, then a blank.
     const auto item = [](std::int32_t value) { return numberText(value) + " "; };
     std::vector<std::string> lines = {"            Multiplier requested",
@@ -128,6 +215,18 @@ std::vector<std::string> summaryLines(const MultiplierRequest& request, int stag
         lines.push_back("The coefficient is made for " +
                         std::to_string(request.coefficientWidth()) + " bits, the product for " +
                         std::to_string(request.operandSize + request.coefficientWidth()) + ".");
+    }
+    if (request.realCoefficient) {
+        lines.push_back(realCoefficientLine(request.coefficient, *request.realCoefficient));
+    }
+    if (request.lowestBit > 0 || request.rounding != ProductRounding::kDown) {
+        lines.push_back("The product keeps " + keptBitsText(request) + ": y has " +
+                        counted(made.outputBits, "bit") + ".");
+    }
+    if (request.targetPeriod > 0) {
+        lines.push_back("The pipeline is the shallowest that meets " +
+                        nanosecondsText(request.targetPeriod) + " ns: " + counted(stages, "stage") +
+                        ", " + nanosecondsText(made.period) + " ns.");
     }
     return lines;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generator/generator.h"
 #include "tables/tables.h"
 
 namespace coefgen {
@@ -15,6 +16,10 @@ namespace coefgen {
 struct NetlistOrder {
     MultiplierRequest request;
     std::string outputFileName;
+    // For a usage error that only making the netlist finds: where the order was given
+    // ("taps.txt:3: " for a batch line, empty from flags) and its --period as given.
+    std::string origin = {};
+    std::string givenPeriod = {};
 };
 
 // Whether the order is one of the seven templates' (device::hasTemplate); every other one
@@ -33,26 +38,53 @@ struct OrderNames {
 // The names of the order written into `folder` (the current folder when empty).
 OrderNames namesOf(const NetlistOrder& order, std::string_view folder);
 
+// What the summary of a request states of its netlist as made; the dialogue knows the
+// stages alone, before it writes.
+struct MadeFigures {
+    int stages = 0;
+    int period = 0;      // ps, the clock period reached: generated in style R only
+    int outputBits = 0;  // of y: generated only
+};
+
 // What a written netlist leaves for its report.
 struct WrittenNetlist {
     std::string templatePath;  // the template as opened; empty for a generated netlist
-    int stages = 0;            // the stage count that the request's summary states
+    MadeFigures made;
     // The lines printed after "File complete", without line ends: two blank lines, the
     // placement report and component declaration, a blank line.
     std::vector<std::string> report;
 };
 
+// The multiplier of an order that usesTemplate refuses, generated; raises as
+// generator::generateMultiplier does (generator::UnreachablePeriod for a target period
+// that no pipeline meets).
+generator::GeneratedMultiplier generatedMultiplier(const NetlistOrder& order);
+
 // Writes the order's netlist into `folder`: a template's from the template (found in
 // `templateFolder` alone when that is given) and the tables of its request, raising as
-// generateNetlist does, its report the template's block; any other generated and written
-// with CR LF line ends, raising as creating and writing the output file do, its report
-// drawn from what the netlist holds.
+// generateNetlist does, its report the template's block; any other written from `made`
+// (its generatedMultiplier) or, without it, generated now, with CR LF line ends, raising
+// as generating, creating and writing the output file do, its report drawn from what the
+// netlist holds.
 WrittenNetlist writeNetlist(const NetlistOrder& order, std::string_view folder,
-                            std::string_view templateFolder = {});
+                            std::string_view templateFolder = {},
+                            const generator::GeneratedMultiplier* made = nullptr);
 
 // The summary of the request as the dialogue words it between its two rules, without line
 // ends: "Multiplier requested" and its underline, a blank line, the multiplication, the
-// input, the style with its `stages`, and for a generated netlist its widths.
-std::vector<std::string> summaryLines(const MultiplierRequest& request, int stages);
+// input, the style with its stages, for a generated netlist its widths; then, for the
+// request's options beyond the dialogue's answers, the coefficient that a real one
+// became, the bits y keeps and the pipeline that meets the target period.
+std::vector<std::string> summaryLines(const MultiplierRequest& request, const MadeFigures& made);
+
+// The roundings by the words that --round takes and the JSON gives, in the order of
+// ProductRounding.
+inline constexpr std::string_view kRoundingWords[] = {"down", "nearest", "faithful"};
+
+// Which bits of the product y keeps, and how rounded: "bits 8 and up, rounded to nearest".
+std::string keptBitsText(const MultiplierRequest& request);
+
+// Picoseconds as ns with two decimals, three where they need them: "6.00", "6.125".
+std::string nanosecondsText(int picoseconds);
 
 }  // namespace coefgen

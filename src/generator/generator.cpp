@@ -37,9 +37,9 @@ Placed placed(Architecture built) {
 // The sized multiplier: of the ways that cost least, the one placed with the shortest
 // period or delay.
 Placed placedToFit(const GenerationRequest& request, std::string_view designName) {
-    std::vector<Architecture> candidates = sizedCandidates(
-        designName,
-        {request.inputBits, request.coefficient, request.signedInput, request.pipelined});
+    std::vector<Architecture> candidates =
+        sizedCandidates(designName, {request.inputBits, request.coefficient, request.signedInput,
+                                     request.pipelined, request.lowestBit, request.rounding});
     const SizedCost least = costOf(candidates.front());
     std::optional<Placed> best;
     for (Architecture& candidate : candidates) {
@@ -58,12 +58,15 @@ Placed placedToFit(const GenerationRequest& request, std::string_view designName
 
 GeneratedMultiplier generateMultiplier(const GenerationRequest& request,
                                        std::string_view designName) {
+    // Only the multiplier sized to K keeps some bits of the product, rounded, or meets a
+    // period.
+    const bool sized = request.fitCoefficient || request.lowestBit > 0 ||
+                       request.rounding != Rounding::kDown || request.targetPeriod != 0;
     const Placed made =
-        request.fitCoefficient
-            ? placedToFit(request, designName)
-            : placed(buildArchitecture(
-                  designName, {request.inputBits, request.coefficientBits, request.pipelined},
-                  TableContents{request.coefficient, request.signedInput}));
+        sized ? placedToFit(request, designName)
+              : placed(buildArchitecture(
+                    designName, {request.inputBits, request.coefficientBits, request.pipelined},
+                    TableContents{request.coefficient, request.signedInput}));
     const MultiplierNetlist& netlist = made.architecture.netlist;
     GeneratedMultiplier result;
     result.outputBits = static_cast<int>(netlist.yNets.size());

@@ -9,14 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "generator/rounding.h"
 #include "generator/widths.h"
 
 namespace coefgen::generator {
-
-// How y rounds the product when it keeps only the bits from lowestBit up: the exact floor
-// of x * K / 2^lowestBit, the nearest (ties upward), or faithfully (either neighbour of
-// the exact quotient, within one unit of the last bit kept; the cheapest).
-enum class Rounding { kDown, kNearest, kFaithful };
 
 struct GenerationRequest {
     int inputBits = 0;        // of x: kLeastInputBits ... kMostInputBits

@@ -1,8 +1,10 @@
 #include "generator/sized_multiplier.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generator/placement_units.h"
@@ -26,12 +28,95 @@ ValueRange times(const ValueRange& range, std::int64_t factor) {
     return {std::min(a, b), std::max(a, b)};
 }
 
-// The stage of y: the latest of the product's bits, at least one register level in the
-// pipelined style; none for a constant product.
-int outputStage(const Word& product, bool pipelined) {
-    const bool constant = std::all_of(product.bits.begin(), product.bits.end(),
-                                      [](const Bit& bit) { return bit.constant(); });
+std::int64_t power(int bit) {
+    return std::int64_t{1} << bit;
+}
+
+// The part of the value below bit `cut`: what leaving its bits there out takes away.
+std::int64_t below(std::int64_t value, int cut) {
+    return value - ((value >> cut) << cut);
+}
+
+// The results y stands for over the products of the range.
+ValueRange roundedRange(const ValueRange& product, int lowestBit, Rounding rounding) {
+    switch (rounding) {
+        case Rounding::kDown:
+            break;
+        case Rounding::kNearest:
+            if (lowestBit > 0) {
+                // floor((p + 2^(L-1)) / 2^L), without the sum that might not fit.
+                return {((product.low >> (lowestBit - 1)) + 1) >> 1,
+                        ((product.high >> (lowestBit - 1)) + 1) >> 1};
+            }
+            break;
+        case Rounding::kFaithful:
+            return {product.low >> lowestBit, -((-product.high) >> lowestBit)};
+    }
+    return {product.low >> lowestBit, product.high >> lowestBit};
+}
+
+// What a rounded request changes in a form: the partial-product bits below `cut` are left
+// out and `constant` is added to the sum.
+struct Adjustment {
+    int cut = 0;
+    std::int64_t constant = 0;
+};
+
+// The constant that makes up for left-out bits whose value lies in `dropped`, so that y
+// stays within one unit of its last bit: their most, the least that does (any up to
+// dropped.low + 2^L - 1 would); none where that is not enough.
+std::optional<std::int64_t> compensation(const ValueRange& dropped, int lowestBit) {
+    if (dropped.high - dropped.low > power(lowestBit) - 1) {
+        return std::nullopt;
+    }
+    return dropped.high;
+}
+
+// The adjustments that keep the rounding of the request, given what each cut leaves out;
+// the highest cut first.
+template <typename Dropped>
+std::vector<Adjustment> adjustmentsOf(const SizedRequest& request, Dropped droppedBelow) {
+    switch (request.rounding) {
+        case Rounding::kDown:
+            break;
+        case Rounding::kNearest:
+            if (request.lowestBit > 0) {
+                return {{0, power(request.lowestBit - 1)}};
+            }
+            break;
+        case Rounding::kFaithful: {
+            std::vector<Adjustment> adjustments;
+            for (int cut = request.lowestBit; cut >= 0; --cut) {
+                if (auto constant = compensation(droppedBelow(cut), request.lowestBit)) {
+                    adjustments.push_back({cut, *constant});
+                }
+            }
+            return adjustments;
+        }
+    }
+    return {{}};
+}
+
+// The stage of y: the latest of its bits, at least one register level in the pipelined
+// style; none for a constant y.
+int outputStage(const Word& product, int lowestBit, int outputBits, bool pipelined) {
+    bool constant = true;
+    for (int bit = lowestBit; bit < lowestBit + outputBits; ++bit) {
+        constant = constant && product.at(bit).constant();
+    }
     return pipelined && !constant ? std::max(product.stage, 1) : 0;
+}
+
+int yBitsOf(const SizedRequest& request) {
+    return outputBitsOf(request.inputBits, request.coefficient, request.signedInput,
+                        request.lowestBit, request.rounding);
+}
+
+// y from the word of the rounded sum, and the netlist without what y does not need.
+Architecture finished(SizedNetlist&& netlist, const Word& sum, const SizedRequest& request) {
+    const int bits = yBitsOf(request);
+    const int stage = outputStage(sum, request.lowestBit, bits, request.pipelined);
+    return std::move(netlist).finish(sum, request.lowestBit, bits, stage);
 }
 
 // The table form: x in digits, one table word per digit (the top digit signed for signed
@@ -51,14 +136,35 @@ class TableForm {
         digitLow_.push_back(request.inputBits);
     }
 
+    int digits() const { return static_cast<int>(digitLow_.size()) - 1; }
+
+    // What the tables' bits below the cut add up to, over every x.
+    ValueRange droppedBelow(int cut) const {
+        ValueRange range;
+        for (int digit = 0; digit < digits(); ++digit) {
+            std::int64_t least = 0;
+            std::int64_t most = 0;
+            for (unsigned pattern = 0; pattern < patterns(digit); ++pattern) {
+                const std::int64_t dropped = below(partialProduct(digit, pattern), cut);
+                least = pattern == 0 ? dropped : std::min(least, dropped);
+                most = std::max(most, dropped);
+            }
+            range.low += least;
+            range.high += most;
+        }
+        return range;
+    }
+
     // Adders in a balanced tree (the depth of the K-independent multiplier), or in a
     // line from the least significant digit up: its chains start higher and so need fewer
     // bits, and each adds a table to a running sum of nets, into whose half sums a table
-    // of up to three bits folds.
-    Architecture build(bool balanced) && {
+    // of up to three bits folds. The adjustment's constant is in the table of
+    // `constantDigit`.
+    Architecture build(bool balanced, const Adjustment& adjustment = {}, int constantDigit = 0) && {
         std::vector<Word> tables;
         for (int digit = 0; digit < digits(); ++digit) {
-            tables.push_back(table(digit));
+            tables.push_back(
+                table(digit, adjustment.cut, digit == constantDigit ? adjustment.constant : 0));
         }
         Word product;
         if (balanced) {
@@ -69,64 +175,57 @@ class TableForm {
                 product = sum(product, tables[digit], 0, digit);
             }
         }
-        const int stage = outputStage(product, request_.pipelined);
-        return std::move(netlist_).finish(
-            product, productBits(request_.inputBits, request_.coefficient, request_.signedInput),
-            stage);
+        return finished(std::move(netlist_), product, request_);
     }
 
   private:
-    int digits() const { return static_cast<int>(digitLow_.size()) - 1; }
     int digitWidth(int digit) const { return digitLow_[digit + 1] - digitLow_[digit]; }
     bool signedDigit(int digit) const { return request_.signedInput && digit == digits() - 1; }
+    unsigned patterns(int digit) const { return 1u << digitWidth(digit); }
 
-    // The values of digits first ... last of x, at their weights.
-    ValueRange digitsRange(int first, int last) const {
-        ValueRange range;
-        for (int digit = first; digit <= last; ++digit) {
-            const std::int64_t weight = std::int64_t{1} << digitLow_[digit];
-            const std::int64_t patterns = std::int64_t{1} << digitWidth(digit);
-            range.low += (signedDigit(digit) ? -patterns / 2 : 0) * weight;
-            range.high += (signedDigit(digit) ? patterns / 2 - 1 : patterns - 1) * weight;
+    // The digit's part of x * K, at its weight, for one pattern of its bits.
+    std::int64_t partialProduct(int digit, unsigned pattern) const {
+        std::int64_t value = pattern;
+        if (signedDigit(digit) && pattern >= patterns(digit) / 2) {
+            value -= patterns(digit);
         }
-        return range;
+        return value * request_.coefficient * power(digitLow_[digit]);
     }
 
-    Word table(int digit) {
-        const int width = digitWidth(digit);
+    // The digit's table: its partial product without the bits below `cut`, plus `added`.
+    Word table(int digit, int cut, std::int64_t added) {
         const int shift = digitLow_[digit];
         std::vector<int> inputs;
-        for (int bit = 0; bit < width; ++bit) {
+        for (int bit = 0; bit < digitWidth(digit); ++bit) {
             inputs.push_back(shift + bit);
         }
-        const ValueRange local = times(digitsRange(digit, digit), request_.coefficient);
+        std::vector<std::int64_t> values;
         Word word;
-        word.range = local;
-        word.bits.assign(shift, Bit{});
-        const int top = signBitOf({local.low >> shift, local.high >> shift});
-        for (int productBit = 0; productBit <= top; ++productBit) {
+        for (unsigned pattern = 0; pattern < patterns(digit); ++pattern) {
+            const std::int64_t product = partialProduct(digit, pattern);
+            values.push_back(product - below(product, cut) + added);
+            word.range.low = pattern == 0 ? values.back() : std::min(word.range.low, values.back());
+            word.range.high = std::max(word.range.high, values.back());
+        }
+        const int top = std::max(shift, signBitOf(word.range));
+        for (int bit = 0; bit <= top; ++bit) {
             unsigned truth = 0;
-            for (unsigned pattern = 0; pattern < (1u << width); ++pattern) {
-                std::int64_t value = pattern;
-                if (signedDigit(digit) && pattern >= (1u << (width - 1))) {
-                    value -= std::int64_t{1} << width;
-                }
-                if (((value * request_.coefficient) >> productBit) & 1) {
-                    truth |= 1u << pattern;
-                }
+            for (unsigned pattern = 0; pattern < patterns(digit); ++pattern) {
+                truth |= static_cast<unsigned>((values[pattern] >> bit) & 1) << pattern;
             }
             word.bits.push_back(netlist_.tableBit(
                 inputs, truth,
-                "t" + std::to_string(digit + 1) + "_p" + std::to_string(productBit)));
+                "t" + std::to_string(digit + 1) + "_p" + std::to_string(bit - shift)));
         }
         return word;
     }
 
+    // The digits are independent, so the ends of a sum are the sums of the ends.
     Word sum(const Word& low, const Word& high, int first, int last) {
         const int stage = request_.pipelined ? std::max({low.stage, high.stage, 1}) : 0;
-        return netlist_.add(low, high, false, times(digitsRange(first, last), request_.coefficient),
-                            stage,
-                            "s" + std::to_string(first + 1) + "_" + std::to_string(last + 1));
+        return netlist_.add(
+            low, high, false, {low.range.low + high.range.low, low.range.high + high.range.high},
+            stage, "s" + std::to_string(first + 1) + "_" + std::to_string(last + 1));
     }
 
     // Digits first ... last as the K-independent multiplier sums them: the largest
@@ -150,45 +249,176 @@ class TableForm {
 };
 
 // The shift-and-add form: a running sum, from the lowest positive term, that adds or
-// subtracts each other term x * 2^s in the order of s.
-Architecture signedDigitForm(std::string_view designName, const SizedRequest& request,
-                             const std::vector<SignedDigit>& digits) {
-    SizedNetlist netlist(designName, request.inputBits, request.pipelined);
-    const ValueRange xRange = inputRange(request.inputBits, request.signedInput);
-    auto term = [&](int shift) {
+// subtracts each other term x * 2^s in the order of s. The bits of the terms below the
+// adjustment's cut are left out, and its constant takes the place of the zero bits at
+// the foot of a positive term, or else it is added to the first one.
+class SignedDigitForm {
+  public:
+    SignedDigitForm(const SizedRequest& request, std::vector<SignedDigit> digits)
+        : request_(request),
+          digits_(std::move(digits)),
+          xRange_(inputRange(request.inputBits, request.signedInput)) {}
+
+    // What the terms' bits below the cut add up to (those of subtracted terms taken
+    // away), over every x: exactly where few low bits of x decide it, else the sum of
+    // each term's ends.
+    ValueRange droppedBelow(int cut) const {
+        int lowestShift = cut;
+        for (const SignedDigit& digit : digits_) {
+            lowestShift = std::min(lowestShift, digit.shift);
+        }
+        const int deciding = cut - lowestShift;  // the low bits of x that decide it
+        if (deciding <= std::min(request_.inputBits, 16)) {
+            ValueRange range;
+            for (std::int64_t residue = 0; residue < power(deciding); ++residue) {
+                std::int64_t dropped = 0;
+                for (const SignedDigit& digit : digits_) {
+                    const std::int64_t part = below(residue * power(digit.shift), cut);
+                    dropped += digit.negative ? -part : part;
+                }
+                range.low = std::min(range.low, dropped);
+                range.high = std::max(range.high, dropped);
+            }
+            return range;
+        }
+        ValueRange range;
+        for (const SignedDigit& digit : digits_) {
+            (digit.negative ? range.low : range.high) +=
+                (digit.negative ? -1 : 1) * mostDropped(digit.shift, cut);
+        }
+        return range;
+    }
+
+    Architecture build(std::string_view designName, const Adjustment& adjustment = {}) const {
+        SizedNetlist netlist(designName, request_.inputBits, request_.pipelined);
+        const auto start = std::find_if(digits_.begin(), digits_.end(),
+                                        [](const SignedDigit& digit) { return !digit.negative; });
+        // The positive term whose foot of zero bits holds the constant, the lowest one.
+        auto holder = digits_.end();
+        if (adjustment.constant != 0) {
+            holder = std::find_if(digits_.begin(), digits_.end(), [&](const SignedDigit& digit) {
+                return !digit.negative &&
+                       adjustment.constant < power(std::max(digit.shift, adjustment.cut));
+            });
+        }
+        auto term = [&](std::vector<SignedDigit>::const_iterator digit) {
+            return termWord(netlist, *digit, adjustment.cut,
+                            digit == holder ? adjustment.constant : 0);
+        };
+        Word product = constantWord(0);
+        std::int64_t factor = 0;
+        ValueRange dropped;      // what the bits left out so far may add up to
+        std::int64_t added = 0;  // the constant, once in the sum
+        int adder = 0;
+        if (start == digits_.end()) {
+            product = constantWord(adjustment.constant);
+            added = adjustment.constant;
+        } else {
+            product = term(start);
+            factor = power(start->shift);
+            dropped.high = mostDropped(start->shift, adjustment.cut);
+            if (holder == start) {
+                added = adjustment.constant;
+            } else if (holder == digits_.end() && adjustment.constant != 0) {
+                added = adjustment.constant;
+                product = netlist.add(
+                    product, constantWord(added), false, rangeOf(factor, dropped, added),
+                    request_.pipelined ? product.stage : 0, "a" + std::to_string(++adder));
+            }
+        }
+        for (auto digit = digits_.begin(); digit != digits_.end(); ++digit) {
+            if (digit == start) {
+                continue;
+            }
+            const std::int64_t weight = power(digit->shift);
+            factor += digit->negative ? -weight : weight;
+            (digit->negative ? dropped.low : dropped.high) +=
+                (digit->negative ? -1 : 1) * mostDropped(digit->shift, adjustment.cut);
+            if (digit == holder) {
+                added = adjustment.constant;
+            }
+            const int stage = request_.pipelined ? product.stage : 0;
+            product =
+                netlist.add(product, term(digit), digit->negative, rangeOf(factor, dropped, added),
+                            stage, "a" + std::to_string(++adder));
+        }
+        return finished(std::move(netlist), product, request_);
+    }
+
+  private:
+    // The most the bits of x * 2^shift below the cut are worth.
+    std::int64_t mostDropped(int shift, int cut) const {
+        const int bits = cut - shift;
+        if (bits <= 0) {
+            return 0;
+        }
+        const int varying = request_.signedInput ? bits : std::min(bits, request_.inputBits);
+        return (power(varying) - 1) * power(shift);
+    }
+
+    // The values of x * factor, less what the bits left out take away, plus `added`.
+    ValueRange rangeOf(std::int64_t factor, const ValueRange& dropped, std::int64_t added) const {
+        const ValueRange exact = times(xRange_, factor);
+        return {exact.low - dropped.high + added, exact.high - dropped.low + added};
+    }
+
+    static Word constantWord(std::int64_t value) {
+        Word word{{}, {value, value}, 0};
+        for (int bit = 0; bit <= signBitOf(word.range); ++bit) {
+            word.bits.push_back({((value >> bit) & 1) != 0 ? Bit::Kind::kOne : Bit::Kind::kZero});
+        }
+        return word;
+    }
+
+    // x * 2^shift without its bits below the cut, `added` in the zero bits below both.
+    Word termWord(SizedNetlist& netlist, const SignedDigit& digit, int cut,
+                  std::int64_t added) const {
         Word word;
-        word.bits.assign(shift, Bit{});
-        for (int bit = 0; bit < request.inputBits; ++bit) {
+        word.bits.assign(digit.shift, Bit{});
+        for (int bit = 0; bit < request_.inputBits; ++bit) {
             word.bits.push_back(netlist.x(bit));
         }
-        if (!request.signedInput) {
+        if (!request_.signedInput) {
             word.bits.push_back(Bit{});
         }
-        word.range = times(xRange, std::int64_t{1} << shift);
-        return word;
-    };
-    const auto start = std::find_if(digits.begin(), digits.end(),
-                                    [](const SignedDigit& digit) { return !digit.negative; });
-    Word product{{Bit{}}, {0, 0}, 0};
-    std::int64_t factor = 0;
-    if (start != digits.end()) {
-        product = term(start->shift);
-        factor = std::int64_t{1} << start->shift;
-    }
-    int adder = 0;
-    for (auto digit = digits.begin(); digit != digits.end(); ++digit) {
-        if (digit == start) {
-            continue;
+        while (static_cast<int>(word.bits.size()) <= cut) {
+            word.bits.push_back(word.bits.back());
         }
-        const std::int64_t weight = std::int64_t{1} << digit->shift;
-        factor += digit->negative ? -weight : weight;
-        const int stage = request.pipelined ? product.stage : 0;
-        product = netlist.add(product, term(digit->shift), digit->negative, times(xRange, factor),
-                              stage, "a" + std::to_string(++adder));
+        for (int bit = 0; bit < cut; ++bit) {
+            word.bits[bit] = Bit{};
+        }
+        for (int bit = 0; bit < std::max(digit.shift, cut); ++bit) {
+            if ((added >> bit) & 1) {
+                word.bits[bit] = {Bit::Kind::kOne};
+            }
+        }
+        const ValueRange exact = times(xRange_, power(digit.shift));
+        word.range = {((exact.low >> cut) << cut) + added, ((exact.high >> cut) << cut) + added};
+        return word;
     }
-    const int stage = outputStage(product, request.pipelined);
-    return std::move(netlist).finish(
-        product, productBits(request.inputBits, request.coefficient, request.signedInput), stage);
+
+    SizedRequest request_;
+    std::vector<SignedDigit> digits_;
+    ValueRange xRange_;
+};
+
+// Of the ways to make an adjusted form, the one that costs least, the highest cut first.
+template <typename Build>
+Architecture cheapest(const std::vector<Adjustment>& adjustments, int ways, Build build) {
+    std::optional<Architecture> best;
+    std::optional<SizedCost> bestCost;
+    for (const Adjustment& adjustment : adjustments) {
+        for (int way = 0; way < ways; ++way) {
+            Architecture next = build(adjustment, way);
+            const SizedCost cost = costOf(next);
+            if (!best || std::make_pair(cost, next.netlist.stages) <
+                             std::make_pair(*bestCost, best->netlist.stages)) {
+                best = std::move(next);
+                bestCost = cost;
+            }
+        }
+    }
+    return std::move(*best);
 }
 
 // The variants of a form in the order of the choice.
@@ -206,17 +436,38 @@ std::vector<Architecture> variantsOf(std::string_view designName, const SizedReq
                                      SizedForm form) {
     std::vector<Architecture> variants;
     if (form == SizedForm::kTables) {
-        variants.push_back(TableForm(designName, request, kDigitBits).build(true));
-        variants.push_back(TableForm(designName, request, kDigitBits).build(false));
+        struct Layout {
+            int digitBits;
+            int firstBits;
+            bool balanced;
+        };
         // Three-bit tables fold into the adder bits that add them to the running sum, one
         // input each; a first digit of one bit is wires alone.
-        variants.push_back(TableForm(designName, request, 3, 1).build(false));
-        variants.push_back(TableForm(designName, request, 3).build(false));
+        for (const Layout& layout : {Layout{kDigitBits, 0, true}, Layout{kDigitBits, 0, false},
+                                     Layout{3, 1, false}, Layout{3, 0, false}}) {
+            const TableForm shape(designName, request, layout.digitBits, layout.firstBits);
+            const auto adjustments =
+                adjustmentsOf(request, [&](int cut) { return shape.droppedBelow(cut); });
+            // A constant may sit in any digit's table.
+            const bool constant = std::any_of(adjustments.begin(), adjustments.end(),
+                                              [](const Adjustment& a) { return a.constant != 0; });
+            variants.push_back(cheapest(adjustments, constant ? shape.digits() : 1,
+                                        [&](const Adjustment& adjustment, int digit) {
+                                            return TableForm(designName, request, layout.digitBits,
+                                                             layout.firstBits)
+                                                .build(layout.balanced, adjustment, digit);
+                                        }));
+        }
     } else {
-        variants.push_back(
-            signedDigitForm(designName, request, nonAdjacentForm(request.coefficient)));
-        variants.push_back(
-            signedDigitForm(designName, request, twosComplementDigits(request.coefficient)));
+        for (std::vector<SignedDigit> digits :
+             {nonAdjacentForm(request.coefficient), twosComplementDigits(request.coefficient)}) {
+            const SignedDigitForm shape(request, std::move(digits));
+            variants.push_back(
+                cheapest(adjustmentsOf(request, [&](int cut) { return shape.droppedBelow(cut); }),
+                         1, [&](const Adjustment& adjustment, int) {
+                             return shape.build(designName, adjustment);
+                         }));
+        }
     }
     return variants;
 }
@@ -232,12 +483,25 @@ void checkRequest(const SizedRequest& request) {
                                     " needs more than " + std::to_string(kMostCoefficientBits) +
                                     " bits");
     }
+    yBitsOf(request);  // throws for a lowest bit out of range
 }
 
 }  // namespace
 
 int productBits(int inputBits, std::int64_t coefficient, bool signedInput) {
     return signBitOf(times(inputRange(inputBits, signedInput), coefficient)) + 1;
+}
+
+int outputBitsOf(int inputBits, std::int64_t coefficient, bool signedInput, int lowestBit,
+                 Rounding rounding) {
+    const int whole = productBits(inputBits, coefficient, signedInput);
+    if (lowestBit < 0 || lowestBit >= std::min(whole, 63)) {
+        throw std::invalid_argument("no bit " + std::to_string(lowestBit) + " of a product of " +
+                                    std::to_string(whole) + " bits can be y's lowest");
+    }
+    return signBitOf(roundedRange(times(inputRange(inputBits, signedInput), coefficient), lowestBit,
+                                  rounding)) +
+           1;
 }
 
 SizedCost costOf(const Architecture& architecture) {

@@ -385,13 +385,100 @@ Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueR
     return result;
 }
 
-Architecture SizedNetlist::finish(const Word& product, int outputBits, int stage) && {
+void SizedNetlist::dropUnusedInstances() {
+    MultiplierNetlist& netlist = architecture_.netlist;
+    std::vector<bool> used(netlist.instances.size(), false);
+    std::vector<int> pending;
+    auto need = [&](int net) {
+        const int driver = netDriver_[net];
+        if (driver >= 0 && !used[driver]) {
+            used[driver] = true;
+            pending.push_back(driver);
+        }
+    };
+    for (int net : netlist.yNets) {
+        need(net);
+    }
+    while (!pending.empty()) {
+        const int instance = pending.back();
+        pending.pop_back();
+        for (const Pin& pin : netlist.instances[instance].inputs) {
+            need(pin.net);
+        }
+    }
+    // The ports' nets stay, with the outputs of the instances kept, in their order.
+    std::vector<bool> keptNet(netlist.netNames.size(), false);
+    for (int net : netlist.xNets) {
+        keptNet[net] = true;
+    }
+    if (netlist.clockNet >= 0) {
+        keptNet[netlist.clockNet] = true;
+    }
+    for (std::size_t instance = 0; instance < used.size(); ++instance) {
+        keptNet[netlist.instances[instance].output.net] = used[instance];
+    }
+    std::vector<int> netIndex(keptNet.size(), -1);
+    std::vector<std::string> names;
+    for (std::size_t net = 0; net < keptNet.size(); ++net) {
+        if (keptNet[net]) {
+            netIndex[net] = static_cast<int>(names.size());
+            names.push_back(std::move(netlist.netNames[net]));
+        }
+    }
+    netlist.netNames = std::move(names);
+    std::vector<int> instanceIndex(used.size(), -1);
+    std::vector<Instance> instances;
+    for (std::size_t instance = 0; instance < used.size(); ++instance) {
+        if (used[instance]) {
+            instanceIndex[instance] = static_cast<int>(instances.size());
+            Instance& kept = instances.emplace_back(std::move(netlist.instances[instance]));
+            for (Pin& pin : kept.inputs) {
+                pin.net = netIndex[pin.net];
+            }
+            kept.output.net = netIndex[kept.output.net];
+        }
+    }
+    netlist.instances = std::move(instances);
+    for (std::vector<int>* nets : {&netlist.xNets, &netlist.yNets}) {
+        for (int& net : *nets) {
+            net = netIndex[net];
+        }
+    }
+    if (netlist.clockNet >= 0) {
+        netlist.clockNet = netIndex[netlist.clockNet];
+    }
+    for (SliceHalf& unit : units_) {
+        SliceHalf members;
+        for (int instance : unit) {
+            if (instanceIndex[instance] >= 0) {
+                members.push_back(instanceIndex[instance]);
+            }
+        }
+        unit = std::move(members);
+    }
+    // A carry feeds every bit above it, so what stays of a chain is its lower bits.
+    for (std::vector<int>& chain : chains_) {
+        while (!chain.empty() && units_[chain.back()].empty()) {
+            chain.pop_back();
+        }
+        for (int unit : chain) {
+            if (units_[unit].empty()) {
+                throw std::logic_error("a carry chain bit dropped below one kept");
+            }
+        }
+    }
+    std::erase_if(chains_, [](const std::vector<int>& chain) { return chain.empty(); });
+}
+
+Architecture SizedNetlist::finish(const Word& product, int lowestBit, int outputBits,
+                                  int stage) && {
     MultiplierNetlist& netlist = architecture_.netlist;
     for (int bit = 0; bit < outputBits; ++bit) {
-        netlist.yNets.push_back(netAt(product.at(bit), stage));
+        netlist.yNets.push_back(netAt(product.at(lowestBit + bit), stage));
     }
     netlist.stages = stage;
     netlist.coefficientBits = outputBits - netlist.operandSize;
+    dropUnusedInstances();
     std::vector<bool> chained(units_.size(), false);
     for (const std::vector<int>& chain : chains_) {
         std::vector<SliceHalf>& bits = architecture_.groups.chains.emplace_back();

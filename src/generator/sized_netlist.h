@@ -68,10 +68,10 @@ class SizedNetlist {
     Word add(const Word& a, const Word& b, bool subtract, const ValueRange& sum, int readStage,
              const std::string& name);
 
-    // The netlist with y on the word's bits 0 ... outputBits - 1, each `stage` register
-    // levels after x (the stage count of the pipelined style). Throws as add for a stage
-    // before the word's.
-    Architecture finish(const Word& product, int outputBits, int stage) &&;
+    // The netlist with y on the word's bits lowestBit ... lowestBit + outputBits - 1, each
+    // `stage` register levels after x (the stage count of the pipelined style), and without
+    // the instances no bit of y needs. Throws as add for a stage before the word's.
+    Architecture finish(const Word& product, int lowestBit, int outputBits, int stage) &&;
 
   private:
     struct Table {
@@ -109,6 +109,8 @@ class SizedNetlist {
     std::size_t supportOf(const Bit& first, const Bit& second) const;
     LutFunction functionOf(const Operand& operand, int stage);
     int addLut(const std::string& name, const LutFunction& function, LutRole role, int unit);
+    // Drops every instance whose output reaches no bit of y, and its net.
+    void dropUnusedInstances();
 
     Architecture architecture_;
     std::vector<Table> tables_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,28 @@ std::variant<CommandLine, UsageError> parse(const std::vector<std::string>& argu
     return parseCommandLine(views);
 }
 
+// The options beyond the dialogue's answers: " L8 nearest P6250 REAL 0.07533/14", each
+// only where it is given.
+std::string productOptions(const MultiplierRequest& r) {
+    constexpr const char* kWords[] = {"down", "nearest", "faithful"};
+    std::string text;
+    if (r.lowestBit != 0) {
+        text += " L" + std::to_string(r.lowestBit);
+    }
+    if (r.rounding != ProductRounding::kDown) {
+        text += std::string(" ") + kWords[static_cast<int>(r.rounding)];
+    }
+    if (r.targetPeriod != 0) {
+        text += " P" + std::to_string(r.targetPeriod);
+    }
+    if (r.realCoefficient) {
+        std::ostringstream real;
+        real << r.realCoefficient->value;
+        text += " REAL " + real.str() + "/" + std::to_string(r.realCoefficient->fractionBits);
+    }
+    return text;
+}
+
 // The answers of a request, the way the tables below give them; a coefficient width that
 // is not the operand size's after them, and FIT for a netlist sized to K.
 std::string describe(const NetlistOrder& order) {
@@ -24,7 +47,7 @@ std::string describe(const NetlistOrder& order) {
            order.outputFileName +
            (r.coefficientWidth() != r.operandSize ? " M" + std::to_string(r.coefficientWidth())
                                                   : "") +
-           (r.fitCoefficient ? " FIT" : "");
+           (r.fitCoefficient ? " FIT" : "") + productOptions(r);
 }
 
 struct AcceptedCase {
@@ -435,6 +458,251 @@ TEST(Batch, RefusesTheFirstBadLineByNumber) {
         ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << c.text;
         EXPECT_EQ(std::get<UsageError>(parsed).reason, c.reason);
     }
+}
+
+// ---- the product's options: a real coefficient, the bits y keeps, a target period
+
+// A 16-bit signed request by flags, with more flags after it.
+std::vector<std::string> sixteen(const std::vector<std::string>& more,
+                                 const std::string& coefficient = "-77") {
+    std::vector<std::string> arguments = {"--size",  "16", "--style",  "r",
+                                          "--input", "s",  "--output", "m"};
+    if (!coefficient.empty()) {
+        arguments.insert(arguments.end(), {"--coefficient", coefficient});
+    }
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+// A real coefficient C with F fraction bits: the request by flags.
+std::vector<std::string> real(const std::string& value, const std::string& fractionBits) {
+    return sixteen({"--coefficient-real", value, "--fraction-bits", fractionBits}, "");
+}
+
+TEST(ProductOptions, AcceptedGiveTheRequest) {
+    struct Accepted {
+        std::vector<std::string> arguments;
+        std::string request;  // as describe() gives it
+    };
+    const Accepted cases[] = {
+        // K = C * 2^F rounded to nearest, a half away from zero.
+        {real("0.07533", "14"), "16 R 1234 S M.EDN REAL 0.07533/14"},
+        {real("7.533e-2", "14"), "16 R 1234 S M.EDN REAL 0.07533/14"},
+        {real("+753.3E-4", "14"), "16 R 1234 S M.EDN REAL 0.07533/14"},
+        {real("0.15625", "4"), "16 R 3 S M.EDN REAL 0.15625/4"},
+        {real("-0.15625", "4"), "16 R -3 S M.EDN REAL -0.15625/4"},
+        {real("0.0937", "4"), "16 R 1 S M.EDN REAL 0.0937/4"},
+        // Just under a half: the digits decide, not the nearest binary value of C (0.5).
+        {real("0.0312499999999999999999", "4"), "16 R 0 S M.EDN REAL 0.03125/4"},
+        {real("0.0312500000000000000001", "4"), "16 R 1 S M.EDN REAL 0.03125/4"},
+        {real("-2.5e0", "0"), "16 R -3 S M.EDN REAL -2.5/0"},
+        {real("1E+1", "0"), "16 R 10 S M.EDN REAL 10/0"},
+        {real("-1", "31"), "16 R -2147483648 S M.EDN M32 REAL -1/31"},
+        {real("0.9999999997", "31"), "16 R 2147483647 S M.EDN M32 REAL 1/31"},
+        {real("0.00", "31"), "16 R 0 S M.EDN REAL 0/31"},
+        {real("1e-30", "31"), "16 R 0 S M.EDN REAL 1e-30/31"},
+        {real("1e-99999999999999", "31"), "16 R 0 S M.EDN REAL 0/31"},
+        {plus(real("0.07533", "14"), {"--coefficient-bits", "20"}),
+         "16 R 1234 S M.EDN M20 REAL 0.07533/14"},
+        // --lsb, --round and --period size the netlist to K.
+        {sixteen({"--lsb", "8", "--round", "nearest", "--period", "6.25"}),
+         "16 R -77 S M.EDN FIT L8 nearest P6250"},
+        {sixteen({"--round", "FAITHFUL"}), "16 R -77 S M.EDN FIT faithful"},
+        {sixteen({"--round", "down"}), "16 R -77 S M.EDN FIT"},
+        {sixteen({"--lsb", "0"}), "16 R -77 S M.EDN FIT"},
+        {sixteen({"--lsb", "22"}), "16 R -77 S M.EDN FIT L22"},  // x * -77 has 23 bits
+        {sixteen({"--lsb=0", "--fit-coefficient"}), "16 R -77 S M.EDN FIT"},
+        {sixteen({"--period", "2.2"}), "16 R -77 S M.EDN FIT P2200"},
+        {sixteen({"--period", "6.2500"}), "16 R -77 S M.EDN FIT P6250"},
+        {sixteen({"--period", "0006.125"}), "16 R -77 S M.EDN FIT P6125"},
+        {sixteen({"--period=1000"}), "16 R -77 S M.EDN FIT P1000000"},
+        // y = 0 is a constant: no path, no register, any period.
+        {sixteen({"--period", "0.5"}, "0"), "16 R 0 S M.EDN FIT P500"},
+        {{"--size", "20", "--coefficient", "1", "--input", "u", "--output", "m", "--period", "5"},
+         "20 R 1 U M.EDN FIT P5000"},
+        {plus(real("0.07533", "14"), {"--lsb", "14", "--round", "nearest", "--period", "6"}),
+         "16 R 1234 S M.EDN FIT L14 nearest P6000 REAL 0.07533/14"},
+    };
+    for (const Accepted& c : cases) {
+        const auto parsed = parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed))
+            << c.request << ": " << std::get<UsageError>(parsed).reason;
+        const CommandLine& line = std::get<CommandLine>(parsed);
+        ASSERT_EQ(line.orders.size(), 1u);
+        EXPECT_EQ(describe(line.orders[0]), c.request);
+        EXPECT_EQ(line.orders[0].origin, "");
+    }
+}
+
+TEST(ProductOptions, RefusedWithTheirReason) {
+    struct Refused {
+        std::vector<std::string> arguments;
+        std::string reason;  // the whole of it
+    };
+    const std::string kRange = "(-2147483648 to 2147483647)";
+    const std::string kNoNumber =
+        "': not a decimal number (digits, an optional fraction and exponent)";
+    const std::string kPeriodForm =
+        "': the period must be in ns with up to 3 decimals, such as 5 or 6.25, at most 1000";
+    const Refused cases[] = {
+        {sixteen({"--lsb", "23"}),
+         "--lsb '23': the lowest bit kept must be from 0 to 22, the product x * -77 having 23 "
+         "bits"},
+        {sixteen({"--lsb", "-1"}),
+         "--lsb '-1': the lowest bit kept must be from 0 to 22, the product x * -77 having 23 "
+         "bits"},
+        {sixteen({"--lsb", "low"}),
+         "--lsb 'low': the lowest bit kept must be from 0 to 22, the product x * -77 having 23 "
+         "bits"},
+        {sixteen({"--lsb", "1"}, "0"),
+         "--lsb '1': the lowest bit kept must be from 0 to 0, the product x * 0 having 1 bit"},
+        {sixteen({"--round", "up"}),
+         "--round 'up': the rounding must be down, nearest or faithful"},
+        {sixteen({"--round", "n"}), "--round 'n': the rounding must be down, nearest or faithful"},
+        {sixteen({"--round", ""}), "--round '': the rounding must be down, nearest or faithful"},
+        {{"--size", "16", "--style", "c", "--coefficient", "3", "--input", "s", "--output", "m",
+          "--period", "5"},
+         "option --period is for style R: a combinatorial multiplier has no clock"},
+        {sixteen({"--period", "0"}), "--period '0" + kPeriodForm},
+        {sixteen({"--period", "0.000"}), "--period '0.000" + kPeriodForm},
+        {sixteen({"--period", "5.0001"}), "--period '5.0001" + kPeriodForm},
+        {sixteen({"--period", "1000.001"}), "--period '1000.001" + kPeriodForm},
+        {sixteen({"--period", "99999999999999999999"}),
+         "--period '99999999999999999999" + kPeriodForm},
+        {sixteen({"--period", "-5"}), "--period '-5" + kPeriodForm},
+        {sixteen({"--period", "5."}), "--period '5." + kPeriodForm},
+        {sixteen({"--period", ".5"}), "--period '.5" + kPeriodForm},
+        {sixteen({"--period", "5ns"}), "--period '5ns" + kPeriodForm},
+        {sixteen({"--period", "5e0"}), "--period '5e0" + kPeriodForm},
+        {sixteen({"--period", "2.15"}),
+         "--period '2.15': no pipeline is that fast: a register's clock to Q and setup alone "
+         "take 2.20 ns"},
+        {sixteen({"--period", "0.5"}),
+         "--period '0.5': no pipeline is that fast: a register's clock to Q and setup alone "
+         "take 2.20 ns"},
+        {sixteen({"--lsb", "4", "--coefficient-bits", "16"}),
+         "option --coefficient-bits cannot be combined with --lsb, which sizes the netlist to K "
+         "alone"},
+        {sixteen({"--round", "nearest", "--coefficient-bits", "16"}),
+         "option --coefficient-bits cannot be combined with --round, which sizes the netlist to "
+         "K alone"},
+        {sixteen({"--period", "9", "--coefficient-bits", "16"}),
+         "option --coefficient-bits cannot be combined with --period, which sizes the netlist "
+         "to K alone"},
+        {sixteen({"--coefficient-real", "0.5", "--fraction-bits", "4"}),
+         "option --coefficient cannot be combined with --coefficient-real: K is given one way"},
+        {sixteen({"--coefficient-real", "0.5"}, ""),
+         "option --coefficient-real needs --fraction-bits F: K is C * 2^F rounded to nearest"},
+        {sixteen({"--fraction-bits", "4"}),
+         "option --fraction-bits needs --coefficient-real, whose K it scales"},
+        {sixteen({"--fraction-bits", "4"}, ""), "missing --coefficient (or give --batch FILE)"},
+        {real("0.5", "32"), "--fraction-bits '32': the fraction bits must be from 0 to 31"},
+        {real("0.5", "-1"), "--fraction-bits '-1': the fraction bits must be from 0 to 31"},
+        {real("0.5", "4.0"), "--fraction-bits '4.0': the fraction bits must be from 0 to 31"},
+        {real("1", "31"), "--coefficient-real '1': C * 2^31 rounds to a K out of range " + kRange},
+        {real("-1.0000000003", "31"),
+         "--coefficient-real '-1.0000000003': C * 2^31 rounds to a K out of range " + kRange},
+        {real("2147483647.5", "0"),
+         "--coefficient-real '2147483647.5': C * 2^0 rounds to a K out of range " + kRange},
+        {real("1e99999999999999", "0"),
+         "--coefficient-real '1e99999999999999': C * 2^0 rounds to a K out of range " + kRange},
+        {real("nan", "4"), "--coefficient-real 'nan" + kNoNumber},
+        {real("inf", "4"), "--coefficient-real 'inf" + kNoNumber},
+        {real("-infinity", "4"), "--coefficient-real '-infinity" + kNoNumber},
+        {real("0x10", "4"), "--coefficient-real '0x10" + kNoNumber},
+        {real("0x1p-3", "4"), "--coefficient-real '0x1p-3" + kNoNumber},
+        {real(".5", "4"), "--coefficient-real '.5" + kNoNumber},
+        {real("5.", "4"), "--coefficient-real '5." + kNoNumber},
+        {real("1e", "4"), "--coefficient-real '1e" + kNoNumber},
+        {real("1e+", "4"), "--coefficient-real '1e+" + kNoNumber},
+        {real("1.5e2.5", "4"), "--coefficient-real '1.5e2.5" + kNoNumber},
+        {real(" 1", "4"), "--coefficient-real ' 1" + kNoNumber},
+        {real("1,5", "4"), "--coefficient-real '1,5" + kNoNumber},
+        {real("--1", "4"), "--coefficient-real '--1" + kNoNumber},
+        {real("", "4"), "--coefficient-real '" + kNoNumber},
+        {{"--batch", "taps.txt", "--lsb", "8"}, "option --batch cannot be combined with --lsb"},
+        {{"--batch", "taps.txt", "--coefficient-real", "0.5"},
+         "option --batch cannot be combined with --coefficient-real"},
+    };
+    for (const Refused& c : cases) {
+        const auto parsed = parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << c.reason;
+        EXPECT_EQ(std::get<UsageError>(parsed).reason, c.reason);
+    }
+}
+
+TEST(ProductOptions, BatchLinesTakeThemAfterTheFiveFields) {
+    const std::string text =
+        "tap0 16 R - S --coefficient-real 0.07533 --fraction-bits 14 --lsb 14 --round nearest\n"
+        "tap1 16 R -77 S --period=6\n"
+        "tap2 12 c - u --fraction-bits 3 --coefficient-real -1.3 --round faithful\n"
+        "tap3 20 - 5 S --lsb 2 --period 9.5  # after the style of 20 bits\n";
+    const auto parsed = parseBatch(text, "taps.txt");
+    ASSERT_TRUE(std::holds_alternative<std::vector<NetlistOrder>>(parsed))
+        << std::get<UsageError>(parsed).reason;
+    std::vector<std::string> described, origins;
+    for (const NetlistOrder& order : std::get<std::vector<NetlistOrder>>(parsed)) {
+        described.push_back(describe(order));
+        origins.push_back(order.origin);
+    }
+    EXPECT_EQ(
+        described,
+        (std::vector<std::string>{
+            "16 R 1234 S TAP0.EDN FIT L14 nearest REAL 0.07533/14", "16 R -77 S TAP1.EDN FIT P6000",
+            "12 C -10 U TAP2.EDN FIT faithful REAL -1.3/3", "20 R 5 S TAP3.EDN FIT L2 P9500"}));
+    EXPECT_EQ(origins, (std::vector<std::string>{
+                           "taps.txt:1: ", "taps.txt:2: ", "taps.txt:3: ", "taps.txt:4: "}));
+
+    struct BadBatch {
+        std::string text;
+        std::string reason;  // the whole line
+    };
+    const BadBatch cases[] = {
+        {"a 16 r 5 s --coefficient-real 0.5 --fraction-bits 4",
+         "taps.txt:1: coefficient '5': the field is - on a line whose --coefficient-real gives K"},
+        {"a 16 r - s",
+         "taps.txt:1: coefficient '-': - stands for the K of --coefficient-real, which this line "
+         "lacks"},
+        {"a 16 r - s --fraction-bits 4",
+         "taps.txt:1: option --fraction-bits needs --coefficient-real, whose K it scales"},
+        {"ok 8 c 1 s\na 16 c 3 s --period 5",
+         "taps.txt:2: option --period is for style R: a combinatorial multiplier has no clock"},
+        {"a 16 r 3 s --period 1.5",
+         "taps.txt:1: --period '1.5': no pipeline is that fast: a register's clock to Q and "
+         "setup alone take 2.20 ns"},
+        {"a 16 r 3 s --lsb 18",
+         "taps.txt:1: --lsb '18': the lowest bit kept must be from 0 to 17, the product x * 3 "
+         "having 18 bits"},
+        {"a 16 r 3 s --round up",
+         "taps.txt:1: --round 'up': the rounding must be down, nearest or faithful"},
+        {"a 16 r 3 s --lsb 4 --coefficient-bits 16",
+         "taps.txt:1: option --coefficient-bits cannot be combined with --lsb, which sizes the "
+         "netlist to K alone"},
+        {"a 16 r - s --coefficient-real 1 --fraction-bits 31",
+         "taps.txt:1: --coefficient-real '1': C * 2^31 rounds to a K out of range "
+         "(-2147483648 to 2147483647)"},
+        {"a 16 r 3 s --period", "taps.txt:1: option --period needs a value"},
+        {"a 16 r 3 s --lsb 1 --lsb 2", "taps.txt:1: option --lsb given twice"},
+        {"a 16 r 3 s 8 --lsb 2", "taps.txt:1: expected NAME SIZE STYLE K INPUT, found 6 fields"},
+    };
+    for (const BadBatch& c : cases) {
+        const auto bad = parseBatch(c.text, "taps.txt");
+        ASSERT_TRUE(std::holds_alternative<UsageError>(bad)) << c.text;
+        EXPECT_EQ(std::get<UsageError>(bad).reason, c.reason);
+    }
+}
+
+// A --period that only the generator finds out of reach is refused where it was given.
+TEST(ProductOptions, UnreachablePeriodNamesTheFastest) {
+    const auto flags = parse(sixteen({"--period", "2.5"}));
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(flags));
+    EXPECT_EQ(unreachablePeriodError(std::get<CommandLine>(flags).orders[0], 4850).reason,
+              "--period '2.5': the fastest this multiplier reaches is 4.85 ns");
+
+    const auto batch = parseBatch("a 8 c 1 s\n\nb 16 r 3 s --period=3.000\n", "taps.txt");
+    ASSERT_TRUE(std::holds_alternative<std::vector<NetlistOrder>>(batch));
+    EXPECT_EQ(unreachablePeriodError(std::get<std::vector<NetlistOrder>>(batch)[1], 12125).reason,
+              "taps.txt:3: --period '3.000': the fastest this multiplier reaches is 12.125 ns");
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -319,6 +321,11 @@ TEST(HelpAndVersion, ManualAndReadmeNameTheSameOptions) {
                                            "--coefficient",
                                            "--coefficient-bits",
                                            "--fit-coefficient",
+                                           "--coefficient-real",
+                                           "--fraction-bits",
+                                           "--lsb",
+                                           "--round",
+                                           "--period",
                                            "--input",
                                            "--output",
                                            "--directory",
@@ -697,6 +704,118 @@ TEST(Batch, ReportThatCannotBeWrittenStopsNoNetlist) {
             fs::remove(folder / netlist);
         }
     }
+}
+
+// ---- the product's options
+
+// The README's example of a filter tap, run as written: the summary states the
+// coefficient that 0.07533 became, the bits y keeps and the pipeline, and the comment
+// before the component what y holds.
+TEST(ProductOptions, ReadmeTapSaysWhatItMade) {
+    const std::string readme = readFile(fs::path(std::getenv("COEFGEN_SOURCE_DIR")) / "README.md");
+    const std::size_t start = readme.find("coefgen --size 16 --style r --coefficient-real");
+    ASSERT_NE(start, std::string::npos);
+    std::vector<std::string> arguments;
+    std::istringstream words(readme.substr(start, readme.find("\n  ```", start) - start));
+    for (std::string word; words >> word;) {
+        if (word != "\\") {
+            arguments.push_back(word);
+        }
+    }
+    ASSERT_EQ(arguments.front(), "coefgen");
+    arguments.erase(arguments.begin());
+    TempDir folder;
+
+    const CliRun run = runCli(folder.path(), arguments);
+
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(fs::exists(folder / "TAP0.EDN"));
+    for (const char* line :
+         {"\nThe coefficient 1234 stands for 0.0753173828125 (1234 / 2^14), 1.26e-05 from "
+          "0.07533.\nThe product keeps bits 14 and up, rounded to nearest: y has ",
+          "\nThe pipeline is the shallowest that meets 6.00 ns: ",
+          "\n-- y is the two's-complement product x * (1234), bits 14 and up, rounded to "
+          "nearest\ncomponent TAP0 is\n"}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << run.out << "lacks:\n" << line;
+    }
+}
+
+// A batch whose lines want target periods: each such multiplier is made ahead and
+// written as made, its summary from what was made.
+TEST(ProductOptions, BatchWithTargetPeriodsWritesEveryNetlist) {
+    TempDir folder;
+    writeFile(folder / "taps.txt",
+              "a 12 r 301 s --period 50\n"
+              "b 12 c - u --coefficient-real -1.3 --fraction-bits 3\n"
+              "c 10 r 7 s --period=40 --lsb 3\n");
+    fs::create_directory(folder / "out");
+
+    const CliRun run = runCli(folder.path(), {"--batch", "taps.txt", "-C", "out"});
+
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const char* design : {"A", "B", "C"}) {
+        EXPECT_TRUE(fs::exists(folder / "out" / (std::string(design) + ".EDN"))) << design;
+    }
+    for (const char* line :
+         {"\nThe pipeline is the shallowest that meets 50.00 ns: ",
+          "\nThe coefficient -10 stands for -1.25 (-10 / 2^3), 0.05 from -1.3.\n",
+          "\nThe product keeps bits 3 and up, rounded down: y has ",
+          "\nThe pipeline is the shallowest that meets 40.00 ns: "}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << run.out << "lacks:\n" << line;
+    }
+}
+
+// A period that no register meets is refused before anything is made, from flags and on
+// a batch line, whatever the lines before it.
+TEST(ProductOptions, PeriodBelowAnyRegisterWritesNothing) {
+    TempDir folder;
+    writeFile(folder / "taps.txt", "a 8 c 1 s\nb 16 r 3 s --period 2\n");
+    const auto before = folderSnapshot(folder.path());
+
+    const CliRun flags =
+        runCli(folder.path(), {"--size", "16", "--style", "r", "--coefficient", "3", "--input", "s",
+                               "--output", "m", "--period", "0.5"});
+    EXPECT_EQ(flags.exitStatus, 2);
+    EXPECT_EQ(flags.err,
+              "coefgen: --period '0.5': no pipeline is that fast: a register's clock to Q and "
+              "setup alone take 2.20 ns; try 'coefgen --help'\n");
+    const CliRun batch = runCli(folder.path(), {"--batch", "taps.txt"});
+    EXPECT_EQ(batch.exitStatus, 2);
+    EXPECT_EQ(batch.err,
+              "coefgen: taps.txt:2: --period '2': no pipeline is that fast: a register's clock "
+              "to Q and setup alone take 2.20 ns\n");
+    EXPECT_EQ(folderSnapshot(folder.path()), before);
+}
+
+// Waits for the target period in the generator: today it makes its default pipeline
+// whatever the target. 2.5 ns is under every path of the fabric (a register's clock to
+// Q, the shortest route and a setup take 2.9 ns; x, ready 1.0 ns after the edge, 2.6), so
+// the generator refuses it with the fastest it reaches, and coefgen makes that a usage
+// error before it writes a netlist: from flags, and on the last line of a batch.
+TEST(ProductOptions, DISABLED_UnreachablePeriodNamesTheFastestAndWritesNothing) {
+    TempDir folder;
+    writeFile(folder / "taps.txt",
+              "a 8 c 1 s\nb 12 r 301 s --period 50\nc 16 r 3 s --period 2.5\n");
+    const auto before = folderSnapshot(folder.path());
+    const std::regex fastest(R"(the fastest this multiplier reaches is (\d+)\.\d\d\d? ns)");
+
+    const CliRun flags =
+        runCli(folder.path(), {"--size", "16", "--style", "r", "--coefficient", "3", "--input", "s",
+                               "--output", "m", "--period", "2.5"});
+    EXPECT_EQ(flags.exitStatus, 2);
+    EXPECT_TRUE(flags.err.starts_with("coefgen: --period '2.5': the fastest")) << flags.err;
+    EXPECT_TRUE(flags.err.ends_with(" ns; try 'coefgen --help'\n")) << flags.err;
+    EXPECT_TRUE(std::regex_search(flags.err, fastest)) << flags.err;
+
+    const CliRun batch = runCli(folder.path(), {"--batch", "taps.txt"});
+    EXPECT_EQ(batch.exitStatus, 2);
+    EXPECT_TRUE(batch.err.starts_with("coefgen: taps.txt:3: --period '2.5': the fastest"))
+        << batch.err;
+    EXPECT_TRUE(batch.err.ends_with(" ns\n")) << batch.err;
+    EXPECT_EQ(std::count(batch.err.begin(), batch.err.end(), '\n'), 1) << batch.err;
+    EXPECT_TRUE(std::regex_search(batch.err, fastest)) << batch.err;
+    EXPECT_EQ(folderSnapshot(folder.path()), before);
 }
 
 // ---- no clobbering

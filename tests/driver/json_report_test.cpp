@@ -56,6 +56,9 @@ RunResult run(const fs::path& folder, const std::vector<std::string>& argv) {
 constexpr const char* kSharedFields[] = {
     "file",   "design", "template", "template_file", "size",  "style",  "coefficient", "input",
     "x_bits", "y_bits", "stages",   "ports",         "cells", "slices", "clbs",        "report"};
+// Then coefgen's own: what the request asks of the product.
+constexpr const char* kRequestFields[] = {"lsb", "round", "period", "coefficient_real",
+                                          "fraction_bits"};
 constexpr const char* kReadFromTheNetlist[] = {
     "design", "template", "size",  "style", "coefficient", "input", "x_bits",
     "y_bits", "stages",   "ports", "cells", "slices",      "clbs",  "report"};
@@ -84,8 +87,14 @@ TEST(JsonReport, EveryFieldAgreesWithTheRequestAndTheNetlist) {
         for (const auto& [key, value] : made.items()) {
             keys.push_back(key);
         }
-        EXPECT_EQ(keys,
-                  std::vector<std::string>(std::begin(kSharedFields), std::end(kSharedFields)));
+        std::vector<std::string> fields(std::begin(kSharedFields), std::end(kSharedFields));
+        fields.insert(fields.end(), std::begin(kRequestFields), std::end(kRequestFields));
+        EXPECT_EQ(keys, fields);
+        EXPECT_EQ(made["lsb"], 0);
+        EXPECT_EQ(made["round"], "down");
+        for (const char* unset : {"period", "coefficient_real", "fraction_bits"}) {
+            EXPECT_TRUE(made[unset].is_null()) << unset;
+        }
 
         const std::string design = upper(tap.name);
         const std::string templateName =
@@ -122,6 +131,40 @@ TEST(JsonReport, EveryFieldAgreesWithTheRequestAndTheNetlist) {
         EXPECT_EQ(checked["holds"], true);
     }
     EXPECT_FALSE(std::getline(lines, line)) << "more lines than netlists: " << line;
+}
+
+// The request's own fields as its flags gave them, K as the real coefficient made it.
+TEST(JsonReport, GivesWhatTheRequestAsksOfTheProduct) {
+    TempDir folder;
+    const RunResult coefgen = run(folder.path(), {binaryPath("coefgen").string(),
+                                                  "--size",
+                                                  "12",
+                                                  "--style",
+                                                  "r",
+                                                  "--coefficient-real",
+                                                  "-0.3",
+                                                  "--fraction-bits",
+                                                  "6",
+                                                  "--lsb",
+                                                  "2",
+                                                  "--round",
+                                                  "faithful",
+                                                  "--period",
+                                                  "9.5",
+                                                  "--input",
+                                                  "u",
+                                                  "--output",
+                                                  "m",
+                                                  "--json"});
+    ASSERT_EQ(coefgen.exitStatus, 0) << coefgen.output;
+    const json made = json::parse(coefgen.output);
+    EXPECT_EQ(made["coefficient"], -19);
+    EXPECT_EQ(made["lsb"], 2);
+    EXPECT_EQ(made["round"], "faithful");
+    EXPECT_EQ(made["period"], 9.5);
+    EXPECT_EQ(made["coefficient_real"], -0.3);
+    EXPECT_EQ(made["fraction_bits"], 6);
+    EXPECT_TRUE(made["template"].is_null());
 }
 
 }  // namespace

@@ -151,6 +151,19 @@ std::vector<std::uint64_t> sampleInputs(int inputBits) {
     return inputs;
 }
 
+std::vector<std::uint64_t> outputsOf(const MultiplierNetlist& netlist,
+                                     const TableContents& contents,
+                                     const std::vector<std::uint64_t>& inputs) {
+    std::vector<std::uint64_t> ys;
+    for (std::size_t first = 0; first < inputs.size(); first += 64) {
+        const std::vector<std::uint64_t> batch(
+            inputs.begin() + first, inputs.begin() + std::min(first + 64, inputs.size()));
+        const std::vector<std::uint64_t> settled = products(netlist, contents, batch);
+        ys.insert(ys.end(), settled.begin(), settled.end());
+    }
+    return ys;
+}
+
 ::testing::AssertionResult multiplies(const MultiplierNetlist& netlist,
                                       const TableContents& contents,
                                       const std::vector<std::uint64_t>& inputs) {
@@ -161,19 +174,14 @@ std::vector<std::uint64_t> sampleInputs(int inputBits) {
     if (outputBits != netlist.operandSize + netlist.coefficientBits) {
         return ::testing::AssertionFailure() << "y has " << outputBits << " bits";
     }
-    for (std::size_t first = 0; first < inputs.size(); first += 64) {
-        const std::vector<std::uint64_t> batch(
-            inputs.begin() + first, inputs.begin() + std::min(first + 64, inputs.size()));
-        const std::vector<std::uint64_t> ys = products(netlist, contents, batch);
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            const std::uint64_t expected =
-                expectedProduct(netlist.operandSize, outputBits, batch[i], contents.coefficient,
-                                contents.signedInput);
-            if (ys[i] != expected) {
-                return ::testing::AssertionFailure()
-                       << "K=" << contents.coefficient << (contents.signedInput ? " S" : " U")
-                       << " x=" << batch[i] << ": y=" << ys[i] << ", expected " << expected;
-            }
+    const std::vector<std::uint64_t> ys = outputsOf(netlist, contents, inputs);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::uint64_t expected = expectedProduct(netlist.operandSize, outputBits, inputs[i],
+                                                       contents.coefficient, contents.signedInput);
+        if (ys[i] != expected) {
+            return ::testing::AssertionFailure()
+                   << "K=" << contents.coefficient << (contents.signedInput ? " S" : " U")
+                   << " x=" << inputs[i] << ": y=" << ys[i] << ", expected " << expected;
         }
     }
     return ::testing::AssertionSuccess();
@@ -280,6 +288,14 @@ std::vector<std::uint64_t> sampleInputs(int inputBits) {
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+int countOf(const MultiplierNetlist& netlist, CellKind cell) {
+    int count = 0;
+    for (const Instance& instance : netlist.instances) {
+        count += instance.cell == cell ? 1 : 0;
+    }
+    return count;
 }
 
 std::set<std::pair<int, int>> occupiedClbs(const MultiplierNetlist& netlist) {

@@ -23,6 +23,12 @@ std::uint64_t expectedProduct(int inputBits, int outputBits, std::uint64_t x,
 // a fixed random sample: 2048 in all.
 std::vector<std::uint64_t> sampleInputs(int inputBits);
 
+// y for each of the inputs, as an unsigned number of y's width, every DFF passing its D
+// straight on; the table LUTs hold their words, or placeholders filled for `contents`.
+std::vector<std::uint64_t> outputsOf(const MultiplierNetlist& netlist,
+                                     const TableContents& contents,
+                                     const std::vector<std::uint64_t>& inputs);
+
 // y = x * K for each of the inputs, with every DFF passing its D straight on; the table
 // LUTs hold their words, or placeholders filled for `contents`.
 ::testing::AssertionResult multiplies(const MultiplierNetlist& netlist,
@@ -41,6 +47,9 @@ enum class ConstantOutputs { kRefused, kAllowed };
 // below in the same slice column, and each bit's half-sum LUT drives its CARRY_MUX and
 // CARRY_XOR from their own slice.
 ::testing::AssertionResult keepsTheSliceAndCarryRules(const MultiplierNetlist& netlist);
+
+// The instances of the cell in the netlist.
+int countOf(const MultiplierNetlist& netlist, CellKind cell);
 
 // The CLBs (row, grid column) that hold at least one placed cell, and the slices in use.
 std::set<std::pair<int, int>> occupiedClbs(const MultiplierNetlist& netlist);

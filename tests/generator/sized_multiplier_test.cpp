@@ -20,14 +20,6 @@
 namespace coefgen::generator {
 namespace {
 
-int countOf(const MultiplierNetlist& netlist, CellKind cell) {
-    int count = 0;
-    for (const Instance& instance : netlist.instances) {
-        count += instance.cell == cell ? 1 : 0;
-    }
-    return count;
-}
-
 // Every x up to 16 bits, the sample of model_checks beyond.
 std::vector<std::uint64_t> inputsOf(int bits) {
     if (bits > 16) {
@@ -134,7 +126,7 @@ TEST(SizedLutCounts, AreHeldForTheConstantsThatNeedFewest) {
         const int width = std::max(c.inputBits, twosComplementBits(c.coefficient));
         const Architecture independent = buildArchitecture(
             "MULT", {c.inputBits, width, false}, TableContents{c.coefficient, c.signedInput});
-        EXPECT_EQ(countOf(independent.netlist, CellKind::kLut4), c.independentLuts) << what;
+        EXPECT_EQ(test::countOf(independent.netlist, CellKind::kLut4), c.independentLuts) << what;
     }
 }
 
@@ -158,7 +150,7 @@ TEST(SizedLutCounts, NeverExceedTheIndependentMultiplier) {
         const Architecture independent = buildArchitecture(
             "MULT", {bits, std::max(bits, twosComplementBits(coefficient)), pipelined},
             TableContents{coefficient, signedInput});
-        EXPECT_LE(costOf(ways.front()).luts, countOf(independent.netlist, CellKind::kLut4))
+        EXPECT_LE(costOf(ways.front()).luts, test::countOf(independent.netlist, CellKind::kLut4))
             << bits << " x " << coefficient;
     }
 }
@@ -215,7 +207,7 @@ TEST_P(SizedRequests, MultiplyInBothFormsModesAndStyles) {
                 ASSERT_TRUE(test::crossesTheStageCount(netlist, test::ConstantOutputs::kAllowed))
                     << what;
                 EXPECT_EQ(netlist.stages > 0, pipelined && r.coefficient != 0) << what;
-                EXPECT_EQ(countOf(netlist, CellKind::kDff) > 0, netlist.stages > 0) << what;
+                EXPECT_EQ(test::countOf(netlist, CellKind::kDff) > 0, netlist.stages > 0) << what;
             }
         }
     }

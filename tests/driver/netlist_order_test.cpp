@@ -1,0 +1,151 @@
+// The summary of a request: the dialogue's lines as they are, and a line in the same
+// words for each of the product's options a request uses.
+#include "driver/netlist_order.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace coefgen {
+namespace {
+
+// A 16-bit signed request by -77 in style R, sized to K, that the cases change.
+MultiplierRequest sizedRequest() {
+    MultiplierRequest request;
+    request.operandSize = 16;
+    request.style = Style::kPipelined;
+    request.coefficient = -77;
+    request.coefficientBits = 16;
+    request.fitCoefficient = true;
+    return request;
+}
+
+MadeFigures figures(int stages, int period, int outputBits) {
+    MadeFigures made;
+    made.stages = stages;
+    made.period = period;
+    made.outputBits = outputBits;
+    return made;
+}
+
+// The lines after the dialogue's six and the line on the netlist sized to K.
+std::vector<std::string> addedLines(const MultiplierRequest& request, const MadeFigures& made) {
+    const std::vector<std::string> lines = summaryLines(request, made);
+    return {lines.begin() + std::min<std::size_t>(lines.size(), 7), lines.end()};
+}
+
+TEST(Summary, RequestsWithoutTheProductsOptionsKeepTheirLines) {
+    MultiplierRequest request = sizedRequest();
+    EXPECT_EQ(summaryLines(request, figures(3, 5850, 23)),
+              (std::vector<std::string>{
+                  "            Multiplier requested", "            --------------------", "",
+                  "A 16 bit 2's complement multiplication by -77 ",
+                  "where the input data is also a 2's complement signed value.",
+                  "The module is pipelined using 3 stages.",
+                  "The netlist is made for this coefficient alone, the product for 23 bits."}));
+    request.fitCoefficient = false;
+    EXPECT_EQ(summaryLines(request, figures(3, 0, 0)).size(), 6u);  // KCM16R's
+}
+
+TEST(Summary, SaysWhatEachOptionMade) {
+    struct Case {
+        const char* what;
+        MultiplierRequest request;
+        MadeFigures made;
+        std::vector<std::string> added;
+    };
+    const auto with = [](auto change) {
+        MultiplierRequest request = sizedRequest();
+        change(request);
+        return request;
+    };
+    const Case cases[] = {
+        {"a real coefficient",
+         with([](MultiplierRequest& r) {
+             r.coefficient = 1234;
+             r.realCoefficient = RealCoefficient{0.07533, 14};
+         }),
+         figures(3, 0, 27),
+         {"The coefficient 1234 stands for 0.0753173828125 (1234 / 2^14), 1.26e-05 from "
+          "0.07533."}},
+        {"a real coefficient held exactly",
+         with([](MultiplierRequest& r) {
+             r.coefficient = 8;
+             r.realCoefficient = RealCoefficient{0.5, 4};
+         }),
+         figures(3, 0, 20),
+         {"The coefficient 8 stands for 0.5 (8 / 2^4), exactly the value given."}},
+        {"a negative one, and no fraction bits",
+         with([](MultiplierRequest& r) {
+             r.coefficient = -5;
+             r.realCoefficient = RealCoefficient{-1.3, 2};
+         }),
+         figures(3, 0, 19),
+         {"The coefficient -5 stands for -1.25 (-5 / 2^2), 0.05 from -1.3."}},
+        {"every fraction bit",
+         with([](MultiplierRequest& r) {
+             r.coefficient = 1;
+             r.realCoefficient = RealCoefficient{1e-9, 31};
+         }),
+         figures(3, 0, 16),
+         {"The coefficient 1 stands for 0.0000000004656612873077392578125 (1 / 2^31), "
+          "5.34e-10 from 1e-09."}},
+        {"the bits kept, to nearest",
+         with([](MultiplierRequest& r) {
+             r.lowestBit = 8;
+             r.rounding = ProductRounding::kNearest;
+         }),
+         figures(3, 0, 15),
+         {"The product keeps bits 8 and up, rounded to nearest: y has 15 bits."}},
+        {"the bits kept, down",
+         with([](MultiplierRequest& r) { r.lowestBit = 22; }),
+         figures(3, 0, 1),
+         {"The product keeps bits 22 and up, rounded down: y has 1 bit."}},
+        {"a rounding alone",
+         with([](MultiplierRequest& r) { r.rounding = ProductRounding::kFaithful; }),
+         figures(3, 0, 23),
+         {"The product keeps bits 0 and up, rounded faithfully: y has 23 bits."}},
+        {"a target period",
+         with([](MultiplierRequest& r) { r.targetPeriod = 6000; }),
+         figures(4, 5850, 23),
+         {"The pipeline is the shallowest that meets 6.00 ns: 4 stages, 5.85 ns."}},
+        {"a target of three decimals, one stage",
+         with([](MultiplierRequest& r) { r.targetPeriod = 20125; }),
+         figures(1, 20100, 23),
+         {"The pipeline is the shallowest that meets 20.125 ns: 1 stage, 20.10 ns."}},
+        {"all of them, in this order",
+         with([](MultiplierRequest& r) {
+             r.coefficient = 1234;
+             r.realCoefficient = RealCoefficient{0.07533, 14};
+             r.lowestBit = 14;
+             r.rounding = ProductRounding::kNearest;
+             r.targetPeriod = 6000;
+         }),
+         figures(2, 5950, 13),
+         {"The coefficient 1234 stands for 0.0753173828125 (1234 / 2^14), 1.26e-05 from "
+          "0.07533.",
+          "The product keeps bits 14 and up, rounded to nearest: y has 13 bits.",
+          "The pipeline is the shallowest that meets 6.00 ns: 2 stages, 5.95 ns."}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(addedLines(c.request, c.made), c.added) << c.what;
+    }
+}
+
+TEST(Summary, KeptBitsAndNanosecondsInOnePlace) {
+    MultiplierRequest request = sizedRequest();
+    request.lowestBit = 3;
+    request.rounding = ProductRounding::kFaithful;
+    EXPECT_EQ(keptBitsText(request), "bits 3 and up, rounded faithfully");
+
+    const std::pair<int, const char*> times[] = {
+        {0, "0.00"},     {50, "0.05"},      {2200, "2.20"},      {4850, "4.85"},
+        {6125, "6.125"}, {12005, "12.005"}, {1000000, "1000.00"}};
+    for (const auto& [picoseconds, text] : times) {
+        EXPECT_EQ(nanosecondsText(picoseconds), text) << picoseconds;
+    }
+}
+
+}  // namespace
+}  // namespace coefgen
