@@ -6,6 +6,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "edncheck/check_helpers.h"
 #include "edncheck/fixture_netlist.h"
@@ -34,6 +35,21 @@ std::string replaced(std::string text, const std::string& from, const std::strin
         text.replace(at, from.size(), to);
     }
     return text;
+}
+
+// A netlist of a template's widths is that template unless coefgen's generator wrote it:
+// a multiplier sized to K can have an 8-bit x and a 16-bit y and still be generated, with
+// a pipeline of its own depth.
+TEST(NetlistLoading, AGeneratedNetlistOfATemplatesWidthsIsNoTemplate) {
+    const std::string text = pipelined8().text(false);
+    for (const auto& [program, isTemplate] :
+         {std::pair{"fixture", true}, std::pair{"coefgen-templategen", true},
+          std::pair{"coefgen", false}, std::pair{"COEFGEN", true}}) {
+        const Checked checked = checkText(
+            replaced(text, "(program \"fixture\")", std::string("(program \"") + program + "\")"));
+        ASSERT_TRUE(checked.loaded.identity) << program;
+        EXPECT_EQ(checked.loaded.identity->isTemplate(), isTemplate) << program;
+    }
 }
 
 TEST(NetlistLoading, CorrectFixturesConnect) {

@@ -5,7 +5,8 @@
 namespace coefgen::edncheck {
 
 bool Identity::isTemplate() const {
-    return lowestBit == 0 && device::hasTemplate(operandSize, outputWidth - operandSize, pipelined);
+    return lowestBit == 0 && !generated &&
+           device::hasTemplate(operandSize, outputWidth - operandSize, pipelined);
 }
 
 std::string Identity::templateName() const {

@@ -20,9 +20,13 @@ struct Identity {
     int outputWidth = 0;  // bits of y
     bool pipelined = false;
     int lowestBit = 0;  // the product bit that y(0) holds, as the designer says
+    // Written by coefgen's generator (its EDIF status names the program "coefgen"): never
+    // a template, whatever its widths.
+    bool generated = false;
 
     // One of the seven: x of 8, 12, 16 or 20 bits, y twice as wide from product bit 0,
-    // and pipelined at 20 bits (coefgen generates a combinatorial 20-bit multiplier).
+    // not generated, and pipelined at 20 bits (coefgen generates a combinatorial 20-bit
+    // multiplier).
     bool isTemplate() const;
     // "KCM8R"; a template's only.
     std::string templateName() const;

@@ -8,6 +8,7 @@
 #include "device/catalogue.h"
 #include "edncheck/edif_reader.h"
 #include "edncheck/wording.h"
+#include "generator/edif_writer.h"
 
 namespace coefgen::edncheck {
 
@@ -46,8 +47,11 @@ bool readsAsPlaceholder(const std::string& text, int tableCount) {
 // properties, the nets, the order of evaluation), naming each that does not hold.
 class Loader {
   public:
-    Loader(Design design, std::vector<std::string> readerFailures, int lowestBit)
-        : design_(std::move(design)), lowestBit_(lowestBit), readCleanly_(readerFailures.empty()) {
+    Loader(Design design, std::vector<std::string> readerFailures, int lowestBit, bool generated)
+        : design_(std::move(design)),
+          lowestBit_(lowestBit),
+          generated_(generated),
+          readCleanly_(readerFailures.empty()) {
         loaded_.failures = std::move(readerFailures);
     }
 
@@ -133,7 +137,7 @@ class Loader {
                  std::to_string(kWidestOutput));
             return;
         }
-        loaded_.identity = Identity{width, yPort.width, clk.has_value(), lowestBit_};
+        loaded_.identity = Identity{width, yPort.width, clk.has_value(), lowestBit_, generated_};
         checkBusName(yPort, "y", yPort.width);
         portsConnect_ = true;
         if (clk) {
@@ -468,7 +472,8 @@ class Loader {
     }
 
     Design design_;
-    int lowestBit_;  // the product bit that y(0) holds
+    int lowestBit_;   // the product bit that y(0) holds
+    bool generated_;  // written by coefgen's generator, not from a template
     bool readCleanly_;
     bool lutContentsKnown_ = true;
     bool portsConnect_ = false;  // x and y of widths a multiplier may have
@@ -508,17 +513,37 @@ std::vector<std::uint64_t> registerDepthsOfY(const Netlist& netlist) {
     return ofY;
 }
 
+// Whether the file's status names coefgen's generator as the program that wrote it: a
+// netlist from a template names the template's writer, which its text carries along.
+bool writtenByGenerator(const EdifNode& edif) {
+    for (const EdifNode* status : edif.findForms("status")) {
+        for (const EdifNode* written : status->findForms("written")) {
+            for (const EdifNode* program : written->findForms("program")) {
+                if (program->items.size() >= 2 &&
+                    program->items[1].kind == EdifNode::Kind::kString &&
+                    program->items[1].text == generator::kNetlistForm.program) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 LoadedNetlist loadNetlist(std::string_view edifText, int lowestBit) {
     std::vector<std::string> readerFailures;
     Design design;
+    bool generated = false;
     try {
-        design = readDesign(parseEdif(edifText), readerFailures);
+        const EdifNode edif = parseEdif(edifText);
+        generated = writtenByGenerator(edif);
+        design = readDesign(edif, readerFailures);
     } catch (const EdifError& error) {
         LoadedNetlist unreadable;
         unreadable.unreadable = error.what();
         return unreadable;
     }
-    return Loader(std::move(design), std::move(readerFailures), lowestBit).run();
+    return Loader(std::move(design), std::move(readerFailures), lowestBit, generated).run();
 }
 
 }  // namespace coefgen::edncheck
