@@ -26,23 +26,15 @@ ValueRange times(const ValueRange& range, std::int64_t factor) {
     return {std::min(a, b), std::max(a, b)};
 }
 
-// The stage of y: the latest of the product's bits, at least one register level in the
-// pipelined style; none for a constant product.
-int outputStage(const Word& product, bool pipelined) {
-    const bool constant = std::all_of(product.bits.begin(), product.bits.end(),
-                                      [](const Bit& bit) { return bit.constant(); });
-    return pipelined && !constant ? std::max(product.stage, 1) : 0;
-}
-
 // The table form: x in digits, one table word per digit (the top digit signed for signed
 // input), the words summed by a tree of adders.
 class TableForm {
   public:
     // Digits of `digitBits` (the top one holds what is left), or, with `firstBits`, a
     // first digit of that many bits below them.
-    TableForm(std::string_view designName, const SizedRequest& request, int digitBits,
-              int firstBits = 0)
-        : request_(request), netlist_(designName, request.inputBits, request.pipelined) {
+    TableForm(std::string_view designName, const SizedRequest& request, const PipelinePlan& plan,
+              int digitBits, int firstBits = 0)
+        : request_(request), netlist_(designName, request.inputBits, request.pipelined, plan) {
         for (int low = 0; low < request.inputBits;) {
             const int width = low == 0 && firstBits > 0 ? firstBits : digitBits;
             digitLow_.push_back(low);
@@ -69,7 +61,7 @@ class TableForm {
                 product = sum(product, tables[digit], 0, digit);
             }
         }
-        const int stage = outputStage(product, request_.pipelined);
+        const int stage = netlist_.outputStage(product);
         return std::move(netlist_).finish(
             product, productBits(request_.inputBits, request_.coefficient, request_.signedInput),
             stage);
@@ -123,7 +115,9 @@ class TableForm {
     }
 
     Word sum(const Word& low, const Word& high, int first, int last) {
-        const int stage = request_.pipelined ? std::max({low.stage, high.stage, 1}) : 0;
+        // Every level registered: the tables too, before the first adder reads them.
+        const int least = netlist_.registersEveryLevel() ? 1 : 0;
+        const int stage = request_.pipelined ? std::max({low.stage, high.stage, least}) : 0;
         return netlist_.add(low, high, false, times(digitsRange(first, last), request_.coefficient),
                             stage,
                             "s" + std::to_string(first + 1) + "_" + std::to_string(last + 1));
@@ -152,8 +146,8 @@ class TableForm {
 // The shift-and-add form: a running sum, from the lowest positive term, that adds or
 // subtracts each other term x * 2^s in the order of s.
 Architecture signedDigitForm(std::string_view designName, const SizedRequest& request,
-                             const std::vector<SignedDigit>& digits) {
-    SizedNetlist netlist(designName, request.inputBits, request.pipelined);
+                             const PipelinePlan& plan, const std::vector<SignedDigit>& digits) {
+    SizedNetlist netlist(designName, request.inputBits, request.pipelined, plan);
     const ValueRange xRange = inputRange(request.inputBits, request.signedInput);
     auto term = [&](int shift) {
         Word word;
@@ -186,7 +180,7 @@ Architecture signedDigitForm(std::string_view designName, const SizedRequest& re
         product = netlist.add(product, term(digit->shift), digit->negative, times(xRange, factor),
                               stage, "a" + std::to_string(++adder));
     }
-    const int stage = outputStage(product, request.pipelined);
+    const int stage = netlist.outputStage(product);
     return std::move(netlist).finish(
         product, productBits(request.inputBits, request.coefficient, request.signedInput), stage);
 }
@@ -203,20 +197,20 @@ std::vector<Architecture> ranked(std::vector<Architecture> candidates) {
 }
 
 std::vector<Architecture> variantsOf(std::string_view designName, const SizedRequest& request,
-                                     SizedForm form) {
+                                     SizedForm form, const PipelinePlan& plan) {
     std::vector<Architecture> variants;
     if (form == SizedForm::kTables) {
-        variants.push_back(TableForm(designName, request, kDigitBits).build(true));
-        variants.push_back(TableForm(designName, request, kDigitBits).build(false));
+        variants.push_back(TableForm(designName, request, plan, kDigitBits).build(true));
+        variants.push_back(TableForm(designName, request, plan, kDigitBits).build(false));
         // Three-bit tables fold into the adder bits that add them to the running sum, one
         // input each; a first digit of one bit is wires alone.
-        variants.push_back(TableForm(designName, request, 3, 1).build(false));
-        variants.push_back(TableForm(designName, request, 3).build(false));
+        variants.push_back(TableForm(designName, request, plan, 3, 1).build(false));
+        variants.push_back(TableForm(designName, request, plan, 3).build(false));
     } else {
         variants.push_back(
-            signedDigitForm(designName, request, nonAdjacentForm(request.coefficient)));
+            signedDigitForm(designName, request, plan, nonAdjacentForm(request.coefficient)));
         variants.push_back(
-            signedDigitForm(designName, request, twosComplementDigits(request.coefficient)));
+            signedDigitForm(designName, request, plan, twosComplementDigits(request.coefficient)));
     }
     return variants;
 }
@@ -252,14 +246,14 @@ SizedCost costOf(const Architecture& architecture) {
 Architecture buildSizedForm(std::string_view designName, const SizedRequest& request,
                             SizedForm form) {
     checkRequest(request);
-    return std::move(ranked(variantsOf(designName, request, form)).front());
+    return std::move(ranked(variantsOf(designName, request, form, {})).front());
 }
 
-std::vector<Architecture> sizedCandidates(std::string_view designName,
-                                          const SizedRequest& request) {
+std::vector<Architecture> sizedCandidates(std::string_view designName, const SizedRequest& request,
+                                          const PipelinePlan& plan) {
     checkRequest(request);
-    std::vector<Architecture> all = variantsOf(designName, request, SizedForm::kTables);
-    for (Architecture& variant : variantsOf(designName, request, SizedForm::kSignedDigits)) {
+    std::vector<Architecture> all = variantsOf(designName, request, SizedForm::kTables, plan);
+    for (Architecture& variant : variantsOf(designName, request, SizedForm::kSignedDigits, plan)) {
         all.push_back(std::move(variant));
     }
     return ranked(std::move(all));
