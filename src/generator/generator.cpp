@@ -46,8 +46,6 @@ SizedRequest sizedRequestOf(const GenerationRequest& request) {
 constexpr int kBudgetStep = 250;
 constexpr int kBudgetsAbove = 1000;
 constexpr int kBudgetsBelow = 2500;
-// Of the ways of one stage count, the cheapest this many are placed.
-constexpr int kPlacedPerStageCount = 4;
 
 // What tells two netlists apart: their instances and how they connect.
 std::size_t signatureOf(const MultiplierNetlist& netlist) {
@@ -105,17 +103,10 @@ Placed placedForPeriod(const GenerationRequest& request, std::string_view design
     std::optional<Placed> best;
     std::optional<SizedCost> bestCost;
     int fastest = INT_MAX;
-    int stages = -1;
-    int placedOfStages = 0;
     for (std::size_t k : order) {
         if (best && (candidates[k].netlist.stages > best->architecture.netlist.stages ||
                      costs[k] > *bestCost)) {
             continue;  // a meeting way of fewer stages, or as few and cheaper, is there
-        }
-        placedOfStages = candidates[k].netlist.stages == stages ? placedOfStages + 1 : 1;
-        stages = candidates[k].netlist.stages;
-        if (placedOfStages > kPlacedPerStageCount) {
-            continue;
         }
         Placed next = placed(std::move(candidates[k]));
         fastest = std::min(fastest, next.timing);
