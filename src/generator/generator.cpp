@@ -1,8 +1,11 @@
 #include "generator/generator.h"
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "generator/architecture.h"
 #include "generator/edif_writer.h"
@@ -34,12 +37,103 @@ Placed placed(Architecture built) {
     return result;
 }
 
+SizedRequest sizedRequestOf(const GenerationRequest& request) {
+    return {request.inputBits, request.coefficient, request.signedInput,
+            request.pipelined, request.lowestBit,   request.rounding};
+}
+
+// The stage budgets tried for a target period: placed periods run from a little under a
+// netlist's budget to a couple of nanoseconds over it.
+constexpr int kBudgetStep = 250;
+constexpr int kBudgetsAbove = 1000;
+constexpr int kBudgetsBelow = 2500;
+
+// What tells two netlists apart: their instances and how they connect.
+std::size_t signatureOf(const MultiplierNetlist& netlist) {
+    std::string text;
+    for (const Instance& instance : netlist.instances) {
+        text += instance.name;
+        for (const Pin& pin : instance.inputs) {
+            text += ' ' + std::to_string(pin.net);
+        }
+        text += '\n';
+    }
+    return std::hash<std::string>{}(text);
+}
+
+// Every distinct way of the request under the default plan and the stage budgets given.
+std::vector<Architecture> plannedCandidates(const GenerationRequest& request,
+                                            std::string_view designName,
+                                            const std::vector<int>& budgets) {
+    std::vector<Architecture> distinct;
+    std::set<std::size_t> seen;
+    for (int budget : budgets) {
+        for (Architecture& way : sizedCandidates(designName, sizedRequestOf(request), {budget})) {
+            if (seen.insert(signatureOf(way.netlist)).second) {
+                distinct.push_back(std::move(way));
+            }
+        }
+    }
+    return distinct;
+}
+
+// The shallowest pipeline that meets the target period: of its ways that meet it, the one
+// of fewest LUT4, then slices, then the shortest period. Throws UnreachablePeriod.
+Placed placedForPeriod(const GenerationRequest& request, std::string_view designName) {
+    const int target = request.targetPeriod;
+    std::vector<int> budgets = {0};
+    for (int budget = target + kBudgetsAbove;
+         budget >= std::max(target - kBudgetsBelow, estimatedShortestStage());
+         budget -= kBudgetStep) {
+        budgets.push_back(budget);
+    }
+    std::vector<Architecture> candidates = plannedCandidates(request, designName, budgets);
+    std::vector<SizedCost> costs;
+    for (const Architecture& candidate : candidates) {
+        costs.push_back(costOf(candidate));
+    }
+    std::vector<std::size_t> order(candidates.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int stagesA = candidates[a].netlist.stages;
+        const int stagesB = candidates[b].netlist.stages;
+        return stagesA != stagesB ? stagesA < stagesB : costs[a] < costs[b];
+    });
+    std::optional<Placed> best;
+    std::optional<SizedCost> bestCost;
+    int fastest = INT_MAX;
+    for (std::size_t k : order) {
+        if (best && (candidates[k].netlist.stages > best->architecture.netlist.stages ||
+                     costs[k] > *bestCost)) {
+            continue;  // a meeting way of fewer stages, or as few and cheaper, is there
+        }
+        Placed next = placed(std::move(candidates[k]));
+        fastest = std::min(fastest, next.timing);
+        if (next.timing <= target &&
+            (!best || costs[k] < *bestCost || next.timing < best->timing)) {
+            bestCost = costs[k];
+            best = std::move(next);
+        }
+    }
+    if (!best) {
+        const std::string ns = std::to_string(fastest / 1000) + "." +
+                               std::to_string(fastest % 1000 + 1000).substr(1, 2);
+        throw UnreachablePeriod(fastest, "no pipeline reaches a period of " +
+                                             std::to_string(target) + " ps: the shortest is " + ns +
+                                             " ns");
+    }
+    return std::move(*best);
+}
+
 // The sized multiplier: of the ways that cost least, the one placed with the shortest
 // period or delay.
 Placed placedToFit(const GenerationRequest& request, std::string_view designName) {
-    std::vector<Architecture> candidates =
-        sizedCandidates(designName, {request.inputBits, request.coefficient, request.signedInput,
-                                     request.pipelined, request.lowestBit, request.rounding});
+    if (request.pipelined && request.targetPeriod > 0) {
+        return placedForPeriod(request, designName);
+    }
+    std::vector<Architecture> candidates = sizedCandidates(designName, sizedRequestOf(request));
     const SizedCost least = costOf(candidates.front());
     std::optional<Placed> best;
     for (Architecture& candidate : candidates) {
@@ -55,6 +149,33 @@ Placed placedToFit(const GenerationRequest& request, std::string_view designName
 }
 
 }  // namespace
+
+int fastestWithStages(const GenerationRequest& request, int stages) {
+    const SizedRequest sized = sizedRequestOf(request);
+    // Past the longest stage a way needs, every budget gives the same ways.
+    std::set<std::size_t> unbudgeted;
+    for (const Architecture& way : sizedCandidates("FASTEST", sized, {INT_MAX / 2})) {
+        unbudgeted.insert(signatureOf(way.netlist));
+    }
+    int fastest = INT_MAX;
+    std::set<std::size_t> seen;
+    auto tryPlan = [&](int budget) {
+        bool more = false;
+        for (Architecture& way : sizedCandidates("FASTEST", sized, {budget})) {
+            const std::size_t signature = signatureOf(way.netlist);
+            more = more || (way.netlist.stages >= stages && !unbudgeted.contains(signature));
+            if (way.netlist.stages == stages && seen.insert(signature).second) {
+                fastest = std::min(fastest, placed(std::move(way)).timing);
+            }
+        }
+        return more;
+    };
+    tryPlan(0);
+    tryPlan(INT_MAX / 2);
+    for (int budget = estimatedShortestStage(); tryPlan(budget); budget += kBudgetStep) {
+    }
+    return fastest;
+}
 
 GeneratedMultiplier generateMultiplier(const GenerationRequest& request,
                                        std::string_view designName) {

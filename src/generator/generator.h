@@ -54,8 +54,13 @@ struct GeneratedMultiplier {
 
 // The multiplier for the request, its design cell named `designName` (an EDIF
 // identifier). Throws std::invalid_argument for a width out of range or a coefficient
-// that its width does not hold.
+// that its width does not hold, UnreachablePeriod when the target period is.
 GeneratedMultiplier generateMultiplier(const GenerationRequest& request,
                                        std::string_view designName);
+
+// The shortest placed period of the pipelines of exactly `stages` stages that a target
+// period may choose from for the pipelined request (INT_MAX when there is none): the
+// default one and those of every stage budget.
+int fastestWithStages(const GenerationRequest& request, int stages);
 
 }  // namespace coefgen::generator

@@ -97,16 +97,6 @@ std::vector<Adjustment> adjustmentsOf(const SizedRequest& request, Dropped dropp
     return {{}};
 }
 
-// The stage of y: the latest of its bits, at least one register level in the pipelined
-// style; none for a constant y.
-int outputStage(const Word& product, int lowestBit, int outputBits, bool pipelined) {
-    bool constant = true;
-    for (int bit = lowestBit; bit < lowestBit + outputBits; ++bit) {
-        constant = constant && product.at(bit).constant();
-    }
-    return pipelined && !constant ? std::max(product.stage, 1) : 0;
-}
-
 int yBitsOf(const SizedRequest& request) {
     return outputBitsOf(request.inputBits, request.coefficient, request.signedInput,
                         request.lowestBit, request.rounding);
@@ -115,7 +105,7 @@ int yBitsOf(const SizedRequest& request) {
 // y from the word of the rounded sum, and the netlist without what y does not need.
 Architecture finished(SizedNetlist&& netlist, const Word& sum, const SizedRequest& request) {
     const int bits = yBitsOf(request);
-    const int stage = outputStage(sum, request.lowestBit, bits, request.pipelined);
+    const int stage = netlist.outputStage(sum, request.lowestBit, bits);
     return std::move(netlist).finish(sum, request.lowestBit, bits, stage);
 }
 
@@ -125,9 +115,9 @@ class TableForm {
   public:
     // Digits of `digitBits` (the top one holds what is left), or, with `firstBits`, a
     // first digit of that many bits below them.
-    TableForm(std::string_view designName, const SizedRequest& request, int digitBits,
-              int firstBits = 0)
-        : request_(request), netlist_(designName, request.inputBits, request.pipelined) {
+    TableForm(std::string_view designName, const SizedRequest& request, const PipelinePlan& plan,
+              int digitBits, int firstBits = 0)
+        : request_(request), netlist_(designName, request.inputBits, request.pipelined, plan) {
         for (int low = 0; low < request.inputBits;) {
             const int width = low == 0 && firstBits > 0 ? firstBits : digitBits;
             digitLow_.push_back(low);
@@ -222,7 +212,9 @@ class TableForm {
 
     // The digits are independent, so the ends of a sum are the sums of the ends.
     Word sum(const Word& low, const Word& high, int first, int last) {
-        const int stage = request_.pipelined ? std::max({low.stage, high.stage, 1}) : 0;
+        // Every level registered: the tables too, before the first adder reads them.
+        const int least = netlist_.registersEveryLevel() ? 1 : 0;
+        const int stage = request_.pipelined ? std::max({low.stage, high.stage, least}) : 0;
         return netlist_.add(
             low, high, false, {low.range.low + high.range.low, low.range.high + high.range.high},
             stage, "s" + std::to_string(first + 1) + "_" + std::to_string(last + 1));
@@ -289,8 +281,9 @@ class SignedDigitForm {
         return range;
     }
 
-    Architecture build(std::string_view designName, const Adjustment& adjustment = {}) const {
-        SizedNetlist netlist(designName, request_.inputBits, request_.pipelined);
+    Architecture build(std::string_view designName, const PipelinePlan& plan,
+                       const Adjustment& adjustment = {}) const {
+        SizedNetlist netlist(designName, request_.inputBits, request_.pipelined, plan);
         const auto start = std::find_if(digits_.begin(), digits_.end(),
                                         [](const SignedDigit& digit) { return !digit.negative; });
         // The positive term whose foot of zero bits holds the constant, the lowest one.
@@ -433,7 +426,7 @@ std::vector<Architecture> ranked(std::vector<Architecture> candidates) {
 }
 
 std::vector<Architecture> variantsOf(std::string_view designName, const SizedRequest& request,
-                                     SizedForm form) {
+                                     SizedForm form, const PipelinePlan& plan) {
     std::vector<Architecture> variants;
     if (form == SizedForm::kTables) {
         struct Layout {
@@ -445,7 +438,7 @@ std::vector<Architecture> variantsOf(std::string_view designName, const SizedReq
         // input each; a first digit of one bit is wires alone.
         for (const Layout& layout : {Layout{kDigitBits, 0, true}, Layout{kDigitBits, 0, false},
                                      Layout{3, 1, false}, Layout{3, 0, false}}) {
-            const TableForm shape(designName, request, layout.digitBits, layout.firstBits);
+            const TableForm shape(designName, request, plan, layout.digitBits, layout.firstBits);
             const auto adjustments =
                 adjustmentsOf(request, [&](int cut) { return shape.droppedBelow(cut); });
             // A constant may sit in any digit's table.
@@ -453,8 +446,8 @@ std::vector<Architecture> variantsOf(std::string_view designName, const SizedReq
                                               [](const Adjustment& a) { return a.constant != 0; });
             variants.push_back(cheapest(adjustments, constant ? shape.digits() : 1,
                                         [&](const Adjustment& adjustment, int digit) {
-                                            return TableForm(designName, request, layout.digitBits,
-                                                             layout.firstBits)
+                                            return TableForm(designName, request, plan,
+                                                             layout.digitBits, layout.firstBits)
                                                 .build(layout.balanced, adjustment, digit);
                                         }));
         }
@@ -465,7 +458,7 @@ std::vector<Architecture> variantsOf(std::string_view designName, const SizedReq
             variants.push_back(
                 cheapest(adjustmentsOf(request, [&](int cut) { return shape.droppedBelow(cut); }),
                          1, [&](const Adjustment& adjustment, int) {
-                             return shape.build(designName, adjustment);
+                             return shape.build(designName, plan, adjustment);
                          }));
         }
     }
@@ -516,14 +509,14 @@ SizedCost costOf(const Architecture& architecture) {
 Architecture buildSizedForm(std::string_view designName, const SizedRequest& request,
                             SizedForm form) {
     checkRequest(request);
-    return std::move(ranked(variantsOf(designName, request, form)).front());
+    return std::move(ranked(variantsOf(designName, request, form, {})).front());
 }
 
-std::vector<Architecture> sizedCandidates(std::string_view designName,
-                                          const SizedRequest& request) {
+std::vector<Architecture> sizedCandidates(std::string_view designName, const SizedRequest& request,
+                                          const PipelinePlan& plan) {
     checkRequest(request);
-    std::vector<Architecture> all = variantsOf(designName, request, SizedForm::kTables);
-    for (Architecture& variant : variantsOf(designName, request, SizedForm::kSignedDigits)) {
+    std::vector<Architecture> all = variantsOf(designName, request, SizedForm::kTables, plan);
+    for (Architecture& variant : variantsOf(designName, request, SizedForm::kSignedDigits, plan)) {
         all.push_back(std::move(variant));
     }
     return ranked(std::move(all));

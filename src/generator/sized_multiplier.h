@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generator/architecture.h"
+#include "generator/pipeline_plan.h"
 #include "generator/rounding.h"
 
 namespace coefgen::generator {
@@ -62,7 +63,9 @@ SizedCost costOf(const Architecture& architecture);
 
 // Every way of the two forms to make the request (each form in a few variants), the
 // cheapest first by costOf and, among equals, the one of fewer stages; the placed period
-// is left to decide the rest. Throws as buildSizedForm.
-std::vector<Architecture> sizedCandidates(std::string_view designName, const SizedRequest& request);
+// is left to decide the rest. A pipelined request's registers fall as the plan says.
+// Throws as buildSizedForm.
+std::vector<Architecture> sizedCandidates(std::string_view designName, const SizedRequest& request,
+                                          const PipelinePlan& plan = {});
 
 }  // namespace coefgen::generator

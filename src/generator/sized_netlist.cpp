@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "device/delays.h"
+
 namespace coefgen::generator {
 
 namespace {
@@ -34,13 +36,16 @@ int signBitOf(const ValueRange& range) {
     return std::max(twosComplementBits(range.low), twosComplementBits(range.high)) - 1;
 }
 
-SizedNetlist::SizedNetlist(std::string_view designName, int inputBits, bool pipelined) {
+SizedNetlist::SizedNetlist(std::string_view designName, int inputBits, bool pipelined,
+                           const PipelinePlan& plan)
+    : plan_(plan) {
     MultiplierNetlist& netlist = architecture_.netlist;
     netlist.designName = designName;
     netlist.operandSize = inputBits;
     netlist.pipelined = pipelined;
     for (int bit = 0; bit < inputBits; ++bit) {
         netlist.xNets.push_back(newNet("x_" + std::to_string(bit)));
+        netArrival_.back() = device::delays::kRegisteredInput;
     }
     if (pipelined) {
         netlist.clockNet = newNet("clk");
@@ -55,6 +60,7 @@ int SizedNetlist::newNet(std::string name) {
     netlist.netNames.push_back(std::move(name));
     netStage_.push_back(0);
     netDriver_.push_back(-1);
+    netArrival_.push_back(kUntimed);
     return static_cast<int>(netlist.netNames.size()) - 1;
 }
 
@@ -84,6 +90,22 @@ int SizedNetlist::addInstance(Instance instance, int unit) {
         }
         units_[unit].push_back(static_cast<int>(instances.size()));
     }
+    // Dedicated: a carry from the mux below, a half sum or a register's data from its
+    // own half slice.
+    std::vector<EstimatedInput> timed;
+    for (const Pin& input : instance.inputs) {
+        const int driver = netDriver_[input.net];
+        const CellKind from = driver >= 0 ? instances[driver].cell : CellKind::kGnd;
+        const bool sameUnit = driver >= 0 && unit >= 0 && unitOf_[driver] == unit;
+        const bool dedicated = input.name == "CI"
+                                   ? from == CellKind::kCarryMux
+                                   : sameUnit && (input.name != "D" || from == CellKind::kLut4 ||
+                                                  from == CellKind::kCarryXor);
+        timed.push_back(
+            {input.net == architecture_.netlist.clockNet ? kUntimed : netArrival_[input.net],
+             dedicated});
+    }
+    netArrival_[net] = estimatedOutput(instance.cell, timed);
     unitOf_.push_back(unit);
     instances.push_back(std::move(instance));
     return net;
@@ -252,6 +274,36 @@ SizedNetlist::LutFunction SizedNetlist::functionOf(const Operand& operand, int s
     return function;
 }
 
+int SizedNetlist::arrivalAt(int net, int stage) const {
+    if (netStage_[net] > stage) {
+        return 1 << 28;
+    }
+    return netStage_[net] < stage ? device::delays::kClockToQ : netArrival_[net];
+}
+
+EstimatedInput SizedNetlist::operandInput(const Operand& operand, int stage) const {
+    EstimatedInput input;
+    for (int source : sourcesOf(operand.bit)) {
+        input.arrival = std::max(input.arrival, arrivalAt(source, stage));
+    }
+    return input;
+}
+
+int SizedNetlist::latestCapture(const Operand& left, const Operand& right,
+                                const Operand* generating, const EstimatedInput& carryIn,
+                                int stage) const {
+    const EstimatedInput halfSum{
+        estimatedOutput(CellKind::kLut4, {operandInput(left, stage), operandInput(right, stage)}),
+        true};
+    int latest = estimatedCapture({estimatedOutput(CellKind::kCarryXor, {halfSum, carryIn}), true});
+    if (generating != nullptr) {
+        const int carryOut = estimatedOutput(CellKind::kCarryMux,
+                                             {halfSum, operandInput(*generating, stage), carryIn});
+        latest = std::max(latest, estimatedCapture({carryOut, false}));
+    }
+    return latest;
+}
+
 Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueRange& sum,
                        int readStage, const std::string& name) {
     const int top = signBitOf(sum);
@@ -268,6 +320,7 @@ Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueR
     Word result;
     result.range = sum;
     result.stage = readStage;
+    int stage = readStage;  // of the bit's operands: later than readStage past a split
     bool carryKnown = true;
     bool carryValue = false;
     int carry = -1;          // the carry's net, within a chain
@@ -304,7 +357,8 @@ Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueR
         // Equal constant operands: the sum is the carry in and the carry out that constant,
         // so the chain stops below; its last carry mux drives the sum bit itself.
         if (left.constant() && right.constant() && left.value() == right.value()) {
-            const int sumNet = pipelined() ? delayed(carry, readStage + 1) : carry;
+            const int sumNet =
+                pipelined() && registersEveryLevel() ? delayed(carry, readStage + 1) : carry;
             result.bits.push_back({Bit::Kind::kNet, sumNet});
             result.stage = std::max(result.stage, netStage_[sumNet]);
             closeChain();
@@ -315,19 +369,27 @@ Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueR
         // A carry-chain bit: the half sum, its sum and, below the chain's top, its carry.
         const std::string suffix = std::to_string(bit);
         const int unit = newUnit();
-        const int carryIn = carry;
         // When the half sum is 0 the carry out equals either operand: a constant, a net that
         // is there anyway, or else the left one made.
-        int generate = -1;
+        const Operand* generating = nullptr;
         if (bit < last) {
             if (left.constant() || (!right.constant() && isNet(left.bit))) {
-                generate = left.constant() ? constantNet(left.value()) : netAt(left.bit, readStage);
+                generating = &left;
             } else if (right.constant() || (!right.inverted && isNet(right.bit))) {
-                generate =
-                    right.constant() ? constantNet(right.value()) : netAt(right.bit, readStage);
+                generating = &right;
             } else {
-                generate = netAt(left.bit, readStage);
+                generating = &left;
             }
+        }
+        auto generateAt = [&](int at) {
+            return generating->constant() ? constantNet(generating->value())
+                                          : netAt(generating->bit, at);
+        };
+        int generate = -1;
+        if (generating != nullptr && registersEveryLevel()) {
+            generate = generateAt(stage);
+        } else if (generating != nullptr && generating->bit.kind == Bit::Kind::kTable) {
+            materialize(generating->bit.index);
         }
         // A table folds into the half sum while the two operands need at most four inputs.
         const bool leftWider = sourcesOf(left.bit).size() >= sourcesOf(right.bit).size();
@@ -336,8 +398,32 @@ Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueR
                 materialize(made->bit.index);
             }
         }
-        const LutFunction first = functionOf(left, readStage);
-        const LutFunction second = functionOf(right, readStage);
+        if (!registersEveryLevel()) {
+            // Past the budget: the operands a stage later, the carry registered.
+            const bool carryTimed = carry != ground_ && carry != power_;
+            const int driver = netDriver_[carry];
+            const EstimatedInput carryIn{
+                carryTimed ? netArrival_[carry] : kUntimed,
+                driver >= 0 && architecture_.netlist.instances[driver].cell == CellKind::kCarryMux};
+            // A budget below the shortest stage is that stage's.
+            const int budget = std::max(plan_.stageBudget, estimatedShortestStage());
+            if (latestCapture(left, right, generating, carryIn, stage) > budget &&
+                latestCapture(left, right, generating,
+                              {carryTimed ? device::delays::kClockToQ : kUntimed, false},
+                              stage + 1) <= budget) {
+                if (carryTimed) {
+                    closeChain();
+                    carry = delayed(carry, stage + 1);
+                }
+                ++stage;
+            }
+            if (generating != nullptr) {
+                generate = generateAt(stage);
+            }
+        }
+        const int carryIn = carry;
+        const LutFunction first = functionOf(left, stage);
+        const LutFunction second = functionOf(right, stage);
         LutFunction halfSum{first.inputs, 0};
         for (int input : second.inputs) {
             if (std::find(halfSum.inputs.begin(), halfSum.inputs.end(), input) ==
@@ -371,7 +457,7 @@ Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueR
             carryMux.inputs = inputPins(CellKind::kCarryMux, {propagate, generate, carryIn});
             carry = addInstance(std::move(carryMux), unit);
         }
-        if (pipelined()) {
+        if (pipelined() && registersEveryLevel()) {
             sumNet = delayed(sumNet, readStage + 1);
         }
         result.bits.push_back({Bit::Kind::kNet, sumNet});
@@ -468,6 +554,28 @@ void SizedNetlist::dropUnusedInstances() {
         }
     }
     std::erase_if(chains_, [](const std::vector<int>& chain) { return chain.empty(); });
+}
+
+int SizedNetlist::outputStage(const Word& product, int lowestBit, int outputBits) const {
+    bool constant = true;
+    for (int bit = lowestBit; bit < lowestBit + outputBits; ++bit) {
+        constant = constant && product.at(bit).constant();
+    }
+    if (!pipelined() || constant) {
+        return 0;
+    }
+    const int stage = std::max(product.stage, 1);
+    if (!registersEveryLevel()) {
+        for (int bit = lowestBit; bit < lowestBit + outputBits; ++bit) {
+            for (int source : sourcesOf(product.at(bit))) {
+                if (netStage_[source] == stage &&
+                    estimatedCapture({netArrival_[source], false}) > plan_.stageBudget) {
+                    return stage + 1;
+                }
+            }
+        }
+    }
+    return stage;
 }
 
 Architecture SizedNetlist::finish(const Word& product, int lowestBit, int outputBits,

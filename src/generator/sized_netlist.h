@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "generator/architecture.h"
+#include "generator/pipeline_plan.h"
 
 namespace coefgen::generator {
 
@@ -47,9 +48,11 @@ struct Word {
 
 class SizedNetlist {
   public:
-    SizedNetlist(std::string_view designName, int inputBits, bool pipelined);
+    SizedNetlist(std::string_view designName, int inputBits, bool pipelined,
+                 const PipelinePlan& plan = {});
 
     bool pipelined() const { return architecture_.netlist.pipelined; }
+    bool registersEveryLevel() const { return !pipelined() || plan_.registersEveryLevel(); }
     Bit x(int bit) const { return {Bit::Kind::kNet, architecture_.netlist.xNets.at(bit)}; }
 
     // A bit of a digit's table: `truth` gives its value for each pattern of the digit's x
@@ -60,13 +63,22 @@ class SizedNetlist {
 
     // a + b, or a - b: `sum` is the range of the result, whose sign bit is its last. The
     // operands are read `readStage` register levels after x, and in the pipelined style
-    // every carry-chain bit is registered. Bits that constants decide cost nothing: where
+    // every carry-chain bit is registered; under a stage budget (PipelinePlan) the sums
+    // stay unregistered, and a bit whose paths would exceed the budget reads its
+    // operands a stage later, the chain going on from its registered carry (the bits
+    // below it are delayed when read). Bits that constants decide cost nothing: where
     // the carry is a known constant and at most one operand varies, its bit passes
     // through; every other bit is a carry-chain bit, and a chain stops below a bit whose
     // operands are equal constants, its last carry mux giving that bit. Throws
     // std::logic_error when an operand holds its value later than readStage.
     Word add(const Word& a, const Word& b, bool subtract, const ValueRange& sum, int readStage,
              const std::string& name);
+
+    // The stage of y, on the word's bits lowestBit ... lowestBit + outputBits - 1: their
+    // latest bit's, at least 1 in the pipelined style (0 for a constant y or the
+    // combinatorial style), one more where a bit would reach y too late for the stage
+    // budget.
+    int outputStage(const Word& product, int lowestBit, int outputBits) const;
 
     // The netlist with y on the word's bits lowestBit ... lowestBit + outputBits - 1, each
     // `stage` register levels after x (the stage count of the pipelined style), and without
@@ -108,14 +120,24 @@ class SizedNetlist {
     std::vector<int> sourcesOf(const Bit& bit) const;
     std::size_t supportOf(const Bit& first, const Bit& second) const;
     LutFunction functionOf(const Operand& operand, int stage);
+    // The estimate's view of a net read at `stage`: registered when it is earlier; a net
+    // of a later stage arrives too late for any budget.
+    int arrivalAt(int net, int stage) const;
+    EstimatedInput operandInput(const Operand& operand, int stage) const;
+    // The latest estimated capture of a carry-chain bit read at `stage`: its sum, and its
+    // carry out when `generating` (the DI operand) is given.
+    int latestCapture(const Operand& left, const Operand& right, const Operand* generating,
+                      const EstimatedInput& carryIn, int stage) const;
     int addLut(const std::string& name, const LutFunction& function, LutRole role, int unit);
     // Drops every instance whose output reaches no bit of y, and its net.
     void dropUnusedInstances();
 
     Architecture architecture_;
+    PipelinePlan plan_;
     std::vector<Table> tables_;
     std::vector<int> netStage_;                  // per net: the register levels after x
     std::vector<int> netDriver_;                 // per net: the instance, or -1 (x, clk)
+    std::vector<int> netArrival_;                // per net: its estimate (pipeline_plan.h)
     std::vector<int> unitOf_;                    // per instance: its placement unit, or -1
     std::vector<SliceHalf> units_;               // per unit: its instances
     std::vector<std::vector<int>> chains_;       // per carry chain: its bits' units, bit 0 first

@@ -733,7 +733,7 @@ TEST(ProductOptions, ReadmeTapSaysWhatItMade) {
     for (const char* line :
          {"\nThe coefficient 1234 stands for 0.0753173828125 (1234 / 2^14), 1.26e-05 from "
           "0.07533.\nThe product keeps bits 14 and up, rounded to nearest: y has ",
-          "\nThe pipeline is the shallowest that meets 6.00 ns: ",
+          "\nThe pipeline is the shallowest that meets 7.00 ns: ",
           "\n-- y is the two's-complement product x * (1234), bits 14 and up, rounded to "
           "nearest\ncomponent TAP0 is\n"}) {
         EXPECT_NE(run.out.find(line), std::string::npos) << run.out << "lacks:\n" << line;
@@ -793,7 +793,7 @@ TEST(ProductOptions, PeriodBelowAnyRegisterWritesNothing) {
 // Q, the shortest route and a setup take 2.9 ns; x, ready 1.0 ns after the edge, 2.6), so
 // the generator refuses it with the fastest it reaches, and coefgen makes that a usage
 // error before it writes a netlist: from flags, and on the last line of a batch.
-TEST(ProductOptions, DISABLED_UnreachablePeriodNamesTheFastestAndWritesNothing) {
+TEST(ProductOptions, UnreachablePeriodNamesTheFastestAndWritesNothing) {
     TempDir folder;
     writeFile(folder / "taps.txt",
               "a 8 c 1 s\nb 12 r 301 s --period 50\nc 16 r 3 s --period 2.5\n");
