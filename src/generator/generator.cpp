@@ -82,9 +82,11 @@ std::vector<Architecture> plannedCandidates(const GenerationRequest& request,
 Placed placedForPeriod(const GenerationRequest& request, std::string_view designName) {
     const int target = request.targetPeriod;
     std::vector<int> budgets = {0};
-    for (int budget = target + kBudgetsAbove;
-         budget >= std::max(target - kBudgetsBelow, estimatedShortestStage());
-         budget -= kBudgetStep) {
+    // A target below every stage still tries the budgets of the fastest pipelines, so that
+    // the period it names as the fastest is one.
+    const int shortest = estimatedShortestStage();
+    for (int budget = std::max(target, shortest + kBudgetsBelow) + kBudgetsAbove;
+         budget >= std::max(target - kBudgetsBelow, shortest); budget -= kBudgetStep) {
         budgets.push_back(budget);
     }
     std::vector<Architecture> candidates = plannedCandidates(request, designName, budgets);

@@ -1,0 +1,206 @@
+// Products kept from a lowest bit, rounded, at a target clock, and of a real coefficient,
+// through the real programs: each request written by coefgen and proved by edncheck for
+// every x (the rounded product, the pipeline, the device rules, the timing) against the
+// report coefgen printed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "generator/sized_multiplier.h"
+#include "support/process.h"
+
+namespace coefgen {
+namespace {
+
+struct Rounded {
+    int inputBits;
+    std::int64_t coefficient;
+    bool signedInput;
+    bool pipelined;
+    int lowestBit;
+    std::string rounding;  // as --round takes it
+};
+
+void PrintTo(const Rounded& r, std::ostream* out) {
+    *out << r.inputBits << (r.pipelined ? "R " : "C ") << r.coefficient
+         << (r.signedInput ? " S" : " U") << " from bit " << r.lowestBit << " " << r.rounding;
+}
+
+std::vector<std::string> coefgenArguments(int inputBits, bool pipelined, std::int64_t coefficient,
+                                          bool signedInput) {
+    return {test::binaryPath("coefgen").string(),
+            "--size",
+            std::to_string(inputBits),
+            "--style",
+            pipelined ? "R" : "C",
+            "--coefficient",
+            std::to_string(coefficient),
+            "--input",
+            signedInput ? "S" : "U",
+            "--output",
+            "gen"};
+}
+
+// Runs coefgen in the folder, then edncheck on its netlist with the report it printed and
+// the extra check arguments; returns edncheck's run.
+test::RunResult generateAndProve(const test::TempDir& dir,
+                                 const std::vector<std::string>& coefgenArgs,
+                                 std::vector<std::string> checkArgs, std::string* report) {
+    test::RunOptions options;
+    options.workDir = dir.path();
+    options.mergeStandardError = false;
+    const test::RunResult run = test::runPiped(coefgenArgs, "", options);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    *report = run.output;
+    test::writeFile(dir / "report.txt", run.output);
+    std::vector<std::string> argv = {test::binaryPath("edncheck").string(), "GEN.EDN", "--report",
+                                     "report.txt"};
+    argv.insert(argv.end(), checkArgs.begin(), checkArgs.end());
+    options.mergeStandardError = true;
+    options.timeout = std::chrono::milliseconds(600000);
+    return test::runPiped(argv, "", options);
+}
+
+class RoundedRequest : public testing::TestWithParam<Rounded> {};
+
+TEST_P(RoundedRequest, IsProvedForEveryXAgainstItsReport) {
+    const Rounded& r = GetParam();
+    test::TempDir dir;
+    std::vector<std::string> arguments =
+        coefgenArguments(r.inputBits, r.pipelined, r.coefficient, r.signedInput);
+    arguments.insert(arguments.end(),
+                     {"--lsb", std::to_string(r.lowestBit), "--round", r.rounding});
+    std::string report;
+    const test::RunResult check = generateAndProve(
+        dir, arguments,
+        {"--coefficient", std::to_string(r.coefficient), "--input", r.signedInput ? "S" : "U",
+         "--lsb", std::to_string(r.lowestBit), "--round", r.rounding},
+        &report);
+    EXPECT_EQ(check.exitStatus, 0) << report << check.output;
+    EXPECT_NE(check.output.find("\nall checks hold\n"), std::string::npos) << check.output;
+    const int bits = generator::productBits(r.inputBits, r.coefficient, r.signedInput);
+    if (r.lowestBit > 0 || r.rounding != "down") {
+        EXPECT_NE(report.find("The product keeps bits " + std::to_string(r.lowestBit) +
+                              " and up, rounded "),
+                  std::string::npos)
+            << report;
+    }
+    EXPECT_LT(r.lowestBit, bits);
+}
+
+// Per width: the lowest bit at 0, 1, the middle and the top bit of the product; each of
+// the three roundings; K of +-1, a power of two and a random one; the mode and style
+// turning with each case so that every width meets all four.
+std::vector<Rounded> roundedRequests() {
+    std::vector<Rounded> requests;
+    std::mt19937 random(19);
+    const std::vector<std::string> roundings = {"down", "nearest", "faithful"};
+    int turn = 0;
+    for (int bits : {5, 8, 12, 16}) {
+        const std::vector<std::int64_t> coefficients = {
+            1, -1, std::int64_t{1} << (bits / 2),
+            static_cast<std::int32_t>(random()) >> (32 - bits)};
+        for (std::int64_t k : coefficients) {
+            for (int rounding = 0; rounding < 3; ++rounding, ++turn) {
+                const bool signedInput = turn % 2 == 0;
+                const int product = generator::productBits(bits, k, signedInput);
+                for (int lowest : {0, 1, product / 2, product - 1}) {
+                    requests.push_back(
+                        {bits, k, signedInput, (turn / 2) % 2 == 1, lowest, roundings[rounding]});
+                }
+            }
+        }
+    }
+    return requests;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RoundedRequest, testing::ValuesIn(roundedRequests()));
+
+struct Target {
+    int inputBits;
+    std::int64_t coefficient;
+    std::string period;  // ns, as --period takes it
+};
+
+void PrintTo(const Target& t, std::ostream* out) {
+    *out << t.inputBits << "R " << t.coefficient << " at " << t.period << " ns";
+}
+
+class PeriodRequest : public testing::TestWithParam<Target> {};
+
+// edncheck --period fails a netlist whose clock period under the device model is longer.
+TEST_P(PeriodRequest, IsMetByAPipelineProvedForEveryX) {
+    const Target& t = GetParam();
+    test::TempDir dir;
+    std::vector<std::string> arguments = coefgenArguments(t.inputBits, true, t.coefficient, true);
+    arguments.insert(arguments.end(), {"--period", t.period});
+    std::string report;
+    const test::RunResult check = generateAndProve(
+        dir, arguments,
+        {"--coefficient", std::to_string(t.coefficient), "--input", "S", "--period", t.period},
+        &report);
+    EXPECT_EQ(check.exitStatus, 0) << report << check.output;
+    EXPECT_NE(check.output.find("\nall checks hold\n"), std::string::npos) << check.output;
+    EXPECT_NE(report.find("The pipeline is the shallowest that meets "), std::string::npos)
+        << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, PeriodRequest,
+                         testing::Values(Target{12, -77, "20"}, Target{12, -77, "6.5"},
+                                         Target{16, 12345, "12"}, Target{16, 12345, "7.1"},
+                                         Target{20, 12345, "9"}, Target{20, 12345, "7.5"}));
+
+// A target no pipeline meets is a usage error that names the fastest one, with nothing
+// written.
+TEST(PeriodRequest, OutOfReachIsAUsageErrorWritingNothing) {
+    test::TempDir dir;
+    std::vector<std::string> arguments = coefgenArguments(16, true, 12345, true);
+    arguments.insert(arguments.end(), {"--period", "2.5"});
+    test::RunOptions options;
+    options.workDir = dir.path();
+    const test::RunResult run = test::runPiped(arguments, "", options);
+    EXPECT_EQ(run.exitStatus, 2) << run.output;
+    EXPECT_NE(run.output.find("coefgen: --period '2.5': the fastest this multiplier reaches is "),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir / "GEN.EDN"));
+}
+
+// A filter tap as a real number: K = C * 2^F rounded, the product kept from bit F.
+TEST(RealCoefficient, IsTheRoundedIntegerProvedAsSuch) {
+    test::TempDir dir;
+    std::vector<std::string> arguments = {test::binaryPath("coefgen").string(),
+                                          "--size",
+                                          "12",
+                                          "--style",
+                                          "R",
+                                          "--coefficient-real",
+                                          "-0.30103",
+                                          "--fraction-bits",
+                                          "10",
+                                          "--input",
+                                          "S",
+                                          "--output",
+                                          "gen",
+                                          "--lsb",
+                                          "10",
+                                          "--round",
+                                          "nearest"};
+    std::string report;
+    // -0.30103 * 1024 = -308.25472: K = -308.
+    const test::RunResult check = generateAndProve(
+        dir, arguments,
+        {"--coefficient", "-308", "--input", "S", "--lsb", "10", "--round", "nearest"}, &report);
+    EXPECT_EQ(check.exitStatus, 0) << report << check.output;
+    EXPECT_NE(report.find("The coefficient -308 stands for -0.30078125 (-308 / 2^10), "),
+              std::string::npos)
+        << report;
+}
+
+}  // namespace
+}  // namespace coefgen
