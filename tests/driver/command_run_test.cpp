@@ -788,8 +788,7 @@ TEST(ProductOptions, PeriodBelowAnyRegisterWritesNothing) {
     EXPECT_EQ(folderSnapshot(folder.path()), before);
 }
 
-// Waits for the target period in the generator: today it makes its default pipeline
-// whatever the target. 2.5 ns is under every path of the fabric (a register's clock to
+// 2.5 ns is under every path of the fabric (a register's clock to
 // Q, the shortest route and a setup take 2.9 ns; x, ready 1.0 ns after the edge, 2.6), so
 // the generator refuses it with the fastest it reaches, and coefgen makes that a usage
 // error before it writes a netlist: from flags, and on the last line of a batch.

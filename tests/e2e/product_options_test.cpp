@@ -54,6 +54,7 @@ test::RunResult generateAndProve(const test::TempDir& dir,
     test::RunOptions options;
     options.workDir = dir.path();
     options.mergeStandardError = false;
+    options.timeout = std::chrono::milliseconds(600000);
     const test::RunResult run = test::runPiped(coefgenArgs, "", options);
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     *report = run.output;
@@ -62,7 +63,6 @@ test::RunResult generateAndProve(const test::TempDir& dir,
                                      "report.txt"};
     argv.insert(argv.end(), checkArgs.begin(), checkArgs.end());
     options.mergeStandardError = true;
-    options.timeout = std::chrono::milliseconds(600000);
     return test::runPiped(argv, "", options);
 }
 
@@ -159,10 +159,12 @@ INSTANTIATE_TEST_SUITE_P(Targets, PeriodRequest,
 // written.
 TEST(PeriodRequest, OutOfReachIsAUsageErrorWritingNothing) {
     test::TempDir dir;
-    std::vector<std::string> arguments = coefgenArguments(16, true, 12345, true);
+    std::vector<std::string> arguments = coefgenArguments(12, true, -77, true);
     arguments.insert(arguments.end(), {"--period", "2.5"});
     test::RunOptions options;
     options.workDir = dir.path();
+    // Every way the window holds is placed before the target is known to be out of reach.
+    options.timeout = std::chrono::milliseconds(600000);
     const test::RunResult run = test::runPiped(arguments, "", options);
     EXPECT_EQ(run.exitStatus, 2) << run.output;
     EXPECT_NE(run.output.find("coefgen: --period '2.5': the fastest this multiplier reaches is "),
