@@ -4,22 +4,14 @@
 #include <map>
 #include <utility>
 
+#include "device/delays.h"
+
 namespace coefgen::generator {
 
 namespace {
 
-// The delays of the device model, in ps.
-constexpr int kLut = 800;
-constexpr int kMuxSelect = 600;
-constexpr int kMuxData = 500;
-constexpr int kMuxCarry = 100;
-constexpr int kXor = 600;
-constexpr int kClockToQ = 1300;
-constexpr int kSetup = 900;
-constexpr int kRouteBase = 700;
-constexpr int kRoutePerClb = 250;
-// x comes from the designer's register in style R.
-constexpr int kRegisteredInputReady = 1000;
+namespace delays = device::delays;
+
 constexpr int kMaxPins = 4;
 constexpr int kNoPath = -1000000;
 
@@ -27,11 +19,13 @@ constexpr int kNoPath = -1000000;
 int cellDelay(CellKind cell, std::string_view pin) {
     switch (cell) {
         case CellKind::kLut4:
-            return kLut;
+            return delays::kLut;
         case CellKind::kCarryMux:
-            return pin == "S" ? kMuxSelect : pin == "DI" ? kMuxData : kMuxCarry;
+            return pin == "S"    ? delays::kMuxSelect
+                   : pin == "DI" ? delays::kMuxData
+                                 : delays::kMuxCarry;
         case CellKind::kCarryXor:
-            return kXor;
+            return delays::kXor;
         default:
             return 0;
     }
@@ -55,7 +49,7 @@ bool isDedicated(const Instance& from, const device::SliceSite& fromSite, const 
 }
 
 int generalRoute(int clbs) {
-    return kRouteBase + kRoutePerClb * clbs;
+    return delays::kRouteBase + delays::kRoutePerClb * clbs;
 }
 
 }  // namespace
@@ -144,8 +138,8 @@ int PathTiming::wireDelay(const TimedRoute& route, const device::SliceSite& driv
 
 int PathTiming::measure(const std::vector<device::SliceSite>& unitSites) {
     const auto& instances = netlist_.instances;
-    const int xReady = netlist_.pipelined ? kRegisteredInputReady : 0;
-    const int ySetup = netlist_.pipelined ? kSetup : 0;
+    const int xReady = netlist_.pipelined ? delays::kRegisteredInput : 0;
+    const int ySetup = netlist_.pipelined ? delays::kSetup : 0;
     auto siteOf = [&](int instance) -> const device::SliceSite& {
         return unitSites[unitOf_[instance]];
     };
@@ -191,12 +185,12 @@ int PathTiming::measure(const std::vector<device::SliceSite>& unitSites) {
             }
             const int atPin = source + connection(static_cast<int>(i), static_cast<int>(pin));
             if (instance.cell == CellKind::kDff) {
-                figure = std::max(figure, atPin + kSetup);
+                figure = std::max(figure, atPin + delays::kSetup);
                 continue;
             }
             latest = std::max(latest, atPin + cellDelay(instance.cell, instance.inputs[pin].name));
         }
-        arrival[i] = instance.cell == CellKind::kDff ? kClockToQ : latest;
+        arrival[i] = instance.cell == CellKind::kDff ? delays::kClockToQ : latest;
     }
     // Backward: from every output to the end of its longest path.
     std::vector<int> toEnd(instances.size() * kMaxPins, kNoPath);
@@ -218,7 +212,7 @@ int PathTiming::measure(const std::vector<device::SliceSite>& unitSites) {
         for (std::size_t pin = 0; pin < instance.inputs.size(); ++pin) {
             int& end = toEnd[k * kMaxPins + pin];
             if (instance.cell == CellKind::kDff) {
-                end = instance.inputs[pin].name == "D" ? kSetup : kNoPath;
+                end = instance.inputs[pin].name == "D" ? delays::kSetup : kNoPath;
             } else if (longest != kNoPath) {
                 end = cellDelay(instance.cell, instance.inputs[pin].name) + longest;
             }
