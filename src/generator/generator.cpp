@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -48,8 +47,9 @@ constexpr int kBudgetStep = 250;
 constexpr int kBudgetsAbove = 1000;
 constexpr int kBudgetsBelow = 2500;
 
-// What tells two netlists apart: their instances and how they connect.
-std::size_t signatureOf(const MultiplierNetlist& netlist) {
+// What tells two netlists apart: their instances and how they connect, as text, so that no
+// two distinct netlists share one.
+std::string signatureOf(const MultiplierNetlist& netlist) {
     std::string text;
     for (const Instance& instance : netlist.instances) {
         text += instance.name;
@@ -58,7 +58,7 @@ std::size_t signatureOf(const MultiplierNetlist& netlist) {
         }
         text += '\n';
     }
-    return std::hash<std::string>{}(text);
+    return text;
 }
 
 // Every distinct way of the request under the default plan and the stage budgets given.
@@ -66,7 +66,7 @@ std::vector<Architecture> plannedCandidates(const GenerationRequest& request,
                                             std::string_view designName,
                                             const std::vector<int>& budgets) {
     std::vector<Architecture> distinct;
-    std::set<std::size_t> seen;
+    std::set<std::string> seen;
     for (int budget : budgets) {
         for (Architecture& way : sizedCandidates(designName, sizedRequestOf(request), {budget})) {
             if (seen.insert(signatureOf(way.netlist)).second) {
@@ -155,16 +155,16 @@ Placed placedToFit(const GenerationRequest& request, std::string_view designName
 int fastestWithStages(const GenerationRequest& request, int stages) {
     const SizedRequest sized = sizedRequestOf(request);
     // Past the longest stage a way needs, every budget gives the same ways.
-    std::set<std::size_t> unbudgeted;
+    std::set<std::string> unbudgeted;
     for (const Architecture& way : sizedCandidates("FASTEST", sized, {INT_MAX / 2})) {
         unbudgeted.insert(signatureOf(way.netlist));
     }
     int fastest = INT_MAX;
-    std::set<std::size_t> seen;
+    std::set<std::string> seen;
     auto tryPlan = [&](int budget) {
         bool more = false;
         for (Architecture& way : sizedCandidates("FASTEST", sized, {budget})) {
-            const std::size_t signature = signatureOf(way.netlist);
+            const std::string signature = signatureOf(way.netlist);
             more = more || (way.netlist.stages >= stages && !unbudgeted.contains(signature));
             if (way.netlist.stages == stages && seen.insert(signature).second) {
                 fastest = std::min(fastest, placed(std::move(way)).timing);
