@@ -1,6 +1,7 @@
 #include "generator/sized_multiplier.h"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -416,13 +417,20 @@ Architecture cheapest(const std::vector<Adjustment>& adjustments, int ways, Buil
 
 // The variants of a form in the order of the choice.
 std::vector<Architecture> ranked(std::vector<Architecture> candidates) {
-    std::stable_sort(
-        candidates.begin(), candidates.end(), [](const Architecture& a, const Architecture& b) {
-            const SizedCost costA = costOf(a);
-            const SizedCost costB = costOf(b);
-            return costA != costB ? costA < costB : a.netlist.stages < b.netlist.stages;
-        });
-    return candidates;
+    // Each candidate's cost once: costOf reads its placement units.
+    std::vector<std::pair<SizedCost, int>> keys;
+    for (const Architecture& candidate : candidates) {
+        keys.emplace_back(costOf(candidate), candidate.netlist.stages);
+    }
+    std::vector<std::size_t> order(candidates.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<Architecture> result;
+    for (std::size_t k : order) {
+        result.push_back(std::move(candidates[k]));
+    }
+    return result;
 }
 
 std::vector<Architecture> variantsOf(std::string_view designName, const SizedRequest& request,
