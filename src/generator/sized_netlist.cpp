@@ -183,11 +183,10 @@ int SizedNetlist::delayed(int net, int stage) {
     if (netStage_[net] == stage) {
         return net;
     }
-    const int earlier = delayed(net, stage - 1);
-    auto found = delays_.find({net, stage});
-    if (found != delays_.end()) {
+    if (auto found = delays_.find({net, stage}); found != delays_.end()) {
         return found->second;
     }
+    const int earlier = delayed(net, stage - 1);
     const MultiplierNetlist& netlist = architecture_.netlist;
     // Named after what it registers: the cell that drives the net, or the port bit.
     const int source = netDriver_[net];
