@@ -105,9 +105,7 @@ int yBitsOf(const SizedRequest& request) {
 
 // y from the word of the rounded sum, and the netlist without what y does not need.
 Architecture finished(SizedNetlist&& netlist, const Word& sum, const SizedRequest& request) {
-    const int bits = yBitsOf(request);
-    const int stage = netlist.outputStage(sum, request.lowestBit, bits);
-    return std::move(netlist).finish(sum, request.lowestBit, bits, stage);
+    return std::move(netlist).finish(sum, request.lowestBit, yBitsOf(request));
 }
 
 // The table form: x in digits, one table word per digit (the top digit signed for signed

@@ -577,9 +577,9 @@ int SizedNetlist::outputStage(const Word& product, int lowestBit, int outputBits
     return stage;
 }
 
-Architecture SizedNetlist::finish(const Word& product, int lowestBit, int outputBits,
-                                  int stage) && {
+Architecture SizedNetlist::finish(const Word& product, int lowestBit, int outputBits) && {
     MultiplierNetlist& netlist = architecture_.netlist;
+    const int stage = outputStage(product, lowestBit, outputBits);
     for (int bit = 0; bit < outputBits; ++bit) {
         netlist.yNets.push_back(netAt(product.at(lowestBit + bit), stage));
     }

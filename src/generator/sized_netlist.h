@@ -74,16 +74,10 @@ class SizedNetlist {
     Word add(const Word& a, const Word& b, bool subtract, const ValueRange& sum, int readStage,
              const std::string& name);
 
-    // The stage of y, on the word's bits lowestBit ... lowestBit + outputBits - 1: their
-    // latest bit's, at least 1 in the pipelined style (0 for a constant y or the
-    // combinatorial style), one more where a bit would reach y too late for the stage
-    // budget.
-    int outputStage(const Word& product, int lowestBit, int outputBits) const;
-
     // The netlist with y on the word's bits lowestBit ... lowestBit + outputBits - 1, each
-    // `stage` register levels after x (the stage count of the pipelined style), and without
-    // the instances no bit of y needs. Throws as add for a stage before the word's.
-    Architecture finish(const Word& product, int lowestBit, int outputBits, int stage) &&;
+    // outputStage register levels after x (the stage count of the pipelined style), and
+    // without the instances no bit of y needs.
+    Architecture finish(const Word& product, int lowestBit, int outputBits) &&;
 
   private:
     struct Table {
@@ -129,6 +123,11 @@ class SizedNetlist {
     int latestCapture(const Operand& left, const Operand& right, const Operand* generating,
                       const EstimatedInput& carryIn, int stage) const;
     int addLut(const std::string& name, const LutFunction& function, LutRole role, int unit);
+    // The stage of y, on the word's bits lowestBit ... lowestBit + outputBits - 1: their
+    // latest bit's, at least 1 in the pipelined style (0 for a constant y or the
+    // combinatorial style), one more where a bit would reach y too late for the stage
+    // budget.
+    int outputStage(const Word& product, int lowestBit, int outputBits) const;
     // Drops every instance whose output reaches no bit of y, and its net.
     void dropUnusedInstances();
 
