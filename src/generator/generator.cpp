@@ -155,15 +155,18 @@ Placed placedToFit(const GenerationRequest& request, std::string_view designName
 int fastestWithStages(const GenerationRequest& request, int stages) {
     const SizedRequest sized = sizedRequestOf(request);
     // Past the longest stage a way needs, every budget gives the same ways.
+    std::vector<Architecture> loosest = sizedCandidates("FASTEST", sized, {INT_MAX / 2});
     std::set<std::string> unbudgeted;
-    for (const Architecture& way : sizedCandidates("FASTEST", sized, {INT_MAX / 2})) {
+    for (const Architecture& way : loosest) {
         unbudgeted.insert(signatureOf(way.netlist));
     }
     int fastest = INT_MAX;
     std::set<std::string> seen;
-    auto tryPlan = [&](int budget) {
+    // Places the ways of `stages` stages not placed yet; true while some way of as many
+    // stages or more is one the loosest budget does not give.
+    auto tryWays = [&](std::vector<Architecture> ways) {
         bool more = false;
-        for (Architecture& way : sizedCandidates("FASTEST", sized, {budget})) {
+        for (Architecture& way : ways) {
             const std::string signature = signatureOf(way.netlist);
             more = more || (way.netlist.stages >= stages && !unbudgeted.contains(signature));
             if (way.netlist.stages == stages && seen.insert(signature).second) {
@@ -172,8 +175,9 @@ int fastestWithStages(const GenerationRequest& request, int stages) {
         }
         return more;
     };
+    auto tryPlan = [&](int budget) { return tryWays(sizedCandidates("FASTEST", sized, {budget})); };
     tryPlan(0);
-    tryPlan(INT_MAX / 2);
+    tryWays(std::move(loosest));
     for (int budget = estimatedShortestStage(); tryPlan(budget); budget += kBudgetStep) {
     }
     return fastest;
