@@ -43,8 +43,6 @@ class LayoutCost {
     // everything anew. Ends a move that was under way without reverting it.
     void reset(const std::vector<ChainPlace>& chainPlaces, const std::vector<int>& unitSlots);
 
-    // The unit in the slot, or -1.
-    int unitIn(int slot) const { return slotUnit_[slot]; }
     int unitSlot(int unit) const { return unitSlot_[unit]; }
     // Per unit, its slot.
     const std::vector<int>& unitSlots() const { return unitSlot_; }
