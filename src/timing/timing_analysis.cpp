@@ -38,22 +38,6 @@ std::string outputBitText(int bit) {
     return "y(" + std::to_string(bit) + ")";
 }
 
-// The delay through a cell from an input to its output; nothing where no arc runs (the
-// clock and data inputs of a DFF).
-std::optional<int> arcDelay(CellKind kind, int pin) {
-    const std::string_view name = pinName(kind, pin);
-    switch (kind) {
-        case CellKind::kLut4:
-            return kLut;
-        case CellKind::kCarryMux:
-            return name == "S" ? kMuxSelect : name == "DI" ? kMuxData : kMuxCarry;
-        case CellKind::kCarryXor:
-            return kXor;
-        default:
-            return std::nullopt;
-    }
-}
-
 bool sameSlice(const TimingCell& a, const TimingCell& b) {
     return a.site == b.site;
 }
@@ -113,7 +97,7 @@ class Analyser {
         }
         for (std::size_t pin = 0; pin < c.inputs.size(); ++pin) {
             const auto at = arrivalAt(cell, static_cast<int>(pin));
-            const auto through = arcDelay(c.kind, static_cast<int>(pin));
+            const auto through = arcDelay(c.kind, pinName(c.kind, static_cast<int>(pin)));
             if (at && through && (!output_[cell] || *at + *through > *output_[cell])) {
                 output_[cell] = *at + *through;
                 worstPin_[cell] = static_cast<int>(pin);
@@ -157,7 +141,7 @@ class Analyser {
         step.point = pinText(to, pin);
         if (source.kind == TimingSource::Kind::kInput) {
             step.kind = TimingStep::Kind::kPortRoute;
-            step.delay = kRouteBase + kRoutePerClb * to.site.column;
+            step.delay = routeDelay(to.site.column);
             step.text = "route from the left edge to column " + std::to_string(to.site.column);
             return step;
         }
@@ -169,7 +153,7 @@ class Analyser {
         }
         const int distance = device::clbDistance(from.site, to.site);
         step.kind = TimingStep::Kind::kRoute;
-        step.delay = kRouteBase + kRoutePerClb * distance;
+        step.delay = routeDelay(distance);
         step.text = "general route from " + device::clbText(from.site.row, from.site.column) +
                     ", " + std::to_string(distance) + (distance == 1 ? " CLB" : " CLBs");
         return step;
@@ -197,7 +181,7 @@ class Analyser {
     }
 
     int outputRouteDelay(const TimingSource& source) const {
-        return kRouteBase + kRoutePerClb * std::abs(rightEdge() - columnOf(source));
+        return routeDelay(std::abs(rightEdge() - columnOf(source)));
     }
 
     std::optional<Picoseconds> outputArrival(int bit) const {
@@ -241,11 +225,12 @@ class Analyser {
                 break;
             }
             const int pin = worstPin_[cell];
-            backwards.push_back(
-                {TimingStep::Kind::kCell, cell, pin, *arcDelay(c.kind, pin), 0, outputText(c),
-                 std::string(device::primitiveCell(c.kind).name) + " at " +
-                     device::placeText(c.site) + ", " + std::string(pinName(c.kind, pin)) + " to " +
-                     std::string(device::primitiveCell(c.kind).output)});
+            backwards.push_back({TimingStep::Kind::kCell, cell, pin,
+                                 *arcDelay(c.kind, pinName(c.kind, pin)), 0, outputText(c),
+                                 std::string(device::primitiveCell(c.kind).name) + " at " +
+                                     device::placeText(c.site) + ", " +
+                                     std::string(pinName(c.kind, pin)) + " to " +
+                                     std::string(device::primitiveCell(c.kind).output)});
             backwards.push_back(connection(cell, pin));
             source = c.inputs[pin];
         }
