@@ -131,31 +131,49 @@ class Analyser {
         return false;
     }
 
-    // The delay of the connection into an input, with the step that shows it.
-    TimingStep connection(int load, int pin) const {
+    // How the load's input is reached, and the CLBs its route spans: a route from the left
+    // edge (a bit of x), a dedicated wire, or a general route from the driver.
+    struct Link {
+        TimingStep::Kind kind = TimingStep::Kind::kRoute;
+        int clbs = 0;
+    };
+
+    Link linkInto(int load, int pin) const {
         const TimingCell& to = view_.cells[load];
         const TimingSource& source = to.inputs[pin];
+        if (source.kind == TimingSource::Kind::kInput) {
+            return {TimingStep::Kind::kPortRoute, to.site.column};
+        }
+        if (dedicated(source.index, load, pin)) {
+            return {TimingStep::Kind::kDedicated, 0};
+        }
+        return {TimingStep::Kind::kRoute,
+                device::clbDistance(view_.cells[source.index].site, to.site)};
+    }
+
+    static int linkDelay(const Link& link) {
+        return link.kind == TimingStep::Kind::kDedicated ? 0 : routeDelay(link.clbs);
+    }
+
+    // The connection into an input as a step of a path, with the text that shows it.
+    TimingStep connection(int load, int pin) const {
+        const TimingCell& to = view_.cells[load];
+        const Link link = linkInto(load, pin);
         TimingStep step;
+        step.kind = link.kind;
         step.cell = load;
         step.pin = pin;
+        step.delay = linkDelay(link);
         step.point = pinText(to, pin);
-        if (source.kind == TimingSource::Kind::kInput) {
-            step.kind = TimingStep::Kind::kPortRoute;
-            step.delay = routeDelay(to.site.column);
-            step.text = "route from the left edge to column " + std::to_string(to.site.column);
-            return step;
-        }
-        const TimingCell& from = view_.cells[source.index];
-        if (dedicated(source.index, load, pin)) {
-            step.kind = TimingStep::Kind::kDedicated;
+        if (link.kind == TimingStep::Kind::kPortRoute) {
+            step.text = "route from the left edge to column " + std::to_string(link.clbs);
+        } else if (link.kind == TimingStep::Kind::kDedicated) {
             step.text = pinName(to.kind, pin) == "CI" ? "dedicated carry" : "dedicated, same slice";
-            return step;
+        } else {
+            const SliceSite& from = view_.cells[to.inputs[pin].index].site;
+            step.text = "general route from " + device::clbText(from.row, from.column) + ", " +
+                        std::to_string(link.clbs) + (link.clbs == 1 ? " CLB" : " CLBs");
         }
-        const int distance = device::clbDistance(from.site, to.site);
-        step.kind = TimingStep::Kind::kRoute;
-        step.delay = routeDelay(distance);
-        step.text = "general route from " + device::clbText(from.site.row, from.site.column) +
-                    ", " + std::to_string(distance) + (distance == 1 ? " CLB" : " CLBs");
         return step;
     }
 
@@ -163,7 +181,7 @@ class Analyser {
     // driver nothing timed reaches.
     std::optional<Picoseconds> arrivalAt(int cell, int pin) const {
         const auto start = settled(view_.cells[cell].inputs[pin]);
-        return start ? std::optional(*start + connection(cell, pin).delay) : std::nullopt;
+        return start ? std::optional(*start + linkDelay(linkInto(cell, pin))) : std::nullopt;
     }
 
     // When the source settles at its own pin.
