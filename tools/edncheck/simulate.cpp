@@ -293,7 +293,7 @@ Verdict provePipeline(const Netlist& netlist, const Multiplication& function, st
         }
     }
     Verdict verdict;
-    long long checkedVectors = 64LL * (clocks > stages ? clocks - stages : 0);
+    const long long checkedVectors = 64LL * (clocks - stages);
     if (mismatches.count > 0) {
         verdict.failures.push_back("the pipeline fails for " + std::to_string(mismatches.count) +
                                    " of " + std::to_string(checkedVectors) + " clocked inputs; " +
