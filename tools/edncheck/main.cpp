@@ -43,6 +43,18 @@ using coefgen::kExitUsage;
 // Far beyond any netlist coefgen writes; an endless file (/dev/zero, say) is no netlist.
 constexpr std::size_t kLargestNetlist = std::size_t{256} << 20;
 
+// The clock edges from x to y where they are known: the netlist's own count, or a
+// template's from the catalogue when its netlist does not connect.
+std::optional<int> knownStageCount(const LoadedNetlist& loaded) {
+    if (loaded.netlist) {
+        return loaded.netlist->stageCount;
+    }
+    if (loaded.identity && loaded.identity->isTemplate()) {
+        return loaded.identity->templateStageCount();
+    }
+    return std::nullopt;
+}
+
 class Run {
   public:
     explicit Run(const Options& options) : options_(options) {}
@@ -137,11 +149,7 @@ class Run {
             }
             facts.operandSize = identity.operandSize;
             facts.pipelined = identity.pipelined;
-            if (loaded.netlist) {
-                facts.stages = loaded.netlist->stageCount;
-            } else if (identity.isTemplate()) {
-                facts.stages = identity.templateStageCount();
-            }
+            facts.stages = knownStageCount(loaded);
         }
         if (loaded.netlist) {
             facts.design = loaded.netlist->design.cellName;
@@ -220,11 +228,8 @@ class Run {
     // The template or the generated multiplier that the ports describe.
     void describeDesign(const LoadedNetlist& loaded) {
         if (loaded.identity) {
-            const Identity& id = *loaded.identity;
-            const int stages = loaded.netlist    ? loaded.netlist->stageCount
-                               : id.isTemplate() ? id.templateStageCount()
-                                                 : -1;
-            info(options_.file + ": " + id.describe(stages));
+            info(options_.file + ": " +
+                 loaded.identity->describe(knownStageCount(loaded).value_or(-1)));
         }
     }
 

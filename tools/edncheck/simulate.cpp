@@ -197,6 +197,15 @@ std::string allowedText(const Multiplication& function, long long product, int w
     return text;
 }
 
+// "x = 3 gives y = 12, expected 13": the first x whose y the function does not allow,
+// `when` (if any) saying at which clock.
+std::string wrongYText(const Multiplication& function, long long x, const std::string& when,
+                       std::uint64_t rawY, int width) {
+    return "x = " + std::to_string(x) + when +
+           " gives y = " + std::to_string(signedValueOf(rawY, width)) + ", expected " +
+           allowedText(function, x * function.coefficient, width);
+}
+
 // Counts the lanes whose y the function does not allow; remembers the first one.
 struct Mismatches {
     long long count = 0;
@@ -209,15 +218,12 @@ struct Mismatches {
         for (int lane = 0; lane < 64; ++lane) {
             const long long value =
                 inputValueOf(laneValue(x, lane), operandSize, function.signedInput);
-            const long long product = value * function.coefficient;
             const std::uint64_t raw = laneValue(y, lane);
-            if (allowsBits(function, product, raw, width)) {
+            if (allowsBits(function, value * function.coefficient, raw, width)) {
                 continue;
             }
             if (count++ == 0) {
-                first = "x = " + std::to_string(value) + when +
-                        " gives y = " + std::to_string(signedValueOf(raw, width)) + ", expected " +
-                        allowedText(function, product, width);
+                first = wrongYText(function, value, when, raw, width);
             }
         }
     }
@@ -243,14 +249,11 @@ Verdict proveFunction(const Netlist& netlist, const Multiplication& function) {
     const InputComparison compared = compareEveryInput(netlist, function);
     const std::string inputs = std::to_string(compared.inputs);
     if (compared.firstX) {
-        const int width = identity.outputWidth;
         const long long x =
             inputValueOf(*compared.firstX, identity.operandSize, function.signedInput);
         verdict.failures.push_back(
             claim + " fails for " + std::to_string(compared.mismatches) + " of " + inputs +
-            " inputs; x = " + std::to_string(x) +
-            " gives y = " + std::to_string(signedValueOf(compared.firstY, width)) + ", expected " +
-            allowedText(function, x * function.coefficient, width));
+            " inputs; " + wrongYText(function, x, "", compared.firstY, identity.outputWidth));
     } else {
         verdict.summary = claim + " for all " + inputs + " inputs";
     }
@@ -290,7 +293,7 @@ Verdict provePipeline(const Netlist& netlist, const Multiplication& function, st
         }
     }
     Verdict verdict;
-    long long checkedVectors = 64LL * (clocks > stages ? clocks - stages : 0);
+    const long long checkedVectors = 64LL * (clocks - stages);
     if (mismatches.count > 0) {
         verdict.failures.push_back("the pipeline fails for " + std::to_string(mismatches.count) +
                                    " of " + std::to_string(checkedVectors) + " clocked inputs; " +
