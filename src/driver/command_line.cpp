@@ -102,19 +102,20 @@ constexpr std::string_view kHelpText =
     "every netlist is written all the same), 2 a usage error (nothing written),\n"
     "130 interrupted.\n";
 
+// The options of a request come first, kSize to kPeriod, in the order messages name them.
 enum Option : int {
     kSize,
     kStyle,
     kCoefficient,
     kCoefficientBits,
+    kInput,
+    kOutput,
     kFitCoefficient,
     kCoefficientReal,
     kFractionBits,
     kLsb,
     kRound,
     kPeriod,
-    kInput,
-    kOutput,
     kDirectory,
     kBatch,
     kTemplates,
@@ -132,14 +133,14 @@ constexpr options::Option kOptions[] = {
     {kStyle, "--style", 0, true},
     {kCoefficient, "--coefficient", 0, true},
     {kCoefficientBits, "--coefficient-bits", 0, true},
+    {kInput, "--input", 0, true},
+    {kOutput, "--output", 0, true},
     {kFitCoefficient, "--fit-coefficient", 0},
     {kCoefficientReal, "--coefficient-real", 0, true},
     {kFractionBits, "--fraction-bits", 0, true},
     {kLsb, "--lsb", 0, true},
     {kRound, "--round", 0, true},
     {kPeriod, "--period", 0, true},
-    {kInput, "--input", 0, true},
-    {kOutput, "--output", 0, true},
     {kDirectory, "--directory", 'C', true},
     {kBatch, "--batch", 0, true},
     {kTemplates, "--templates", 0, true},
@@ -165,14 +166,35 @@ constexpr std::size_t kPipelinedChoice = 1;
 constexpr options::Choice kHdlChoices[] = {{0, "vhdl"}, {0, "verilog"}};
 constexpr std::size_t kVerilogChoice = 1;
 
+// The five options of a request that the dialogue asks for and a batch line gives as its
+// fields; the other options of a request a batch line takes as options.
+constexpr bool isDialogueField(Option option) {
+    return option == kSize || option == kStyle || option == kCoefficient || option == kInput ||
+           option == kOutput;
+}
+
+// The options of a request, from kSize to kPeriod.
+constexpr std::array<Option, kPeriod + 1> kRequestOptions = [] {
+    std::array<Option, kPeriod + 1> request{};
+    for (int option = kSize; option <= kPeriod; ++option) {
+        request[option] = static_cast<Option>(option);
+    }
+    return request;
+}();
+
 // The options a batch line may add after its five fields.
-constexpr options::Option kBatchLineOptions[] = {kOptions[kCoefficientBits],
-                                                 kOptions[kFitCoefficient],
-                                                 kOptions[kCoefficientReal],
-                                                 kOptions[kFractionBits],
-                                                 kOptions[kLsb],
-                                                 kOptions[kRound],
-                                                 kOptions[kPeriod]};
+constexpr auto kBatchLineOptions = [] {
+    constexpr auto kCount = std::ranges::count_if(
+        kRequestOptions, [](Option option) { return !isDialogueField(option); });
+    std::array<options::Option, kCount> batchLine{};
+    std::size_t count = 0;
+    for (const Option option : kRequestOptions) {
+        if (!isDialogueField(option)) {
+            batchLine.at(count++) = kOptions[option];
+        }
+    }
+    return batchLine;
+}();
 
 // The roundings of --round, by word only, in the order of ProductRounding.
 constexpr options::Choice kRoundingChoices[] = {
@@ -620,9 +642,6 @@ std::variant<CommandLine, UsageError> parseCommandLine(
             *folder = *value;
         }
     }
-    constexpr Option kRequestOptions[] = {kSize,         kStyle,  kCoefficient,    kCoefficientBits,
-                                          kInput,        kOutput, kFitCoefficient, kCoefficientReal,
-                                          kFractionBits, kLsb,    kRound,          kPeriod};
     if (const auto batch = valueOf(kBatch)) {
         for (Option option : kRequestOptions) {
             if (valueOf(option)) {
@@ -645,8 +664,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     std::string missing;
     for (Option option : kRequestOptions) {
         const bool optional =
-            (option != kSize && option != kStyle && option != kCoefficient && option != kInput &&
-             option != kOutput) ||
+            !isDialogueField(option) ||
             (option == kStyle && device::isAlwaysPipelined(static_cast<int>(size))) ||
             (option == kCoefficient && valueOf(kCoefficientReal));
         if (!valueOf(option) && !optional) {
