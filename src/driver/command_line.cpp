@@ -231,8 +231,11 @@ bool isSize(std::int64_t size) {
     return size >= generator::kLeastInputBits && size <= generator::kMostInputBits;
 }
 
+// What a number too large for every range reads as, so that it cannot overflow.
+constexpr std::int64_t kBeyondEveryRange = std::int64_t{1} << 40;
+
 // Optional sign and decimal digits, nothing else. A number of more than 12 significant
-// digits reads as 2^40, beyond every range, so it cannot overflow.
+// digits reads as kBeyondEveryRange.
 std::optional<std::int64_t> readInteger(std::string_view text) {
     std::string_view digits = text;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
@@ -243,7 +246,7 @@ std::optional<std::int64_t> readInteger(std::string_view text) {
     }
     const std::size_t significant = digits.find_first_not_of('0');
     if (significant != std::string_view::npos && digits.size() - significant > 12) {
-        return std::int64_t{1} << 40;
+        return kBeyondEveryRange;
     }
     std::int64_t value = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -258,37 +261,51 @@ std::string_view takeDigits(std::string_view& text) {
     return digits;
 }
 
+// A decimal number's digits before and after its point.
+struct DecimalDigits {
+    std::string_view whole, fraction;
+};
+
+// Digits, then optionally a point and digits, taken off the front of `text`; nothing when
+// either run of digits is empty.
+std::optional<DecimalDigits> takeDecimal(std::string_view& text) {
+    DecimalDigits decimal{takeDigits(text), {}};
+    if (decimal.whole.empty()) {
+        return std::nullopt;
+    }
+    if (!text.empty() && text.front() == '.') {
+        text.remove_prefix(1);
+        decimal.fraction = takeDigits(text);
+        if (decimal.fraction.empty()) {
+            return std::nullopt;
+        }
+    }
+    return decimal;
+}
+
 // C * 2^fractionBits (0 ... kMostFractionBits) rounded to nearest, ties away from zero,
 // worked out on the decimal digits as given, so that no binary rounding of C decides a
 // tie. Nothing when C is not an optional sign, digits, an optional fraction (a point and
 // digits) and an optional exponent (e or E, an optional sign, digits). A result beyond
-// every 32-bit word reads as 2^40.
+// every 32-bit word reads as kBeyondEveryRange.
 std::optional<std::int64_t> scaledReal(std::string_view text, int fractionBits) {
-    constexpr std::int64_t kBeyond = std::int64_t{1} << 40;
     std::string_view rest = text;
     const bool negative = !rest.empty() && rest.front() == '-';
     if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
         rest.remove_prefix(1);
     }
-    const std::string_view whole = takeDigits(rest);
-    std::string_view fraction;
-    if (whole.empty()) {
+    const auto decimal = takeDecimal(rest);
+    if (!decimal) {
         return std::nullopt;
     }
-    if (!rest.empty() && rest.front() == '.') {
-        rest.remove_prefix(1);
-        fraction = takeDigits(rest);
-        if (fraction.empty()) {
-            return std::nullopt;
-        }
-    }
+    const auto [whole, fraction] = *decimal;
     std::int64_t exponent = 0;
     if (!rest.empty() && (rest.front() == 'e' || rest.front() == 'E')) {
         const auto value = readInteger(rest.substr(1));
         if (!value) {
             return std::nullopt;
         }
-        // readInteger gives 2^40 for any huge number, of either sign.
+        // readInteger gives kBeyondEveryRange for any huge number, of either sign.
         exponent = rest[1] == '-' ? -std::abs(*value) : *value;
         rest = {};
     }
@@ -304,7 +321,7 @@ std::optional<std::int64_t> scaledReal(std::string_view text, int fractionBits) 
     std::int64_t point = static_cast<std::int64_t>(whole.size() - first) + exponent;
     digits.erase(0, first);
     if (point > 11) {
-        return kBeyond;  // at least 10^11 before the scaling
+        return kBeyondEveryRange;  // at least 10^11 before the scaling
     }
     if (point < -12) {
         return 0;  // below 10^-13: far under a half even at 2^31
@@ -330,7 +347,7 @@ std::optional<std::int64_t> scaledReal(std::string_view text, int fractionBits) 
     }
     const std::size_t integerDigits = digits.size() - fractionDigits;
     if (integerDigits > 12) {
-        return kBeyond;
+        return kBeyondEveryRange;
     }
     std::int64_t value = 0;
     std::from_chars(digits.data(), digits.data() + integerDigits, value);
@@ -344,17 +361,14 @@ std::optional<std::int64_t> scaledReal(std::string_view text, int fractionBits) 
 // them aside); nothing for any other text, for 0 and beyond kLongestPeriod.
 std::optional<int> readPeriod(std::string_view text) {
     std::string_view rest = text;
-    const std::string_view whole = takeDigits(rest);
-    std::string_view fraction;
-    if (!rest.empty() && rest.front() == '.') {
-        rest.remove_prefix(1);
-        fraction = takeDigits(rest);
-        if (fraction.empty()) {
-            return std::nullopt;
-        }
-        fraction = fraction.substr(0, fraction.find_last_not_of('0') + 1);
+    const auto decimal = takeDecimal(rest);
+    if (!decimal || !rest.empty()) {
+        return std::nullopt;
     }
-    if (whole.empty() || !rest.empty() || fraction.size() > 3) {
+    const std::string_view whole = decimal->whole;
+    const std::string_view fraction =
+        decimal->fraction.substr(0, decimal->fraction.find_last_not_of('0') + 1);
+    if (fraction.size() > 3) {
         return std::nullopt;
     }
     const std::int64_t nanoseconds = *readInteger(whole);
