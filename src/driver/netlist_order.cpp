@@ -48,9 +48,7 @@ WrittenNetlist templateNetlist(const NetlistOrder& order, const OrderNames& name
     written.templatePath =
         generateNetlist(names.templateName, names.templateFileName, order.outputFileName,
                         names.baseName, buildProductTables(order.request), folder, templateFolder);
-    written.made.stages = order.request.style == Style::kPipelined
-                              ? device::stageCount(order.request.operandSize)
-                              : 0;
+    written.made = templateFigures(order.request);
     // Every template the program makes has its block; an unknown name prints none.
     const ReportBlock* block = findReportBlock(names.templateName);
     written.report = afterFileComplete(block != nullptr ? reportLines(*block, names.baseName)
@@ -143,6 +141,12 @@ bool usesTemplate(const NetlistOrder& order) {
     return !request.fitCoefficient &&
            device::hasTemplate(request.operandSize, request.coefficientWidth(),
                                request.style == Style::kPipelined);
+}
+
+MadeFigures templateFigures(const MultiplierRequest& request) {
+    MadeFigures made;
+    made.stages = request.style == Style::kPipelined ? device::stageCount(request.operandSize) : 0;
+    return made;
 }
 
 OrderNames namesOf(const NetlistOrder& order, std::string_view folder) {

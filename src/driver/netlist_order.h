@@ -46,6 +46,9 @@ struct MadeFigures {
     int outputBits = 0;  // of y: generated only
 };
 
+// The figures of a template's request, known before its netlist is written: the stages.
+MadeFigures templateFigures(const MultiplierRequest& request);
+
 // What a written netlist leaves for its report.
 struct WrittenNetlist {
     std::string templatePath;  // the template as opened; empty for a generated netlist
