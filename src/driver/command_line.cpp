@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <climits>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
 
-#include "console/console.h"
 #include "device/catalogue.h"
 #include "device/delays.h"
 #include "device/vhdl_names.h"
