@@ -183,6 +183,10 @@ WrittenNetlist writeNetlist(const NetlistOrder& order, std::string_view folder,
                                : generatedNetlist(order, names, folder, made);
 }
 
+bool asksForKeptBits(const MultiplierRequest& request) {
+    return request.lowestBit > 0 || request.rounding != ProductRounding::kDown;
+}
+
 std::string keptBitsText(const MultiplierRequest& request) {
     return "bits " + std::to_string(request.lowestBit) + " and up, " +
            std::string(formsOf(request.rounding).words);
@@ -223,7 +227,7 @@ std::vector<std::string> summaryLines(const MultiplierRequest& request, const Ma
     if (request.realCoefficient) {
         lines.push_back(realCoefficientLine(request.coefficient, *request.realCoefficient));
     }
-    if (request.lowestBit > 0 || request.rounding != ProductRounding::kDown) {
+    if (asksForKeptBits(request)) {
         lines.push_back("The product keeps " + keptBitsText(request) + ": y has " +
                         counted(made.outputBits, "bit") + ".");
     }

@@ -84,6 +84,10 @@ std::vector<std::string> summaryLines(const MultiplierRequest& request, const Ma
 // ProductRounding.
 inline constexpr std::string_view kRoundingWords[] = {"down", "nearest", "faithful"};
 
+// Whether the request asks for other bits or another rounding of the product than the
+// default, all of it rounded down: then the summary and the comment on y say keptBitsText.
+bool asksForKeptBits(const MultiplierRequest& request);
+
 // Which bits of the product y keeps, and how rounded: "bits 8 and up, rounded to nearest".
 std::string keptBitsText(const MultiplierRequest& request);
 
