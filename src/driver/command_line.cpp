@@ -203,9 +203,9 @@ constexpr std::string_view kSizeReason = "the operand size must be from 4 to 32 
 // The values of one request as given, each with the label that messages name it by
 // (a flag, or a batch column).
 struct RequestFields {
-    std::string_view size, style, input, name;
+    std::string_view size, input, name;
+    std::optional<std::string_view> style;        // none: left out, or "-" on a batch line
     std::optional<std::string_view> coefficient;  // none: --coefficient-real gives K
-    bool hasStyle = false;
     std::optional<std::string_view> coefficientBits;
     bool fitCoefficient = false;
     std::optional<std::string_view> coefficientReal, fractionBits, lowestBit, rounding, period;
@@ -429,14 +429,15 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
     if (!size || !isSize(*size)) {
         return valueError(labels.size, fields.size, kSizeReason);
     }
-    const auto style = options::readChoice(kStyleChoices, fields.style);
+    const auto style = options::readChoice(kStyleChoices, fields.style.value_or(""));
     Style chosenStyle = Style::kPipelined;
-    if (device::isAlwaysPipelined(static_cast<int>(*size)) && !fields.hasStyle) {
+    if (device::isAlwaysPipelined(static_cast<int>(*size)) && !fields.style) {
         // As the dialogue makes it, which never asks.
     } else if (style) {
         chosenStyle = *style == kPipelinedChoice ? Style::kPipelined : Style::kCombinatorial;
     } else {
-        return valueError(labels.style, fields.style,
+        // Only a batch line leaves the style out at other sizes: the flags must give it.
+        return valueError(labels.style, fields.style.value_or("-"),
                           "the style must be " + options::choicesText(kStyleChoices));
     }
     std::int64_t coefficient = 0;
@@ -688,8 +689,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     }
     RequestFields fields;
     fields.size = *sizeText;
-    fields.hasStyle = valueOf(kStyle).has_value();
-    fields.style = valueOf(kStyle).value_or("");
+    fields.style = valueOf(kStyle);
     fields.coefficient = valueOf(kCoefficient);
     fields.input = *valueOf(kInput);
     fields.name = *valueOf(kOutput);
@@ -750,8 +750,9 @@ std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view 
         readSharedOptions(fields, extra);
         fields.name = columns[0];
         fields.size = columns[1];
-        fields.style = columns[2];
-        fields.hasStyle = columns[2] != "-";
+        if (columns[2] != "-") {
+            fields.style = columns[2];
+        }
         if (columns[3] != "-") {
             fields.coefficient = columns[3];
         }
