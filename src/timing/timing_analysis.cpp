@@ -38,22 +38,6 @@ std::string outputBitText(int bit) {
     return "y(" + std::to_string(bit) + ")";
 }
 
-// The delay through a cell from an input to its output; nothing where no arc runs (the
-// clock and data inputs of a DFF).
-std::optional<int> arcDelay(CellKind kind, int pin) {
-    const std::string_view name = pinName(kind, pin);
-    switch (kind) {
-        case CellKind::kLut4:
-            return kLut;
-        case CellKind::kCarryMux:
-            return name == "S" ? kMuxSelect : name == "DI" ? kMuxData : kMuxCarry;
-        case CellKind::kCarryXor:
-            return kXor;
-        default:
-            return std::nullopt;
-    }
-}
-
 bool sameSlice(const TimingCell& a, const TimingCell& b) {
     return a.site == b.site;
 }
@@ -113,7 +97,7 @@ class Analyser {
         }
         for (std::size_t pin = 0; pin < c.inputs.size(); ++pin) {
             const auto at = arrivalAt(cell, static_cast<int>(pin));
-            const auto through = arcDelay(c.kind, static_cast<int>(pin));
+            const auto through = arcDelay(c.kind, pinName(c.kind, static_cast<int>(pin)));
             if (at && through && (!output_[cell] || *at + *through > *output_[cell])) {
                 output_[cell] = *at + *through;
                 worstPin_[cell] = static_cast<int>(pin);
@@ -147,31 +131,49 @@ class Analyser {
         return false;
     }
 
-    // The delay of the connection into an input, with the step that shows it.
-    TimingStep connection(int load, int pin) const {
+    // How the load's input is reached, and the CLBs its route spans: a route from the left
+    // edge (a bit of x), a dedicated wire, or a general route from the driver.
+    struct Link {
+        TimingStep::Kind kind = TimingStep::Kind::kRoute;
+        int clbs = 0;
+    };
+
+    Link linkInto(int load, int pin) const {
         const TimingCell& to = view_.cells[load];
         const TimingSource& source = to.inputs[pin];
+        if (source.kind == TimingSource::Kind::kInput) {
+            return {TimingStep::Kind::kPortRoute, to.site.column};
+        }
+        if (dedicated(source.index, load, pin)) {
+            return {TimingStep::Kind::kDedicated, 0};
+        }
+        return {TimingStep::Kind::kRoute,
+                device::clbDistance(view_.cells[source.index].site, to.site)};
+    }
+
+    static int linkDelay(const Link& link) {
+        return link.kind == TimingStep::Kind::kDedicated ? 0 : routeDelay(link.clbs);
+    }
+
+    // The connection into an input as a step of a path, with the text that shows it.
+    TimingStep connection(int load, int pin) const {
+        const TimingCell& to = view_.cells[load];
+        const Link link = linkInto(load, pin);
         TimingStep step;
+        step.kind = link.kind;
         step.cell = load;
         step.pin = pin;
+        step.delay = linkDelay(link);
         step.point = pinText(to, pin);
-        if (source.kind == TimingSource::Kind::kInput) {
-            step.kind = TimingStep::Kind::kPortRoute;
-            step.delay = kRouteBase + kRoutePerClb * to.site.column;
-            step.text = "route from the left edge to column " + std::to_string(to.site.column);
-            return step;
-        }
-        const TimingCell& from = view_.cells[source.index];
-        if (dedicated(source.index, load, pin)) {
-            step.kind = TimingStep::Kind::kDedicated;
+        if (link.kind == TimingStep::Kind::kPortRoute) {
+            step.text = "route from the left edge to column " + std::to_string(link.clbs);
+        } else if (link.kind == TimingStep::Kind::kDedicated) {
             step.text = pinName(to.kind, pin) == "CI" ? "dedicated carry" : "dedicated, same slice";
-            return step;
+        } else {
+            const SliceSite& from = view_.cells[to.inputs[pin].index].site;
+            step.text = "general route from " + device::clbText(from.row, from.column) + ", " +
+                        std::to_string(link.clbs) + (link.clbs == 1 ? " CLB" : " CLBs");
         }
-        const int distance = device::clbDistance(from.site, to.site);
-        step.kind = TimingStep::Kind::kRoute;
-        step.delay = kRouteBase + kRoutePerClb * distance;
-        step.text = "general route from " + device::clbText(from.site.row, from.site.column) +
-                    ", " + std::to_string(distance) + (distance == 1 ? " CLB" : " CLBs");
         return step;
     }
 
@@ -179,7 +181,7 @@ class Analyser {
     // driver nothing timed reaches.
     std::optional<Picoseconds> arrivalAt(int cell, int pin) const {
         const auto start = settled(view_.cells[cell].inputs[pin]);
-        return start ? std::optional(*start + connection(cell, pin).delay) : std::nullopt;
+        return start ? std::optional(*start + linkDelay(linkInto(cell, pin))) : std::nullopt;
     }
 
     // When the source settles at its own pin.
@@ -197,7 +199,7 @@ class Analyser {
     }
 
     int outputRouteDelay(const TimingSource& source) const {
-        return kRouteBase + kRoutePerClb * std::abs(rightEdge() - columnOf(source));
+        return routeDelay(std::abs(rightEdge() - columnOf(source)));
     }
 
     std::optional<Picoseconds> outputArrival(int bit) const {
@@ -241,11 +243,12 @@ class Analyser {
                 break;
             }
             const int pin = worstPin_[cell];
-            backwards.push_back(
-                {TimingStep::Kind::kCell, cell, pin, *arcDelay(c.kind, pin), 0, outputText(c),
-                 std::string(device::primitiveCell(c.kind).name) + " at " +
-                     device::placeText(c.site) + ", " + std::string(pinName(c.kind, pin)) + " to " +
-                     std::string(device::primitiveCell(c.kind).output)});
+            backwards.push_back({TimingStep::Kind::kCell, cell, pin,
+                                 *arcDelay(c.kind, pinName(c.kind, pin)), 0, outputText(c),
+                                 std::string(device::primitiveCell(c.kind).name) + " at " +
+                                     device::placeText(c.site) + ", " +
+                                     std::string(pinName(c.kind, pin)) + " to " +
+                                     std::string(device::primitiveCell(c.kind).output)});
             backwards.push_back(connection(cell, pin));
             source = c.inputs[pin];
         }

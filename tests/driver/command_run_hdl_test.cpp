@@ -11,6 +11,7 @@
 
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/hdl_runs.h"
+#include "support/requests.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -34,19 +35,9 @@ void PrintTo(const InterfaceCase& c, std::ostream* out) {
 
 // coefgen's standard output for the request as NET.EDN, written into `dir`.
 std::string printedReport(const TempDir& dir, const InterfaceCase& c, const char* hdl) {
-    std::vector<std::string> argv = {binaryPath("coefgen").string(),
-                                     "--size",
-                                     std::to_string(c.size),
-                                     "--style",
-                                     c.pipelined ? "R" : "C",
-                                     "--coefficient",
-                                     std::to_string(c.coefficient),
-                                     "--input",
-                                     c.signedInput ? "S" : "U",
-                                     "--output",
-                                     "net",
-                                     "--hdl",
-                                     hdl};
+    std::vector<std::string> argv =
+        coefgen::test::requestArguments(c.size, c.pipelined, c.coefficient, c.signedInput, "net");
+    argv.insert(argv.end(), {"--hdl", hdl});
     if (c.coefficientBits != 0) {
         argv.insert(argv.end(), {"--coefficient-bits", std::to_string(c.coefficientBits)});
     }

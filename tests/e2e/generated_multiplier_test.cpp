@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -28,6 +27,7 @@
 #include "generator/sized_multiplier.h"
 #include "report/report.h"
 #include "support/process.h"
+#include "support/requests.h"
 
 namespace coefgen {
 namespace {
@@ -196,17 +196,8 @@ PrintedReport readReport(const std::string& output) {
 }
 
 std::vector<std::string> argumentsOf(const Request& r) {
-    std::vector<std::string> arguments = {test::binaryPath("coefgen").string(),
-                                          "--size",
-                                          std::to_string(r.inputBits),
-                                          "--style",
-                                          r.pipelined ? "R" : "C",
-                                          "--coefficient",
-                                          std::to_string(r.coefficient),
-                                          "--input",
-                                          r.signedInput ? "S" : "U",
-                                          "--output",
-                                          "gen"};
+    std::vector<std::string> arguments =
+        test::requestArguments(r.inputBits, r.pipelined, r.coefficient, r.signedInput, "gen");
     if (r.coefficientBits != 0) {
         arguments.push_back("--coefficient-bits=" + std::to_string(r.coefficientBits));
     }
@@ -295,15 +286,9 @@ TEST_P(GeneratedRequest, WritesANetlistThatIsWhatItsReportSays) {
         expectWhatTheReportSays(r, text, readReport(run.output));
         return;
     }
-    test::writeFile(dir / "report.txt", run.output);
-    test::RunOptions proof = options;
-    proof.mergeStandardError = true;
-    proof.timeout = std::chrono::milliseconds(600000);
-    const test::RunResult check =
-        test::runPiped({test::binaryPath("edncheck").string(), "GEN.EDN", "--coefficient",
-                        std::to_string(r.coefficient), "--input", r.signedInput ? "S" : "U",
-                        "--report", "report.txt"},
-                       "", proof);
+    const test::RunResult check = test::proveAgainstReport(
+        dir, "GEN.EDN", run.output,
+        {"--coefficient", std::to_string(r.coefficient), "--input", r.signedInput ? "S" : "U"});
     EXPECT_EQ(check.exitStatus, 0) << check.output;
     EXPECT_NE(check.output.find("\nall checks hold\n"), std::string::npos) << check.output;
 }

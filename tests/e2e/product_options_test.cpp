@@ -13,6 +13,7 @@
 
 #include "generator/sized_multiplier.h"
 #include "support/process.h"
+#include "support/requests.h"
 
 namespace coefgen {
 namespace {
@@ -31,26 +32,11 @@ void PrintTo(const Rounded& r, std::ostream* out) {
          << (r.signedInput ? " S" : " U") << " from bit " << r.lowestBit << " " << r.rounding;
 }
 
-std::vector<std::string> coefgenArguments(int inputBits, bool pipelined, std::int64_t coefficient,
-                                          bool signedInput) {
-    return {test::binaryPath("coefgen").string(),
-            "--size",
-            std::to_string(inputBits),
-            "--style",
-            pipelined ? "R" : "C",
-            "--coefficient",
-            std::to_string(coefficient),
-            "--input",
-            signedInput ? "S" : "U",
-            "--output",
-            "gen"};
-}
-
 // Runs coefgen in the folder, then edncheck on its netlist with the report it printed and
 // the extra check arguments; returns edncheck's run.
 test::RunResult generateAndProve(const test::TempDir& dir,
                                  const std::vector<std::string>& coefgenArgs,
-                                 std::vector<std::string> checkArgs, std::string* report) {
+                                 const std::vector<std::string>& checkArgs, std::string* report) {
     test::RunOptions options;
     options.workDir = dir.path();
     options.mergeStandardError = false;
@@ -58,12 +44,7 @@ test::RunResult generateAndProve(const test::TempDir& dir,
     const test::RunResult run = test::runPiped(coefgenArgs, "", options);
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     *report = run.output;
-    test::writeFile(dir / "report.txt", run.output);
-    std::vector<std::string> argv = {test::binaryPath("edncheck").string(), "GEN.EDN", "--report",
-                                     "report.txt"};
-    argv.insert(argv.end(), checkArgs.begin(), checkArgs.end());
-    options.mergeStandardError = true;
-    return test::runPiped(argv, "", options);
+    return test::proveAgainstReport(dir, "GEN.EDN", run.output, checkArgs);
 }
 
 class RoundedRequest : public testing::TestWithParam<Rounded> {};
@@ -72,7 +53,7 @@ TEST_P(RoundedRequest, IsProvedForEveryXAgainstItsReport) {
     const Rounded& r = GetParam();
     test::TempDir dir;
     std::vector<std::string> arguments =
-        coefgenArguments(r.inputBits, r.pipelined, r.coefficient, r.signedInput);
+        test::requestArguments(r.inputBits, r.pipelined, r.coefficient, r.signedInput, "gen");
     arguments.insert(arguments.end(),
                      {"--lsb", std::to_string(r.lowestBit), "--round", r.rounding});
     std::string report;
@@ -137,7 +118,8 @@ class PeriodRequest : public testing::TestWithParam<Target> {};
 TEST_P(PeriodRequest, IsMetByAPipelineProvedForEveryX) {
     const Target& t = GetParam();
     test::TempDir dir;
-    std::vector<std::string> arguments = coefgenArguments(t.inputBits, true, t.coefficient, true);
+    std::vector<std::string> arguments =
+        test::requestArguments(t.inputBits, true, t.coefficient, true, "gen");
     arguments.insert(arguments.end(), {"--period", t.period});
     std::string report;
     const test::RunResult check = generateAndProve(
@@ -159,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, PeriodRequest,
 // written.
 TEST(PeriodRequest, OutOfReachIsAUsageErrorWritingNothing) {
     test::TempDir dir;
-    std::vector<std::string> arguments = coefgenArguments(12, true, -77, true);
+    std::vector<std::string> arguments = test::requestArguments(12, true, -77, true, "gen");
     arguments.insert(arguments.end(), {"--period", "2.5"});
     test::RunOptions options;
     options.workDir = dir.path();
