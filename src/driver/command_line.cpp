@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <climits>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
 
-#include "console/console.h"
 #include "device/catalogue.h"
 #include "device/delays.h"
 #include "device/vhdl_names.h"
@@ -102,19 +100,20 @@ constexpr std::string_view kHelpText =
     "every netlist is written all the same), 2 a usage error (nothing written),\n"
     "130 interrupted.\n";
 
+// The options of a request come first, kSize to kPeriod, in the order messages name them.
 enum Option : int {
     kSize,
     kStyle,
     kCoefficient,
     kCoefficientBits,
+    kInput,
+    kOutput,
     kFitCoefficient,
     kCoefficientReal,
     kFractionBits,
     kLsb,
     kRound,
     kPeriod,
-    kInput,
-    kOutput,
     kDirectory,
     kBatch,
     kTemplates,
@@ -132,14 +131,14 @@ constexpr options::Option kOptions[] = {
     {kStyle, "--style", 0, true},
     {kCoefficient, "--coefficient", 0, true},
     {kCoefficientBits, "--coefficient-bits", 0, true},
+    {kInput, "--input", 0, true},
+    {kOutput, "--output", 0, true},
     {kFitCoefficient, "--fit-coefficient", 0},
     {kCoefficientReal, "--coefficient-real", 0, true},
     {kFractionBits, "--fraction-bits", 0, true},
     {kLsb, "--lsb", 0, true},
     {kRound, "--round", 0, true},
     {kPeriod, "--period", 0, true},
-    {kInput, "--input", 0, true},
-    {kOutput, "--output", 0, true},
     {kDirectory, "--directory", 'C', true},
     {kBatch, "--batch", 0, true},
     {kTemplates, "--templates", 0, true},
@@ -165,14 +164,35 @@ constexpr std::size_t kPipelinedChoice = 1;
 constexpr options::Choice kHdlChoices[] = {{0, "vhdl"}, {0, "verilog"}};
 constexpr std::size_t kVerilogChoice = 1;
 
+// The five options of a request that the dialogue asks for and a batch line gives as its
+// fields; the other options of a request a batch line takes as options.
+constexpr bool isDialogueField(Option option) {
+    return option == kSize || option == kStyle || option == kCoefficient || option == kInput ||
+           option == kOutput;
+}
+
+// The options of a request, from kSize to kPeriod.
+constexpr std::array<Option, kPeriod + 1> kRequestOptions = [] {
+    std::array<Option, kPeriod + 1> request{};
+    for (int option = kSize; option <= kPeriod; ++option) {
+        request[option] = static_cast<Option>(option);
+    }
+    return request;
+}();
+
 // The options a batch line may add after its five fields.
-constexpr options::Option kBatchLineOptions[] = {kOptions[kCoefficientBits],
-                                                 kOptions[kFitCoefficient],
-                                                 kOptions[kCoefficientReal],
-                                                 kOptions[kFractionBits],
-                                                 kOptions[kLsb],
-                                                 kOptions[kRound],
-                                                 kOptions[kPeriod]};
+constexpr auto kBatchLineOptions = [] {
+    constexpr auto kCount = std::ranges::count_if(
+        kRequestOptions, [](Option option) { return !isDialogueField(option); });
+    std::array<options::Option, kCount> batchLine{};
+    std::size_t count = 0;
+    for (const Option option : kRequestOptions) {
+        if (!isDialogueField(option)) {
+            batchLine.at(count++) = kOptions[option];
+        }
+    }
+    return batchLine;
+}();
 
 // The roundings of --round, by word only, in the order of ProductRounding.
 constexpr options::Choice kRoundingChoices[] = {
@@ -183,9 +203,9 @@ constexpr std::string_view kSizeReason = "the operand size must be from 4 to 32 
 // The values of one request as given, each with the label that messages name it by
 // (a flag, or a batch column).
 struct RequestFields {
-    std::string_view size, style, input, name;
+    std::string_view size, input, name;
+    std::optional<std::string_view> style;        // none: left out, or "-" on a batch line
     std::optional<std::string_view> coefficient;  // none: --coefficient-real gives K
-    bool hasStyle = false;
     std::optional<std::string_view> coefficientBits;
     bool fitCoefficient = false;
     std::optional<std::string_view> coefficientReal, fractionBits, lowestBit, rounding, period;
@@ -209,8 +229,11 @@ bool isSize(std::int64_t size) {
     return size >= generator::kLeastInputBits && size <= generator::kMostInputBits;
 }
 
+// What a number too large for every range reads as, so that it cannot overflow.
+constexpr std::int64_t kBeyondEveryRange = std::int64_t{1} << 40;
+
 // Optional sign and decimal digits, nothing else. A number of more than 12 significant
-// digits reads as 2^40, beyond every range, so it cannot overflow.
+// digits reads as kBeyondEveryRange.
 std::optional<std::int64_t> readInteger(std::string_view text) {
     std::string_view digits = text;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
@@ -221,7 +244,7 @@ std::optional<std::int64_t> readInteger(std::string_view text) {
     }
     const std::size_t significant = digits.find_first_not_of('0');
     if (significant != std::string_view::npos && digits.size() - significant > 12) {
-        return std::int64_t{1} << 40;
+        return kBeyondEveryRange;
     }
     std::int64_t value = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -236,37 +259,51 @@ std::string_view takeDigits(std::string_view& text) {
     return digits;
 }
 
+// A decimal number's digits before and after its point.
+struct DecimalDigits {
+    std::string_view whole, fraction;
+};
+
+// Digits, then optionally a point and digits, taken off the front of `text`; nothing when
+// either run of digits is empty.
+std::optional<DecimalDigits> takeDecimal(std::string_view& text) {
+    DecimalDigits decimal{takeDigits(text), {}};
+    if (decimal.whole.empty()) {
+        return std::nullopt;
+    }
+    if (!text.empty() && text.front() == '.') {
+        text.remove_prefix(1);
+        decimal.fraction = takeDigits(text);
+        if (decimal.fraction.empty()) {
+            return std::nullopt;
+        }
+    }
+    return decimal;
+}
+
 // C * 2^fractionBits (0 ... kMostFractionBits) rounded to nearest, ties away from zero,
 // worked out on the decimal digits as given, so that no binary rounding of C decides a
 // tie. Nothing when C is not an optional sign, digits, an optional fraction (a point and
 // digits) and an optional exponent (e or E, an optional sign, digits). A result beyond
-// every 32-bit word reads as 2^40.
+// every 32-bit word reads as kBeyondEveryRange.
 std::optional<std::int64_t> scaledReal(std::string_view text, int fractionBits) {
-    constexpr std::int64_t kBeyond = std::int64_t{1} << 40;
     std::string_view rest = text;
     const bool negative = !rest.empty() && rest.front() == '-';
     if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
         rest.remove_prefix(1);
     }
-    const std::string_view whole = takeDigits(rest);
-    std::string_view fraction;
-    if (whole.empty()) {
+    const auto decimal = takeDecimal(rest);
+    if (!decimal) {
         return std::nullopt;
     }
-    if (!rest.empty() && rest.front() == '.') {
-        rest.remove_prefix(1);
-        fraction = takeDigits(rest);
-        if (fraction.empty()) {
-            return std::nullopt;
-        }
-    }
+    const auto [whole, fraction] = *decimal;
     std::int64_t exponent = 0;
     if (!rest.empty() && (rest.front() == 'e' || rest.front() == 'E')) {
         const auto value = readInteger(rest.substr(1));
         if (!value) {
             return std::nullopt;
         }
-        // readInteger gives 2^40 for any huge number, of either sign.
+        // readInteger gives kBeyondEveryRange for any huge number, of either sign.
         exponent = rest[1] == '-' ? -std::abs(*value) : *value;
         rest = {};
     }
@@ -282,7 +319,7 @@ std::optional<std::int64_t> scaledReal(std::string_view text, int fractionBits) 
     std::int64_t point = static_cast<std::int64_t>(whole.size() - first) + exponent;
     digits.erase(0, first);
     if (point > 11) {
-        return kBeyond;  // at least 10^11 before the scaling
+        return kBeyondEveryRange;  // at least 10^11 before the scaling
     }
     if (point < -12) {
         return 0;  // below 10^-13: far under a half even at 2^31
@@ -308,7 +345,7 @@ std::optional<std::int64_t> scaledReal(std::string_view text, int fractionBits) 
     }
     const std::size_t integerDigits = digits.size() - fractionDigits;
     if (integerDigits > 12) {
-        return kBeyond;
+        return kBeyondEveryRange;
     }
     std::int64_t value = 0;
     std::from_chars(digits.data(), digits.data() + integerDigits, value);
@@ -322,17 +359,14 @@ std::optional<std::int64_t> scaledReal(std::string_view text, int fractionBits) 
 // them aside); nothing for any other text, for 0 and beyond kLongestPeriod.
 std::optional<int> readPeriod(std::string_view text) {
     std::string_view rest = text;
-    const std::string_view whole = takeDigits(rest);
-    std::string_view fraction;
-    if (!rest.empty() && rest.front() == '.') {
-        rest.remove_prefix(1);
-        fraction = takeDigits(rest);
-        if (fraction.empty()) {
-            return std::nullopt;
-        }
-        fraction = fraction.substr(0, fraction.find_last_not_of('0') + 1);
+    const auto decimal = takeDecimal(rest);
+    if (!decimal || !rest.empty()) {
+        return std::nullopt;
     }
-    if (whole.empty() || !rest.empty() || fraction.size() > 3) {
+    const std::string_view whole = decimal->whole;
+    const std::string_view fraction =
+        decimal->fraction.substr(0, decimal->fraction.find_last_not_of('0') + 1);
+    if (fraction.size() > 3) {
         return std::nullopt;
     }
     const std::int64_t nanoseconds = *readInteger(whole);
@@ -395,14 +429,15 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
     if (!size || !isSize(*size)) {
         return valueError(labels.size, fields.size, kSizeReason);
     }
-    const auto style = options::readChoice(kStyleChoices, fields.style);
+    const auto style = options::readChoice(kStyleChoices, fields.style.value_or(""));
     Style chosenStyle = Style::kPipelined;
-    if (device::isAlwaysPipelined(static_cast<int>(*size)) && !fields.hasStyle) {
+    if (device::isAlwaysPipelined(static_cast<int>(*size)) && !fields.style) {
         // As the dialogue makes it, which never asks.
     } else if (style) {
         chosenStyle = *style == kPipelinedChoice ? Style::kPipelined : Style::kCombinatorial;
     } else {
-        return valueError(labels.style, fields.style,
+        // Only a batch line leaves the style out at other sizes: the flags must give it.
+        return valueError(labels.style, fields.style.value_or("-"),
                           "the style must be " + options::choicesText(kStyleChoices));
     }
     std::int64_t coefficient = 0;
@@ -620,9 +655,6 @@ std::variant<CommandLine, UsageError> parseCommandLine(
             *folder = *value;
         }
     }
-    constexpr Option kRequestOptions[] = {kSize,         kStyle,  kCoefficient,    kCoefficientBits,
-                                          kInput,        kOutput, kFitCoefficient, kCoefficientReal,
-                                          kFractionBits, kLsb,    kRound,          kPeriod};
     if (const auto batch = valueOf(kBatch)) {
         for (Option option : kRequestOptions) {
             if (valueOf(option)) {
@@ -645,8 +677,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     std::string missing;
     for (Option option : kRequestOptions) {
         const bool optional =
-            (option != kSize && option != kStyle && option != kCoefficient && option != kInput &&
-             option != kOutput) ||
+            !isDialogueField(option) ||
             (option == kStyle && device::isAlwaysPipelined(static_cast<int>(size))) ||
             (option == kCoefficient && valueOf(kCoefficientReal));
         if (!valueOf(option) && !optional) {
@@ -658,8 +689,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     }
     RequestFields fields;
     fields.size = *sizeText;
-    fields.hasStyle = valueOf(kStyle).has_value();
-    fields.style = valueOf(kStyle).value_or("");
+    fields.style = valueOf(kStyle);
     fields.coefficient = valueOf(kCoefficient);
     fields.input = *valueOf(kInput);
     fields.name = *valueOf(kOutput);
@@ -720,8 +750,9 @@ std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view 
         readSharedOptions(fields, extra);
         fields.name = columns[0];
         fields.size = columns[1];
-        fields.style = columns[2];
-        fields.hasStyle = columns[2] != "-";
+        if (columns[2] != "-") {
+            fields.style = columns[2];
+        }
         if (columns[3] != "-") {
             fields.coefficient = columns[3];
         }

@@ -182,7 +182,7 @@ std::string failureLine(const RunError& failure, const OrderNames& names, const 
 std::string productComment(const MultiplierRequest& request, std::string_view commentMark) {
     std::string comment = std::string(commentMark) + " y is the two's-complement product x * (" +
                           std::to_string(request.coefficient) + ")";
-    if (request.lowestBit > 0 || request.rounding != ProductRounding::kDown) {
+    if (asksForKeptBits(request)) {
         comment += ", " + keptBitsText(request);
     }
     if (request.inputMode == InputMode::kUnsigned) {

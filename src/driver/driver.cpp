@@ -125,9 +125,7 @@ InputMode askInputMode(std::int16_t operandSize) {
 void printSummary(const MultiplierRequest& request) {
     printLine(kRule);
     printLine();
-    MadeFigures made;
-    made.stages = request.style == Style::kPipelined ? device::stageCount(request.operandSize) : 0;
-    for (const std::string& line : summaryLines(request, made)) {
+    for (const std::string& line : summaryLines(request, templateFigures(request))) {
         printLine(line);
     }
     printLine();

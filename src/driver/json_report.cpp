@@ -7,7 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#include "device/catalogue.h"
 #include "device/site.h"
 #include "facts/netlist_facts.h"
 #include "options/named_file.h"
@@ -110,7 +109,7 @@ std::string netlistJsonLine(const NetlistOrder& order, const OrderNames& names,
     facts::NetlistFacts facts;
     facts.file = names.outputPath;
     facts.design = names.baseName;
-    if (usesTemplate(order)) {  // a generated netlist has none: null
+    if (!names.templateName.empty()) {  // a generated netlist has none: null
         facts.templateName = names.templateName;
         facts.templateFile = netlist.templatePath;
     }

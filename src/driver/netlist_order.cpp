@@ -48,9 +48,7 @@ WrittenNetlist templateNetlist(const NetlistOrder& order, const OrderNames& name
     written.templatePath =
         generateNetlist(names.templateName, names.templateFileName, order.outputFileName,
                         names.baseName, buildProductTables(order.request), folder, templateFolder);
-    written.made.stages = order.request.style == Style::kPipelined
-                              ? device::stageCount(order.request.operandSize)
-                              : 0;
+    written.made = templateFigures(order.request);
     // Every template the program makes has its block; an unknown name prints none.
     const ReportBlock* block = findReportBlock(names.templateName);
     written.report = afterFileComplete(block != nullptr ? reportLines(*block, names.baseName)
@@ -145,6 +143,12 @@ bool usesTemplate(const NetlistOrder& order) {
                                request.style == Style::kPipelined);
 }
 
+MadeFigures templateFigures(const MultiplierRequest& request) {
+    MadeFigures made;
+    made.stages = request.style == Style::kPipelined ? device::stageCount(request.operandSize) : 0;
+    return made;
+}
+
 OrderNames namesOf(const NetlistOrder& order, std::string_view folder) {
     OrderNames names;
     if (usesTemplate(order)) {
@@ -177,6 +181,10 @@ WrittenNetlist writeNetlist(const NetlistOrder& order, std::string_view folder,
     const OrderNames names = namesOf(order, folder);
     return usesTemplate(order) ? templateNetlist(order, names, folder, templateFolder)
                                : generatedNetlist(order, names, folder, made);
+}
+
+bool asksForKeptBits(const MultiplierRequest& request) {
+    return request.lowestBit > 0 || request.rounding != ProductRounding::kDown;
 }
 
 std::string keptBitsText(const MultiplierRequest& request) {
@@ -219,7 +227,7 @@ std::vector<std::string> summaryLines(const MultiplierRequest& request, const Ma
     if (request.realCoefficient) {
         lines.push_back(realCoefficientLine(request.coefficient, *request.realCoefficient));
     }
-    if (request.lowestBit > 0 || request.rounding != ProductRounding::kDown) {
+    if (asksForKeptBits(request)) {
         lines.push_back("The product keeps " + keptBitsText(request) + ": y has " +
                         counted(made.outputBits, "bit") + ".");
     }

@@ -46,6 +46,9 @@ struct MadeFigures {
     int outputBits = 0;  // of y: generated only
 };
 
+// The figures of a template's request, known before its netlist is written: the stages.
+MadeFigures templateFigures(const MultiplierRequest& request);
+
 // What a written netlist leaves for its report.
 struct WrittenNetlist {
     std::string templatePath;  // the template as opened; empty for a generated netlist
@@ -80,6 +83,10 @@ std::vector<std::string> summaryLines(const MultiplierRequest& request, const Ma
 // The roundings by the words that --round takes and the JSON gives, in the order of
 // ProductRounding.
 inline constexpr std::string_view kRoundingWords[] = {"down", "nearest", "faithful"};
+
+// Whether the request asks for other bits or another rounding of the product than the
+// default, all of it rounded down: then the summary and the comment on y say keptBitsText.
+bool asksForKeptBits(const MultiplierRequest& request);
 
 // Which bits of the product y keeps, and how rounded: "bits 8 and up, rounded to nearest".
 std::string keptBitsText(const MultiplierRequest& request);
