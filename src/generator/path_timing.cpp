@@ -15,22 +15,6 @@ namespace delays = device::delays;
 constexpr int kMaxPins = 4;
 constexpr int kNoPath = -1000000;
 
-// From the input pin to the cell's output.
-int cellDelay(CellKind cell, std::string_view pin) {
-    switch (cell) {
-        case CellKind::kLut4:
-            return delays::kLut;
-        case CellKind::kCarryMux:
-            return pin == "S"    ? delays::kMuxSelect
-                   : pin == "DI" ? delays::kMuxData
-                                 : delays::kMuxCarry;
-        case CellKind::kCarryXor:
-            return delays::kXor;
-        default:
-            return 0;
-    }
-}
-
 // A path the fabric wires in silicon: a carry into CI, a LUT into the S or LI of its own
 // slice, a LUT or CARRY_XOR into a DFF of its own slice.
 bool isDedicated(const Instance& from, const device::SliceSite& fromSite, const Instance& to,
@@ -46,10 +30,6 @@ bool isDedicated(const Instance& from, const device::SliceSite& fromSite, const 
     }
     return to.cell == CellKind::kDff && pin == "D" &&
            (from.cell == CellKind::kLut4 || from.cell == CellKind::kCarryXor);
-}
-
-int generalRoute(int clbs) {
-    return delays::kRouteBase + delays::kRoutePerClb * clbs;
 }
 
 }  // namespace
@@ -128,12 +108,12 @@ PathTiming::PathTiming(const MultiplierNetlist& netlist, const PlacementUnits& u
 int PathTiming::wireDelay(const TimedRoute& route, const device::SliceSite& driver,
                           const device::SliceSite& load) const {
     if (route.driver < 0) {
-        return generalRoute(load.column);
+        return delays::routeDelay(load.column);
     }
     if (route.load < 0) {
-        return generalRoute(columns_ + 1 - driver.column);
+        return delays::routeDelay(columns_ + 1 - driver.column);
     }
-    return generalRoute(device::clbDistance(driver, load));
+    return delays::routeDelay(device::clbDistance(driver, load));
 }
 
 int PathTiming::measure(const std::vector<device::SliceSite>& unitSites) {
@@ -147,14 +127,14 @@ int PathTiming::measure(const std::vector<device::SliceSite>& unitSites) {
     auto connection = [&](int instance, int pin) {
         const int net = instances[instance].inputs[pin].net;
         if (xBitOf_[net] >= 0) {
-            return generalRoute(siteOf(instance).column);
+            return delays::routeDelay(siteOf(instance).column);
         }
         const int driver = driverOf_[net];
         if (isDedicated(instances[driver], siteOf(driver), instances[instance],
                         instances[instance].inputs[pin].name, siteOf(instance))) {
             return 0;
         }
-        return generalRoute(device::clbDistance(siteOf(driver), siteOf(instance)));
+        return delays::routeDelay(device::clbDistance(siteOf(driver), siteOf(instance)));
     };
     // Whether a pin starts a timed path: a constant or the clock does not.
     auto timedSource = [&](int instance, int pin) {
@@ -188,7 +168,9 @@ int PathTiming::measure(const std::vector<device::SliceSite>& unitSites) {
                 figure = std::max(figure, atPin + delays::kSetup);
                 continue;
             }
-            latest = std::max(latest, atPin + cellDelay(instance.cell, instance.inputs[pin].name));
+            latest = std::max(
+                latest,
+                atPin + delays::arcDelay(instance.cell, instance.inputs[pin].name).value_or(0));
         }
         arrival[i] = instance.cell == CellKind::kDff ? delays::kClockToQ : latest;
     }
@@ -201,7 +183,8 @@ int PathTiming::measure(const std::vector<device::SliceSite>& unitSites) {
         }
         int longest = kNoPath;
         if (yDriven_[k] > 0) {
-            longest = generalRoute(columns_ + 1 - siteOf(static_cast<int>(k)).column) + ySetup;
+            longest =
+                delays::routeDelay(columns_ + 1 - siteOf(static_cast<int>(k)).column) + ySetup;
         }
         for (const auto& [load, pin] : loadsOf_[instance.output.net]) {
             if (unitOf_[load] < 0 || toEnd[load * kMaxPins + pin] == kNoPath) {
@@ -214,7 +197,8 @@ int PathTiming::measure(const std::vector<device::SliceSite>& unitSites) {
             if (instance.cell == CellKind::kDff) {
                 end = instance.inputs[pin].name == "D" ? delays::kSetup : kNoPath;
             } else if (longest != kNoPath) {
-                end = cellDelay(instance.cell, instance.inputs[pin].name) + longest;
+                end = delays::arcDelay(instance.cell, instance.inputs[pin].name).value_or(0) +
+                      longest;
             }
         }
     }

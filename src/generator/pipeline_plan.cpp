@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device/delays.h"
+#include "device/primitive_cells.h"
 
 namespace coefgen::generator {
 
@@ -11,26 +12,10 @@ namespace {
 namespace delays = device::delays;
 
 // Two CLBs apart: a placed stage keeps most of its routes that short.
-constexpr int kEstimatedRoute = delays::kRouteBase + 2 * delays::kRoutePerClb;
+constexpr int kEstimatedRoute = delays::routeDelay(2);
 
 int arrivalAtPin(const EstimatedInput& input) {
     return input.arrival + (input.dedicated ? 0 : kEstimatedRoute);
-}
-
-// The delay from the input to the output of the cell.
-int cellDelay(device::CellKind cell, std::size_t pin) {
-    switch (cell) {
-        case device::CellKind::kLut4:
-            return delays::kLut;
-        case device::CellKind::kCarryMux: {
-            constexpr int kByPin[] = {delays::kMuxSelect, delays::kMuxData, delays::kMuxCarry};
-            return kByPin[std::min<std::size_t>(pin, 2)];
-        }
-        case device::CellKind::kCarryXor:
-            return delays::kXor;
-        default:
-            return 0;
-    }
 }
 
 }  // namespace
@@ -42,7 +27,10 @@ int estimatedOutput(device::CellKind cell, const std::vector<EstimatedInput>& in
     int arrival = kUntimed;
     for (std::size_t pin = 0; pin < inputs.size(); ++pin) {
         if (inputs[pin].arrival != kUntimed) {
-            arrival = std::max(arrival, arrivalAtPin(inputs[pin]) + cellDelay(cell, pin));
+            arrival = std::max(
+                arrival,
+                arrivalAtPin(inputs[pin]) +
+                    delays::arcDelay(cell, device::primitiveCell(cell).inputs[pin]).value_or(0));
         }
     }
     return arrival;
