@@ -238,9 +238,9 @@ std::string listOf(const std::vector<std::string>& written) {
 // output no longer takes stops the reports only: the netlists are the work.
 [[noreturn]] void generateAll(const std::vector<NetlistOrder>& orders, const CommandLine& line) {
     std::vector<std::string> written;
-    OrderNames names;  // of the netlist on the way, for the failure line
-    const NetlistOrder* current = nullptr;
-    int reportError = 0;  // the errno that stopped the reports
+    OrderNames names;                       // of the netlist on the way, for the failure line
+    const NetlistOrder* current = nullptr;  // the order on the way, for a proof's fault
+    int reportError = 0;                    // the errno that stopped the reports
     const auto reportFailure = [&] {
         complain("cannot write the report to standard output: " +
                  std::string(std::strerror(reportError)));
