@@ -26,7 +26,7 @@ constexpr std::string_view kHelpText =
     "Usage: coefgen\n"
     "       coefgen --size N [--style C|R] --coefficient K [--coefficient-bits M]\n"
     "               [--fit-coefficient] --input S|U --output NAME [--directory DIR]\n"
-    "               [--lsb L] [--round R] [--period NS] [OPTIONS]\n"
+    "               [--lsb L] [--round R] [--period NS] [--prove] [OPTIONS]\n"
     "       coefgen --batch FILE [--directory DIR] [OPTIONS]\n"
     "\n"
     "Writes the EDIF netlist of a constant-coefficient multiplier (KCM) for Corvana\n"
@@ -62,6 +62,10 @@ constexpr std::string_view kHelpText =
     "                       pipeline meets is a usage error naming the fastest\n"
     "                       --lsb, --round and --period make the netlist for K\n"
     "                       alone, as --fit-coefficient does (no M)\n"
+    "  --prove              prove a generated netlist for every x before it is\n"
+    "                       written; without it every x up to 24 bits, beyond\n"
+    "                       0, +-1, the extremes, every +-2^k and its neighbours\n"
+    "                       and some million random x\n"
     "  --input S|U          the data input is signed (2's complement) or unsigned\n"
     "                       (or the words signed, unsigned);\n"
     "                       y is the 2's complement (signed) product either way\n"
@@ -70,7 +74,7 @@ constexpr std::string_view kHelpText =
     "                       at most 12 characters with .EDN and any folder\n"
     "  -C, --directory DIR  write into the existing folder DIR (not counted)\n"
     "  --batch FILE         one netlist per line of FILE: NAME SIZE STYLE K INPUT,\n"
-    "                       then the options from --coefficient-bits to --period\n"
+    "                       then the options from --coefficient-bits to --prove\n"
     "                       if wanted, separated by blanks; the style - at 20\n"
     "                       bits for R, K - where --coefficient-real gives it;\n"
     "                       # starts a comment; every line is checked (and each\n"
@@ -100,7 +104,7 @@ constexpr std::string_view kHelpText =
     "every netlist is written all the same), 2 a usage error (nothing written),\n"
     "130 interrupted.\n";
 
-// The options of a request come first, kSize to kPeriod, in the order messages name them.
+// The options of a request come first, kSize to kProve, in the order messages name them.
 enum Option : int {
     kSize,
     kStyle,
@@ -114,6 +118,7 @@ enum Option : int {
     kLsb,
     kRound,
     kPeriod,
+    kProve,
     kDirectory,
     kBatch,
     kTemplates,
@@ -139,6 +144,7 @@ constexpr options::Option kOptions[] = {
     {kLsb, "--lsb", 0, true},
     {kRound, "--round", 0, true},
     {kPeriod, "--period", 0, true},
+    {kProve, "--prove"},
     {kDirectory, "--directory", 'C', true},
     {kBatch, "--batch", 0, true},
     {kTemplates, "--templates", 0, true},
@@ -171,10 +177,10 @@ constexpr bool isDialogueField(Option option) {
            option == kOutput;
 }
 
-// The options of a request, from kSize to kPeriod.
-constexpr std::array<Option, kPeriod + 1> kRequestOptions = [] {
-    std::array<Option, kPeriod + 1> request{};
-    for (int option = kSize; option <= kPeriod; ++option) {
+// The options of a request, from kSize to kProve.
+constexpr std::array<Option, kProve + 1> kRequestOptions = [] {
+    std::array<Option, kProve + 1> request{};
+    for (int option = kSize; option <= kProve; ++option) {
         request[option] = static_cast<Option>(option);
     }
     return request;
@@ -208,6 +214,7 @@ struct RequestFields {
     std::optional<std::string_view> coefficient;  // none: --coefficient-real gives K
     std::optional<std::string_view> coefficientBits;
     bool fitCoefficient = false;
+    bool prove = false;
     std::optional<std::string_view> coefficientReal, fractionBits, lowestBit, rounding, period;
 };
 
@@ -583,6 +590,11 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
     order.request.coefficientBits = static_cast<std::int16_t>(width);
     order.request.fitCoefficient = sizedBy.has_value();
     order.request.realCoefficient = real;
+    order.proveEveryInput = fields.prove;
+    if (fields.prove && usesTemplate(order)) {
+        return "option --prove is for a generated netlist: this one is the template " +
+               templateNameFor(order.request) + ", written as shipped (edncheck proves it)";
+    }
     return order;
 }
 
@@ -601,6 +613,7 @@ void readSharedOptions(RequestFields& fields, const options::Arguments& given) {
     fields.lowestBit = valueIn(given, kLsb);
     fields.rounding = valueIn(given, kRound);
     fields.period = valueIn(given, kPeriod);
+    fields.prove = valueIn(given, kProve).has_value();
 }
 
 }  // namespace
@@ -698,7 +711,11 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     if (auto* error = std::get_if<std::string>(&order)) {
         return UsageError{std::move(*error)};
     }
-    line.orders.push_back(std::get<NetlistOrder>(std::move(order)));
+    NetlistOrder& accepted = std::get<NetlistOrder>(order);
+    for (const std::string_view argument : arguments) {
+        accepted.givenFlags += (accepted.givenFlags.empty() ? "" : " ") + std::string(argument);
+    }
+    line.orders.push_back(std::move(accepted));
     return line;
 }
 

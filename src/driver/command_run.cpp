@@ -238,8 +238,9 @@ std::string listOf(const std::vector<std::string>& written) {
 // output no longer takes stops the reports only: the netlists are the work.
 [[noreturn]] void generateAll(const std::vector<NetlistOrder>& orders, const CommandLine& line) {
     std::vector<std::string> written;
-    OrderNames names;     // of the netlist on the way, for the failure line
-    int reportError = 0;  // the errno that stopped the reports
+    OrderNames names;                       // of the netlist on the way, for the failure line
+    const NetlistOrder* current = nullptr;  // the order on the way, for a proof's fault
+    int reportError = 0;                    // the errno that stopped the reports
     const auto reportFailure = [&] {
         complain("cannot write the report to standard output: " +
                  std::string(std::strerror(reportError)));
@@ -284,6 +285,7 @@ std::string listOf(const std::vector<std::string>& written) {
         for (std::size_t k = 0; k < orders.size(); ++k) {
             const NetlistOrder& order = orders[k];
             names = namesOf(order, line.directory);
+            current = &order;
             const WrittenNetlist netlist = writeNetlist(order, line.directory, line.templateFolder,
                                                         madeAhead[k] ? &*madeAhead[k] : nullptr);
             madeAhead[k].reset();
@@ -301,6 +303,9 @@ std::string listOf(const std::vector<std::string>& written) {
             }
             throwIfBreakRequested();
         }
+    } catch (const ProofFailure& failure) {
+        complain(proofFaultLine(*current, names, failure.what()));
+        stop(kExitFailure, "failure");
     } catch (const RunError& failure) {
         complain(failureLine(failure, names, line));
         stop(kExitFailure, "failure");

@@ -134,6 +134,12 @@ std::string netlistJsonLine(const NetlistOrder& order, const OrderNames& names,
         json["coefficient_real"] = request.realCoefficient->value;
         json["fraction_bits"] = request.realCoefficient->fractionBits;
     }
+    // What the proof before writing compared: none for a template's copy.
+    json["proof"] = nullptr;
+    if (netlist.made.provenInputs > 0) {
+        json["proof"] = {{"scope", netlist.made.provenForEveryInput ? "every" : "sampled"},
+                         {"inputs", netlist.made.provenInputs}};
+    }
     return facts::jsonLine(json);
 }
 

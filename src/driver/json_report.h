@@ -12,7 +12,8 @@ namespace coefgen {
 // slices and CLBs counted in the netlist as written, and the figures of the report. The
 // counts are null when the netlist is no regular file that can be read back. Then what
 // the request asks of the product: its lowest bit, the rounding, the target period and
-// the real coefficient with its fraction bits (null when not given).
+// the real coefficient with its fraction bits (null when not given); last what the proof
+// of a generated netlist compared (null for a template's).
 std::string netlistJsonLine(const NetlistOrder& order, const OrderNames& names,
                             const WrittenNetlist& netlist);
 

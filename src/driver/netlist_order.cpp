@@ -67,14 +67,21 @@ WrittenNetlist generatedNetlist(const NetlistOrder& order, const OrderNames& nam
     }
     const generator::GeneratedMultiplier& made = madeAhead != nullptr ? *madeAhead : *madeNow;
     throwIfBreakRequested();
+    WrittenNetlist written;
+    written.made = {made.stages, pipelined ? made.timing : 0, made.outputBits};
+    const edncheck::ProofOutcome proof = proveGeneratedNetlist(order, made.edifText, written.made);
+    if (!proof.proven()) {
+        throw ProofFailure(proof.failure);
+    }
+    written.made.provenInputs = proof.inputs;
+    written.made.provenForEveryInput = proof.everyInput;
+    throwIfBreakRequested();
     files::OutputFile& output = files::createOutputFile(order.outputFileName, folder);
     for (std::size_t at = 0; at < made.edifText.size(); at += kWritePiece) {
         output.write(std::string_view(made.edifText).substr(at, kWritePiece));
         throwIfBreakRequested();
     }
     files::close(output);
-    WrittenNetlist written;
-    written.made = {made.stages, pipelined ? made.timing : 0, made.outputBits};
     const std::vector<std::string> picture =
         drawnPicture(made.occupiedClbs, made.slices, performanceText(made.timing, pipelined));
     written.report = afterFileComplete(
@@ -120,15 +127,17 @@ std::string realCoefficientLine(std::int32_t coefficient, const RealCoefficient&
            ".";
 }
 
-// Each rounding of a request, in the order of ProductRounding: as the generator takes it
-// and as the summary words it.
+// Each rounding of a request, in the order of ProductRounding: as the generator takes it,
+// as the summary words it and as the proof reads it.
 struct RoundingForms {
     generator::Rounding generated;
     std::string_view words;
+    edncheck::Rounding proven;
 };
-constexpr RoundingForms kRoundingForms[] = {{generator::Rounding::kDown, "rounded down"},
-                                            {generator::Rounding::kNearest, "rounded to nearest"},
-                                            {generator::Rounding::kFaithful, "rounded faithfully"}};
+constexpr RoundingForms kRoundingForms[] = {
+    {generator::Rounding::kDown, "rounded down", edncheck::Rounding::kDown},
+    {generator::Rounding::kNearest, "rounded to nearest", edncheck::Rounding::kNearest},
+    {generator::Rounding::kFaithful, "rounded faithfully", edncheck::Rounding::kFaithful}};
 
 const RoundingForms& formsOf(ProductRounding rounding) {
     return kRoundingForms[static_cast<std::size_t>(rounding)];
@@ -173,6 +182,30 @@ generator::GeneratedMultiplier generatedMultiplier(const NetlistOrder& order) {
     generation.rounding = formsOf(request.rounding).generated;
     generation.targetPeriod = request.targetPeriod;
     return generator::generateMultiplier(generation, baseNameOf(order.outputFileName));
+}
+
+edncheck::ProofOutcome proveGeneratedNetlist(const NetlistOrder& order, std::string_view edifText,
+                                             const MadeFigures& made) {
+    const MultiplierRequest& request = order.request;
+    edncheck::ProofRequest proof;
+    proof.function.coefficient = request.coefficient;
+    proof.function.signedInput = request.inputMode == InputMode::kSigned;
+    proof.function.lowestBit = request.lowestBit;
+    proof.function.rounding = formsOf(request.rounding).proven;
+    proof.operandSize = request.operandSize;
+    proof.outputWidth = made.outputBits;
+    proof.stages = made.stages;
+    return edncheck::proveNetlist(
+        edifText, proof,
+        order.proveEveryInput ? edncheck::ProofScope::kEveryInput : edncheck::ProofScope::kUsual);
+}
+
+std::string proofFaultLine(const NetlistOrder& order, const OrderNames& names,
+                           std::string_view failure) {
+    return order.origin + "internal fault: the netlist generated for " +
+           (order.origin.empty() ? order.givenFlags : std::string("this line")) +
+           " fails its proof: " + std::string(failure) + "; " + names.outputPath +
+           " is not written";
 }
 
 WrittenNetlist writeNetlist(const NetlistOrder& order, std::string_view folder,
@@ -235,6 +268,13 @@ std::vector<std::string> summaryLines(const MultiplierRequest& request, const Ma
         lines.push_back("The pipeline is the shallowest that meets " +
                         nanosecondsText(request.targetPeriod) + " ns: " + counted(stages, "stage") +
                         ", " + nanosecondsText(made.period) + " ns.");
+    }
+    if (made.provenInputs > 0) {
+        lines.push_back(made.provenForEveryInput
+                            ? "The netlist is proven for every x (" +
+                                  std::to_string(made.provenInputs) + " inputs)."
+                            : "The netlist is proven for " + std::to_string(made.provenInputs) +
+                                  " corner and random x; --prove: every x.");
     }
     return lines;
 }

@@ -2,10 +2,13 @@
 // the dialogue and the command line share.
 #pragma once
 
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "edncheck/proof.h"
 #include "generator/generator.h"
 #include "tables/tables.h"
 
@@ -20,6 +23,10 @@ struct NetlistOrder {
     // ("taps.txt:3: " for a batch line, empty from flags) and its --period as given.
     std::string origin = {};
     std::string givenPeriod = {};
+    // From flags: the arguments as given, which an internal fault names the order by.
+    std::string givenFlags = {};
+    // --prove: the generated netlist is proven for every x at any width.
+    bool proveEveryInput = false;
 };
 
 // Whether the order is one of the seven templates' (device::hasTemplate); every other one
@@ -44,6 +51,9 @@ struct MadeFigures {
     int stages = 0;
     int period = 0;      // ps, the clock period reached: generated in style R only
     int outputBits = 0;  // of y: generated only
+    // The x its proof compared before it was written, every x or a sample: generated only.
+    std::uint64_t provenInputs = 0;
+    bool provenForEveryInput = false;
 };
 
 // The figures of a template's request, known before its netlist is written: the stages.
@@ -63,11 +73,31 @@ struct WrittenNetlist {
 // that no pipeline meets).
 generator::GeneratedMultiplier generatedMultiplier(const NetlistOrder& order);
 
+// The proof of a generated netlist's EDIF text against the order's request, its y of
+// `made.outputBits` bits and `made.stages` stages: for every x where the order asks it
+// (--prove), otherwise as edncheck::ProofScope::kUsual says. The checker decides alone
+// what y must be.
+edncheck::ProofOutcome proveGeneratedNetlist(const NetlistOrder& order, std::string_view edifText,
+                                             const MadeFigures& made);
+
+// A generated netlist that its proof refuses, before its file is created: a fault of the
+// program. what() is the proof's failure: "x = 5 gives y = 12, expected 15".
+class ProofFailure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The line after "coefgen: " for a ProofFailure: the order named by its batch line or its
+// flags as given, why its proof failed, and that its file is not written.
+std::string proofFaultLine(const NetlistOrder& order, const OrderNames& names,
+                           std::string_view failure);
+
 // Writes the order's netlist into `folder`: a template's from the template (found in
 // `templateFolder` alone when that is given) and the tables of its request, raising as
 // generateNetlist does, its report the template's block; any other written from `made`
 // (its generatedMultiplier) or, without it, generated now, with CR LF line ends, raising
-// as generating, creating and writing the output file do, its report drawn from what the
+// as generating, creating and writing the output file do, and ProofFailure before
+// creating it where proveGeneratedNetlist refuses it; its report drawn from what the
 // netlist holds.
 WrittenNetlist writeNetlist(const NetlistOrder& order, std::string_view folder,
                             std::string_view templateFolder = {},
@@ -77,7 +107,8 @@ WrittenNetlist writeNetlist(const NetlistOrder& order, std::string_view folder,
 // ends: "Multiplier requested" and its underline, a blank line, the multiplication, the
 // input, the style with its stages, for a generated netlist its widths; then, for the
 // request's options beyond the dialogue's answers, the coefficient that a real one
-// became, the bits y keeps and the pipeline that meets the target period.
+// became, the bits y keeps and the pipeline that meets the target period; for a netlist
+// proven before it was written, the x its proof compared.
 std::vector<std::string> summaryLines(const MultiplierRequest& request, const MadeFigures& made);
 
 // The roundings by the words that --round takes and the JSON gives, in the order of

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "device/netlist_writer.h"
 #include "generator/netlist_model.h"
 
 namespace coefgen::generator {
@@ -17,7 +18,7 @@ struct EdifForm {
 // A template's: one LF a line, so that coefgen copies it line by line.
 inline constexpr EdifForm kTemplateForm = {"coefgen-templategen", "\n"};
 // A netlist the program writes itself: CR LF, as every netlist coefgen writes.
-inline constexpr EdifForm kNetlistForm = {"coefgen", "\r\n"};
+inline constexpr EdifForm kNetlistForm = {device::kGeneratorProgram, "\r\n"};
 
 // The whole file. The design's name stands only on the lines that name the design cell,
 // and each LUT4's INIT property on a line of its own.

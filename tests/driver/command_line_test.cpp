@@ -707,3 +707,45 @@ TEST(ProductOptions, UnreachablePeriodNamesTheFastest) {
 
 }  // namespace
 }  // namespace coefgen
+
+namespace coefgen {
+namespace {
+
+// --prove from flags and on a batch line: the order asks for every x and keeps its flags
+// as given, which an internal fault names; a template's copy has no proof to ask for.
+TEST(Prove, FromFlagsAndBatchLinesForGeneratedNetlists) {
+    const std::vector<std::string> flags = {"--size",   "10", "--coefficient", "5", "--input", "s",
+                                            "--output", "m",  "--style",       "c", "--prove"};
+    const auto parsed = parse(flags);
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed));
+    const NetlistOrder& order = std::get<CommandLine>(parsed).orders.front();
+    EXPECT_TRUE(order.proveEveryInput);
+    EXPECT_EQ(order.givenFlags, "--size 10 --coefficient 5 --input s --output m --style c --prove");
+    EXPECT_FALSE(std::get<CommandLine>(parse({"--size", "10", "--coefficient", "5", "--input", "s",
+                                              "--output", "m", "--style", "c"}))
+                     .orders.front()
+                     .proveEveryInput);
+
+    const auto batch = parseBatch("a 10 c 5 s --prove\nb 10 c 5 s\n", "taps.txt");
+    ASSERT_TRUE(std::holds_alternative<std::vector<NetlistOrder>>(batch));
+    const auto& orders = std::get<std::vector<NetlistOrder>>(batch);
+    EXPECT_TRUE(orders[0].proveEveryInput);
+    EXPECT_FALSE(orders[1].proveEveryInput);
+
+    const auto templateFlags = parse({"--size", "8", "--coefficient", "5", "--input", "s",
+                                      "--output", "m", "--style", "c", "--prove"});
+    ASSERT_TRUE(std::holds_alternative<UsageError>(templateFlags));
+    EXPECT_EQ(std::get<UsageError>(templateFlags).reason,
+              "option --prove is for a generated netlist: this one is the template KCM8C, "
+              "written as shipped (edncheck proves it)");
+    const auto templateLine = parseBatch("a 16 r 5 s --prove\n", "taps.txt");
+    ASSERT_TRUE(std::holds_alternative<UsageError>(templateLine));
+    EXPECT_EQ(std::get<UsageError>(templateLine).reason,
+              "taps.txt:1: option --prove is for a generated netlist: this one is the template "
+              "KCM16R, written as shipped (edncheck proves it)");
+    EXPECT_EQ(std::get<UsageError>(parse({"--batch", "taps.txt", "--prove"})).reason,
+              "option --batch cannot be combined with --prove");
+}
+
+}  // namespace
+}  // namespace coefgen

@@ -326,6 +326,7 @@ TEST(HelpAndVersion, ManualAndReadmeNameTheSameOptions) {
                                            "--lsb",
                                            "--round",
                                            "--period",
+                                           "--prove",
                                            "--input",
                                            "--output",
                                            "--directory",
@@ -764,6 +765,35 @@ TEST(ProductOptions, BatchWithTargetPeriodsWritesEveryNetlist) {
           "\nThe pipeline is the shallowest that meets 40.00 ns: "}) {
         EXPECT_NE(run.out.find(line), std::string::npos) << run.out << "lacks:\n" << line;
     }
+}
+
+// Each generated netlist's summary says what its proof compared before it was written:
+// every x up to 24 bits, a sample beyond, every x where the line asks with --prove.
+TEST(ProofBeforeWrite, SummarySaysWhatWasProven) {
+    TempDir folder;
+    writeFile(folder / "taps.txt",
+              "a 10 c 5 s\n"
+              "b 26 r -1234567 u\n"
+              "c 26 r -1234567 u --prove\n");
+
+    const CliRun run = runCli(folder.path(), {"--batch", "taps.txt"});
+
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::regex proven("\nThe netlist is proven for ([^\n]*)\n");
+    std::vector<std::string> lines;
+    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), proven);
+         it != std::sregex_iterator(); ++it) {
+        lines.push_back((*it)[1]);
+    }
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_EQ(lines[0], "every x (1024 inputs).");
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("1[0-9]{6} corner and random x; "
+                                                      "--prove: every x\\.")))
+        << lines[1];
+    EXPECT_EQ(lines[2], "every x (67108864 inputs).");
+    // The line stands in the summary, before the report that edncheck reads back.
+    EXPECT_LT(run.out.find("The netlist is proven"), run.out.find("RPM Details"));
 }
 
 // A period that no register meets is refused before anything is made, from flags and on

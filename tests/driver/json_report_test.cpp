@@ -57,8 +57,8 @@ constexpr const char* kSharedFields[] = {
     "file",   "design", "template", "template_file", "size",  "style",  "coefficient", "input",
     "x_bits", "y_bits", "stages",   "ports",         "cells", "slices", "clbs",        "report"};
 // Then coefgen's own: what the request asks of the product.
-constexpr const char* kRequestFields[] = {"lsb", "round", "period", "coefficient_real",
-                                          "fraction_bits"};
+constexpr const char* kRequestFields[] = {"lsb",           "round", "period", "coefficient_real",
+                                          "fraction_bits", "proof"};
 constexpr const char* kReadFromTheNetlist[] = {
     "design", "template", "size",  "style", "coefficient", "input", "x_bits",
     "y_bits", "stages",   "ports", "cells", "slices",      "clbs",  "report"};
@@ -92,7 +92,7 @@ TEST(JsonReport, EveryFieldAgreesWithTheRequestAndTheNetlist) {
         EXPECT_EQ(keys, fields);
         EXPECT_EQ(made["lsb"], 0);
         EXPECT_EQ(made["round"], "down");
-        for (const char* unset : {"period", "coefficient_real", "fraction_bits"}) {
+        for (const char* unset : {"period", "coefficient_real", "fraction_bits", "proof"}) {
             EXPECT_TRUE(made[unset].is_null()) << unset;
         }
 
@@ -165,6 +165,35 @@ TEST(JsonReport, GivesWhatTheRequestAsksOfTheProduct) {
     EXPECT_EQ(made["coefficient_real"], -0.3);
     EXPECT_EQ(made["fraction_bits"], 6);
     EXPECT_TRUE(made["template"].is_null());
+    EXPECT_EQ(made["proof"], json({{"scope", "every"}, {"inputs", 4096}}));
+}
+
+// What the proof before writing compared: every x up to 24 bits, a sample beyond, every x
+// where a batch line asks with --prove; nothing for a template's copy.
+TEST(JsonReport, SaysWhatTheProofCompared) {
+    TempDir folder;
+    writeFile(folder / "taps.txt",
+              "usual 26 c 12345 s\n"
+              "every 26 c 12345 s --prove\n"
+              "narrow 24 r -7 u --lsb 1\n"
+              "copied 8 c 5 s\n");
+
+    const RunResult coefgen =
+        run(folder.path(), {binaryPath("coefgen").string(), "--batch", "taps.txt", "--json"});
+
+    ASSERT_EQ(coefgen.exitStatus, 0) << coefgen.output;
+    std::istringstream lines(coefgen.output);
+    std::vector<json> proofs;
+    for (std::string line; std::getline(lines, line);) {
+        proofs.push_back(json::parse(line)["proof"]);
+    }
+    ASSERT_EQ(proofs.size(), 4u);
+    EXPECT_EQ(proofs[0]["scope"], "sampled");
+    EXPECT_GT(proofs[0]["inputs"].get<long long>(), 1 << 20);
+    EXPECT_LT(proofs[0]["inputs"].get<long long>(), 1 << 21);
+    EXPECT_EQ(proofs[1], json({{"scope", "every"}, {"inputs", 1LL << 26}}));
+    EXPECT_EQ(proofs[2], json({{"scope", "every"}, {"inputs", 1LL << 24}}));
+    EXPECT_TRUE(proofs[3].is_null());
 }
 
 }  // namespace

@@ -589,31 +589,49 @@ class Worker {
 
     // The x whose bits above the lane and middle ones are the item's number.
     void runItem(std::uint64_t item) {
-        const int stepShift = std::min(kLaneBits, s_.operandSize);
-        const int outerShift = stepShift + s_.middleBits;
-        const std::uint64_t outerBase = item << outerShift;
-        const auto& xSlots = s_.program->xSlots();
-        for (int bit = outerShift; bit < s_.operandSize; ++bit) {
-            if (xSlots[bit] >= 0) {
-                values_[xSlots[bit]] = filled((outerBase >> bit) & 1);
-            }
-        }
-        run(s_.program->operations(Layout::kOuter), s_.program->chainBits().data(), values_.data());
-        run(s_.program->operations(Layout::kMiddle), s_.program->chainBits().data(),
-            values_.data());
+        const std::uint64_t outerBase = item << outerShift();
+        runOuterAndMiddle(outerBase);
         for (std::uint64_t step = 0; step < (1ULL << s_.middleBits); ++step) {
-            for (const auto& [middle, broadcast] : s_.program->broadcasts()) {
-                values_[broadcast] = filled((values_[middle][step / 64] >> (step % 64)) & 1);
-            }
-            run(s_.program->operations(Layout::kStep), s_.program->chainBits().data(),
-                values_.data());
-            compare(outerBase | step << stepShift);
+            runStep(step);
+            compare(outerBase | step << stepShift());
         }
+    }
+
+    // The 256 x (as the lanes reach) that share the bits above the lane ones with `x`.
+    void runWord(std::uint64_t x) {
+        runOuterAndMiddle(x);
+        runStep((x >> stepShift()) & ((1ULL << s_.middleBits) - 1));
+        compare(x >> stepShift() << stepShift());
     }
 
     const InputComparison& result() const { return result_; }
 
   private:
+    int stepShift() const { return std::min(kLaneBits, s_.operandSize); }
+    int outerShift() const { return stepShift() + s_.middleBits; }
+
+    // The operations of the x bits above the middle ones, taken from `x`, and of the
+    // middle bits, all of them across the lanes.
+    void runOuterAndMiddle(std::uint64_t x) {
+        const auto& xSlots = s_.program->xSlots();
+        for (int bit = outerShift(); bit < s_.operandSize; ++bit) {
+            if (xSlots[bit] >= 0) {
+                values_[xSlots[bit]] = filled((x >> bit) & 1);
+            }
+        }
+        run(s_.program->operations(Layout::kOuter), s_.program->chainBits().data(), values_.data());
+        run(s_.program->operations(Layout::kMiddle), s_.program->chainBits().data(),
+            values_.data());
+    }
+
+    // The operations of one value of the middle bits.
+    void runStep(std::uint64_t step) {
+        for (const auto& [middle, broadcast] : s_.program->broadcasts()) {
+            values_[broadcast] = filled((values_[middle][step / 64] >> (step % 64)) & 1);
+        }
+        run(s_.program->operations(Layout::kStep), s_.program->chainBits().data(), values_.data());
+    }
+
     // y against base * K + the lane products, added bit-serially across the lanes. Where
     // y starts at product bit L, the bits below L only carry (and say, for a faithful
     // product, whether it is a multiple of 2^L), a nearest product gets 2^(L-1) added by
@@ -714,10 +732,11 @@ int middleBitsFor(int operandSize) {
     return std::clamp(operandSize - kLaneBits - 10, 0, std::min(8, kLaneBits));
 }
 
-}  // namespace
-
-InputComparison compareEveryInput(const Netlist& netlist, const Multiplication& function,
-                                  int threads) {
+// The comparison of a netlist's y with the function, shared among threads: `run` gives
+// each item of 0 ... items - 1 to a worker.
+template <typename Run>
+InputComparison compareShared(const Netlist& netlist, const Multiplication& function,
+                              std::uint64_t items, int threads, Run run) {
     const int operandSize = netlist.identity.operandSize;
     const int outputWidth = netlist.identity.outputWidth;
     const int middleBits = middleBitsFor(operandSize);
@@ -751,11 +770,11 @@ InputComparison compareEveryInput(const Netlist& netlist, const Multiplication& 
         }
     }
 
-    const std::uint64_t items = 1ULL << std::max(0, operandSize - kLaneBits - middleBits);
     if (threads <= 0) {
         threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     }
-    threads = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(threads), items));
+    threads = static_cast<int>(std::clamp<std::uint64_t>(static_cast<std::uint64_t>(threads), 1,
+                                                         std::max<std::uint64_t>(items, 1)));
     std::atomic<std::uint64_t> next{0};
     std::vector<Worker> workers;
     workers.reserve(static_cast<std::size_t>(threads));
@@ -764,7 +783,7 @@ InputComparison compareEveryInput(const Netlist& netlist, const Multiplication& 
     }
     auto work = [&](Worker& worker) {
         for (std::uint64_t item = next++; item < items; item = next++) {
-            worker.runItem(item);
+            run(worker, item);
         }
     };
     std::vector<std::thread> running;
@@ -777,7 +796,6 @@ InputComparison compareEveryInput(const Netlist& netlist, const Multiplication& 
     }
 
     InputComparison total;
-    total.inputs = 1ULL << operandSize;
     for (const Worker& worker : workers) {
         const InputComparison& part = worker.result();
         total.mismatches += part.mismatches;
@@ -786,6 +804,39 @@ InputComparison compareEveryInput(const Netlist& netlist, const Multiplication& 
             total.firstY = part.firstY;
         }
     }
+    return total;
+}
+
+}  // namespace
+
+InputComparison compareEveryInput(const Netlist& netlist, const Multiplication& function,
+                                  int threads) {
+    const int operandSize = netlist.identity.operandSize;
+    const int middleBits = middleBitsFor(operandSize);
+    const std::uint64_t items = 1ULL << std::max(0, operandSize - kLaneBits - middleBits);
+    InputComparison total =
+        compareShared(netlist, function, items, threads,
+                      [](Worker& worker, std::uint64_t item) { worker.runItem(item); });
+    total.inputs = 1ULL << operandSize;
+    return total;
+}
+
+InputComparison compareChosenInputs(const Netlist& netlist, const Multiplication& function,
+                                    std::span<const std::uint64_t> chosen, int threads) {
+    const int operandSize = netlist.identity.operandSize;
+    const int laneBits = std::min(kLaneBits, operandSize);
+    const std::uint64_t xMask = (1ULL << operandSize) - 1;
+    std::vector<std::uint64_t> words;
+    words.reserve(chosen.size());
+    for (const std::uint64_t x : chosen) {
+        words.push_back((x & xMask) >> laneBits << laneBits);
+    }
+    std::ranges::sort(words);
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    InputComparison total = compareShared(
+        netlist, function, words.size(), threads,
+        [&words](Worker& worker, std::uint64_t item) { worker.runWord(words[item]); });
+    total.inputs = words.size() << laneBits;
     return total;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "edncheck/multiplication.h"
 #include "edncheck/netlist.h"
@@ -25,5 +26,11 @@ struct InputComparison {
 // per core.
 InputComparison compareEveryInput(const Netlist& netlist, const Multiplication& function,
                                   int threads = 0);
+
+// Compares y as compareEveryInput does for the chosen x only, each taken with the 255 x
+// that share its bits above bit 7 (a 256-lane word): `inputs` counts the distinct words'
+// x. An x is read as a bit pattern of the operand size.
+InputComparison compareChosenInputs(const Netlist& netlist, const Multiplication& function,
+                                    std::span<const std::uint64_t> chosen, int threads = 0);
 
 }  // namespace coefgen::edncheck

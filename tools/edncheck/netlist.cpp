@@ -6,9 +6,9 @@
 #include <map>
 
 #include "device/catalogue.h"
+#include "device/netlist_writer.h"
 #include "edncheck/edif_reader.h"
 #include "edncheck/wording.h"
-#include "generator/edif_writer.h"
 
 namespace coefgen::edncheck {
 
@@ -521,7 +521,7 @@ bool writtenByGenerator(const EdifNode& edif) {
             for (const EdifNode* program : written->findForms("program")) {
                 if (program->items.size() >= 2 &&
                     program->items[1].kind == EdifNode::Kind::kString &&
-                    program->items[1].text == generator::kNetlistForm.program) {
+                    program->items[1].text == device::kGeneratorProgram) {
                     return true;
                 }
             }

@@ -197,14 +197,16 @@ std::string allowedText(const Multiplication& function, long long product, int w
     return text;
 }
 
-// "x = 3 gives y = 12, expected 13": the first x whose y the function does not allow,
-// `when` (if any) saying at which clock.
+}  // namespace
+
 std::string wrongYText(const Multiplication& function, long long x, const std::string& when,
                        std::uint64_t rawY, int width) {
     return "x = " + std::to_string(x) + when +
            " gives y = " + std::to_string(signedValueOf(rawY, width)) + ", expected " +
            allowedText(function, x * function.coefficient, width);
 }
+
+namespace {
 
 // Counts the lanes whose y the function does not allow; remembers the first one.
 struct Mismatches {

@@ -64,6 +64,11 @@ long long inputValueOf(std::uint64_t raw, int width, bool signedInput);
 std::optional<std::uint64_t> firstUnfittingInput(int operandSize, int outputWidth,
                                                  long long coefficient, bool signedInput);
 
+// "x = 3 gives y = 12, expected 13": an x whose y, `rawY` of `width` bits, the function
+// does not allow, `when` (if any) saying at which clock.
+std::string wrongYText(const Multiplication& function, long long x, const std::string& when,
+                       std::uint64_t rawY, int width);
+
 struct Verdict {
     std::vector<std::string> failures;
     std::string summary;  // what was shown to hold

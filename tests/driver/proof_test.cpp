@@ -1,0 +1,183 @@
+// The proof that every generated netlist passes before its file is created: generated
+// requests of every width and mode proven, and a corrupted netlist refused with the x
+// that shows it, nothing written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "driver/netlist_order.h"
+#include "support/process.h"
+
+namespace coefgen {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Case {
+    const char* what;
+    int size;
+    Style style;
+    std::int32_t coefficient;
+    InputMode input;
+    int lowestBit;
+    ProductRounding rounding;
+    bool proveEveryInput;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.what;
+}
+
+NetlistOrder orderOf(const Case& c) {
+    NetlistOrder order;
+    order.request.operandSize = static_cast<std::int16_t>(c.size);
+    order.request.style = c.style;
+    order.request.coefficient = c.coefficient;
+    order.request.inputMode = c.input;
+    order.request.coefficientBits = 32;
+    order.request.fitCoefficient = c.lowestBit > 0 || c.rounding != ProductRounding::kDown;
+    order.request.lowestBit = static_cast<std::int16_t>(c.lowestBit);
+    order.request.rounding = c.rounding;
+    order.outputFileName = "PROVEN.EDN";
+    order.givenFlags = "--size " + std::to_string(c.size) + " ...";
+    order.proveEveryInput = c.proveEveryInput;
+    return order;
+}
+
+MadeFigures figuresOf(const generator::GeneratedMultiplier& made) {
+    MadeFigures figures;
+    figures.stages = made.stages;
+    figures.outputBits = made.outputBits;
+    return figures;
+}
+
+// The text with the first LUT4's INIT word inverted: y changes wherever that LUT4 counts.
+std::string withFirstLutInverted(std::string text) {
+    constexpr std::string_view kInit = "(property init (string \"";
+    const std::size_t at = text.find(kInit);
+    EXPECT_NE(at, std::string::npos);
+    const std::size_t digits = at + kInit.size();
+    const unsigned word = std::stoul(text.substr(digits, 4), nullptr, 16) ^ 0xFFFFu;
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "%04X", word);
+    text.replace(digits, 4, hex);
+    return text;
+}
+
+class GeneratedProof : public testing::TestWithParam<Case> {};
+
+TEST_P(GeneratedProof, ProvesEveryXUpToTheLimitAndASampleBeyond) {
+    const NetlistOrder order = orderOf(GetParam());
+    const generator::GeneratedMultiplier made = generatedMultiplier(order);
+
+    const edncheck::ProofOutcome proof =
+        proveGeneratedNetlist(order, made.edifText, figuresOf(made));
+
+    ASSERT_TRUE(proof.proven()) << proof.failure;
+    const int size = GetParam().size;
+    const bool every = size <= edncheck::kWidestUsualEveryInput || GetParam().proveEveryInput;
+    EXPECT_EQ(proof.everyInput, every);
+    if (every) {
+        EXPECT_EQ(proof.inputs, 1ULL << size);
+    } else {  // the random words, and the corners' words
+        EXPECT_GE(proof.inputs, edncheck::kSampleRandomWords * 256ULL);
+        EXPECT_LT(proof.inputs, edncheck::kSampleRandomWords * 256ULL + 256ULL * 6 * size);
+    }
+}
+
+constexpr Style C = Style::kCombinatorial;
+constexpr Style R = Style::kPipelined;
+constexpr InputMode S = InputMode::kSigned;
+constexpr InputMode U = InputMode::kUnsigned;
+constexpr ProductRounding kDown = ProductRounding::kDown;
+constexpr ProductRounding kNearest = ProductRounding::kNearest;
+constexpr ProductRounding kFaithful = ProductRounding::kFaithful;
+
+INSTANTIATE_TEST_SUITE_P(
+    WidthsAndModes, GeneratedProof,
+    testing::Values(
+        Case{"4 bits C signed by -7", 4, C, -7, S, 0, kDown, false},
+        Case{"10 bits R unsigned by 300", 10, R, 300, U, 0, kDown, false},
+        Case{"13 bits R signed, faithful from bit 5", 13, R, -4097, S, 5, kFaithful, false},
+        Case{"20 bits C unsigned, nearest from bit 12", 20, C, 99999, U, 12, kNearest, false},
+        Case{"24 bits R signed by -2^31+1", 24, R, -2147483647, S, 0, kDown, false},
+        Case{"28 bits R unsigned, down from bit 20", 28, R, 1234567, U, 20, kDown, false},
+        Case{"32 bits C signed by 2^31-1", 32, C, 2147483647, S, 0, kDown, false},
+        Case{"32 bits R signed, nearest from bit 40", 32, R, -1234567891, S, 40, kNearest, false},
+        Case{"25 bits C signed, --prove", 25, C, -1234567, S, 0, kDown, true}));
+
+TEST(GeneratedProof, TheSampleHoldsTheCorners) {
+    const std::vector<std::uint64_t> sample = edncheck::sampledInputs(32);
+    for (const std::uint64_t x :
+         {0ULL, 1ULL, 0xFFFFFFFFULL, 0x80000000ULL, 0x7FFFFFFFULL, 0x10000ULL, 0xFFFFULL,
+          0x10001ULL, 0xFFFF0000ULL, 0xFFFEFFFFULL}) {
+        EXPECT_NE(std::ranges::find(sample, x), sample.end()) << x;
+    }
+    EXPECT_EQ(sample, edncheck::sampledInputs(32));  // a fixed seed
+}
+
+// A netlist that does not make the product, or not in the stages and widths made, is
+// refused; a wrong y names its first x, every x or sampled.
+TEST(ProofFailure, NamesTheFirstWrongXOrTheWrongShape) {
+    for (const int size : {12, 32}) {
+        const NetlistOrder order = orderOf({"", size, R, -1234567, S, 0, kDown, false});
+        const generator::GeneratedMultiplier made = generatedMultiplier(order);
+        const MadeFigures figures = figuresOf(made);
+
+        const edncheck::ProofOutcome wrongY =
+            proveGeneratedNetlist(order, withFirstLutInverted(made.edifText), figures);
+        ASSERT_FALSE(wrongY.proven()) << size;
+        ASSERT_TRUE(wrongY.failingX);
+        EXPECT_EQ(wrongY.failure, "x = " + std::to_string(*wrongY.failingX) +
+                                      " gives y = " + std::to_string(wrongY.failingY) +
+                                      ", expected " + std::to_string(*wrongY.failingX * -1234567));
+
+        MadeFigures deeper = figures;
+        ++deeper.stages;
+        EXPECT_EQ(proveGeneratedNetlist(order, made.edifText, deeper).failure,
+                  "paths from x to y(0) cross " + std::to_string(figures.stages) + " DFFs, not " +
+                      std::to_string(deeper.stages) + " (" + std::to_string(figures.outputBits) +
+                      " of " + std::to_string(figures.outputBits) + " bits of y)");
+        MadeFigures wider = figures;
+        ++wider.outputBits;
+        EXPECT_EQ(proveGeneratedNetlist(order, made.edifText, wider).failure,
+                  "the netlist has " + std::to_string(size) + "-bit x and " +
+                      std::to_string(figures.outputBits) + "-bit y, not " + std::to_string(size) +
+                      " and " + std::to_string(wider.outputBits));
+        EXPECT_EQ(proveGeneratedNetlist(order, "(edif", figures).failure.substr(0, 29),
+                  "the netlist is no EDIF design");
+    }
+}
+
+// The proof comes before the file: a refused netlist leaves nothing in the folder, and
+// the fault's line names the request by its flags or its batch line.
+TEST(ProofFailure, WritesNothingAndNamesTheRequest) {
+    NetlistOrder order = orderOf({"", 10, C, 300, U, 0, kDown, false});
+    generator::GeneratedMultiplier made = generatedMultiplier(order);
+    made.edifText = withFirstLutInverted(made.edifText);
+    test::TempDir folder;
+
+    try {
+        writeNetlist(order, folder.path().string(), {}, &made);
+        FAIL() << "the corrupted netlist was written";
+    } catch (const ProofFailure& failure) {
+        const OrderNames names = namesOf(order, folder.path().string());
+        const std::string reason = failure.what();
+        EXPECT_EQ(reason.substr(0, 4), "x = ");
+        EXPECT_EQ(proofFaultLine(order, names, reason),
+                  "internal fault: the netlist generated for --size 10 ... fails its proof: " +
+                      reason + "; " + names.outputPath + " is not written");
+        order.origin = "taps.txt:3: ";
+        EXPECT_EQ(proofFaultLine(order, names, reason),
+                  "taps.txt:3: internal fault: the netlist generated for this line fails its "
+                  "proof: " +
+                      reason + "; " + names.outputPath + " is not written");
+    }
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+}  // namespace
+}  // namespace coefgen

@@ -1,0 +1,125 @@
+#include "edncheck/proof.h"
+
+#include <random>
+
+#include "edncheck/exhaustive.h"
+#include "edncheck/netlist.h"
+#include "edncheck/simulate.h"
+
+namespace coefgen::edncheck {
+
+namespace {
+
+// "2", "2 and 3": the DFF counts of a set of them (bit d for d DFFs).
+std::string countsText(std::uint64_t depths) {
+    std::string text;
+    for (int depth = 0; depth < 64; ++depth) {
+        if (depths & 1ULL << depth) {
+            text += (text.empty() ? "" : " and ") + std::to_string(depth);
+        }
+    }
+    return text;
+}
+
+// Why the paths from x to y do not all cross `stages` DFFs, or nothing: the first bit of
+// y they miss, and how many bits miss.
+std::optional<std::string> stageFailure(const Netlist& netlist, int stages) {
+    const std::vector<std::uint64_t> depths = registerDepthsOfY(netlist);
+    std::optional<std::size_t> first;
+    std::size_t wrong = 0;
+    for (std::size_t bit = 0; bit < depths.size(); ++bit) {
+        if (depths[bit] != 0 && depths[bit] != 1ULL << stages) {
+            first = first.value_or(bit);
+            ++wrong;
+        }
+    }
+    if (first) {
+        return "paths from x to y(" + std::to_string(*first) + ") cross " +
+               countsText(depths[*first]) + " DFFs, not " + std::to_string(stages) + " (" +
+               std::to_string(wrong) + " of " + std::to_string(depths.size()) + " bits of y)";
+    }
+    if (netlist.stageCount != stages) {
+        return "the netlist has " + std::to_string(netlist.stageCount) + " stages, not " +
+               std::to_string(stages);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> sampledInputs(int operandSize) {
+    const std::uint64_t mask = (1ULL << operandSize) - 1;
+    const std::uint64_t signBit = 1ULL << (operandSize - 1);
+    std::vector<std::uint64_t> inputs = {0, 1, mask, signBit, signBit - 1};
+    for (int k = 0; k < operandSize; ++k) {
+        const std::uint64_t power = 1ULL << k;
+        for (const std::uint64_t x : {power, 0 - power}) {
+            for (const std::uint64_t neighbour : {x - 1, x, x + 1}) {
+                inputs.push_back(neighbour & mask);
+            }
+        }
+    }
+    std::mt19937_64 random(kSampleSeed);
+    for (int word = 0; word < kSampleRandomWords; ++word) {
+        inputs.push_back(random() & mask);
+    }
+    return inputs;
+}
+
+ProofOutcome proveNetlist(std::string_view edifText, const ProofRequest& request, ProofScope scope,
+                          int threads) {
+    ProofOutcome outcome;
+    const LoadedNetlist loaded = loadNetlist(edifText, request.function.lowestBit);
+    if (!loaded.unreadable.empty()) {
+        outcome.failure = "the netlist is no EDIF design: " + loaded.unreadable;
+        return outcome;
+    }
+    if (!loaded.failures.empty() || !loaded.netlist) {
+        outcome.failure = "the netlist is no connected multiplier: " +
+                          (loaded.failures.empty() ? std::string("?") : loaded.failures.front());
+        return outcome;
+    }
+    const Netlist& netlist = *loaded.netlist;
+    const Identity& identity = netlist.identity;
+    if (identity.operandSize != request.operandSize ||
+        identity.outputWidth != request.outputWidth) {
+        outcome.failure = "the netlist has " + std::to_string(identity.operandSize) +
+                          "-bit x and " + std::to_string(identity.outputWidth) + "-bit y, not " +
+                          std::to_string(request.operandSize) + " and " +
+                          std::to_string(request.outputWidth);
+        return outcome;
+    }
+    if (auto failure = stageFailure(netlist, request.stages)) {
+        outcome.failure = std::move(*failure);
+        return outcome;
+    }
+    const Multiplication& function = request.function;
+    if (function.isFullProduct()) {
+        if (const auto unfitting =
+                firstUnfittingInput(request.operandSize, request.outputWidth, function.coefficient,
+                                    function.signedInput)) {
+            const long long x = inputValueOf(*unfitting, request.operandSize, function.signedInput);
+            outcome.failure = "y of " + std::to_string(request.outputWidth) +
+                              " bits cannot hold x * " + std::to_string(function.coefficient) +
+                              " for x = " + std::to_string(x);
+            return outcome;
+        }
+    }
+    outcome.everyInput =
+        scope == ProofScope::kEveryInput || request.operandSize <= kWidestUsualEveryInput;
+    const InputComparison compared =
+        outcome.everyInput
+            ? compareEveryInput(netlist, function, threads)
+            : compareChosenInputs(netlist, function, sampledInputs(request.operandSize), threads);
+    outcome.inputs = compared.inputs;
+    if (compared.firstX) {
+        const long long x =
+            inputValueOf(*compared.firstX, request.operandSize, function.signedInput);
+        outcome.failingX = x;
+        outcome.failingY = signedValueOf(compared.firstY, request.outputWidth);
+        outcome.failure = wrongYText(function, x, "", compared.firstY, request.outputWidth);
+    }
+    return outcome;
+}
+
+}  // namespace coefgen::edncheck
