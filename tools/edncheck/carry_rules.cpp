@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "device/site.h"
+#include "edncheck/wording.h"
 
 namespace coefgen::edncheck {
 
@@ -96,7 +97,7 @@ class CarryRules {
                 checkHalfSum(static_cast<int>(i), kXorLocal);
             }
         }
-        return std::move(failures_);
+        return failures_.lines();
     }
 
   private:
@@ -120,8 +121,9 @@ class CarryRules {
         return text;
     }
 
-    void failAt(int instance, const std::string& rule) {
-        failures_.push_back(where(instance) + " " + rule);
+    void failAt(int instance, const std::string& rule,
+                std::source_location kind = std::source_location::current()) {
+        failures_.add(where(instance) + " " + rule, kind);
     }
 
     // The lower bit of a slice takes its carry from outside it; the upper one from the lower.
@@ -228,9 +230,12 @@ class CarryRules {
         }
     }
 
-    void failOutsideItsBit(int xorCell, int mux) {
-        failAt(xorCell, "is outside the slice of its bit's " + where(mux) +
-                            ": a sum bit sits in the slice of its carry");
+    void failOutsideItsBit(int xorCell, int mux,
+                           std::source_location kind = std::source_location::current()) {
+        failAt(xorCell,
+               "is outside the slice of its bit's " + where(mux) +
+                   ": a sum bit sits in the slice of its carry",
+               kind);
     }
 
     // S of a CARRY_MUX and LI of a CARRY_XOR come from the bit's half-sum LUT4 beside them.
@@ -265,7 +270,7 @@ class CarryRules {
     };
     std::map<int, CarryLoads> bitsOnCarry_;  // by net, constants' too
     std::vector<int> firstBitOfConstantSum_;
-    std::vector<std::string> failures_;
+    FailureLines failures_;
 };
 
 }  // namespace
