@@ -164,5 +164,47 @@ INSTANTIATE_TEST_SUITE_P(Places, TopSumBit,
                                            TopSumCase{"AboveInSliceZero", "R58C1.S0", false}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A LUT4 at `place` on x(0), and a CARRY_XOR beside it whose LI it drives and whose CI
+// is on GND, like the first bit of every chain.
+void addSumOnGround(FixtureNetlist& netlist, const std::string& name, const std::string& place) {
+    netlist.instances.push_back({name + "_h", "LUT4", "init", "5555", place});
+    netlist.instances.push_back({name, "CARRY_XOR", "", "", place});
+    netlist.netJoining("(portRef (member x 7))").pins.push_back(instancePin("I0", name + "_h"));
+    auto& ground = netlist.netJoining(instancePin("G", "gnd0")).pins;
+    for (const char* pin : {"I1", "I2", "I3"}) {
+        ground.push_back(instancePin(pin, name + "_h"));
+    }
+    ground.push_back(instancePin("CI", name));
+    netlist.nets.push_back(
+        {name + "_li", {instancePin("O", name + "_h"), instancePin("LI", name)}});
+}
+
+// GND is one net that every chain's first bit shares, so it names no bit: a CARRY_XOR on
+// it belongs to the chain whose first CARRY_MUX takes S from the LUT4 on its LI.
+TEST(ConstantCarry, ASumWithNoCarryMuxOfItsOwnStandsAlone) {
+    FixtureNetlist netlist = combinatorial8();
+    ASSERT_EQ(netlist.instance("mux0").place, "R6C2.S1");
+    addSumOnGround(netlist, "solo", "R9C9.S1");
+    EXPECT_EQ(joined(checkText(netlist.text()).failures), "");
+}
+
+TEST(ConstantCarry, ASumStaysWithTheChainOfItsHalfSumLutNotAnotherOnGround) {
+    FixtureNetlist netlist = combinatorial8();
+    // Another chain's first bit on GND at R9C9.S0, and bit 0's sum moved into its slice.
+    addSumOnGround(netlist, "other", "R9C9.S0");
+    netlist.instances.push_back({"other_c", "CARRY_MUX", "", "", "R9C9.S0"});
+    netlist.netJoining(instancePin("O", "other_h")).pins.push_back(instancePin("S", "other_c"));
+    auto& ground = netlist.netJoining(instancePin("G", "gnd0")).pins;
+    ground.push_back(instancePin("DI", "other_c"));
+    ground.push_back(instancePin("CI", "other_c"));
+    netlist.instance("xor0").place = "R9C9.S0";
+    const std::string failures = joined(checkText(netlist.text()).failures);
+    EXPECT_NE(failures.find("CARRY_XOR xor0 at R9C9.S0 is outside the slice of its bit's "
+                            "CARRY_MUX mux0 at R6C2.S1: a sum bit sits in the slice of its "
+                            "carry\n"),
+              std::string::npos)
+        << failures;
+}
+
 }  // namespace
 }  // namespace coefgen::edncheck::test

@@ -81,6 +81,52 @@ TEST(PipelineDepth, UnequalRegisterDepthIsCaught) {
     EXPECT_FALSE(checked.pipelineBalanced);
 }
 
+// The DFF whose Q drives the portRef form `pin`.
+std::string registerDriving(FixtureNetlist& netlist, const std::string& pin) {
+    const std::string q = "(portRef Q (instanceRef ";
+    for (const auto& p : netlist.netJoining(pin).pins) {
+        if (p.rfind(q, 0) == 0) {
+            return p.substr(q.size(), p.size() - q.size() - 2);
+        }
+    }
+    return "";
+}
+
+// A template's stage count is the catalogue's: a register level added after every bit of
+// y, or the last one skipped, leaves each path as deep as the others but fails.
+TEST(PipelineDepth, ATemplateIsHeldToTheStageCountOfItsCatalogue) {
+    for (const bool added : {true, false}) {
+        SCOPED_TRACE(added ? "added" : "removed");
+        FixtureNetlist netlist = pipelined8();
+        for (int member = 0; member < 16; ++member) {
+            const std::string y = "(portRef (member y " + std::to_string(member) + "))";
+            if (added) {
+                const std::string extra = "extra" + std::to_string(member);
+                netlist.instances.push_back(
+                    {extra, "DFF", "", "", "R" + std::to_string(20 + member) + "C9.S0"});
+                netlist.netJoining(y).pins.push_back(instancePin("D", extra));
+                netlist.netJoining("(portRef clk)").pins.push_back(instancePin("C", extra));
+                netlist.removePin(y);
+                netlist.nets.push_back({extra + "_q", {instancePin("Q", extra), y}});
+            } else {
+                const std::string last = registerDriving(netlist, y);
+                ASSERT_FALSE(last.empty()) << y;
+                netlist.removePin(y);
+                netlist.netJoining(instancePin("D", last)).pins.push_back(y);
+            }
+        }
+        Checked checked = checkText(netlist.text());
+        ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
+        EXPECT_EQ(checked.netlist().stageCount, 2);
+        const std::string failures = joined(checked.failures);
+        EXPECT_NE(failures.find(std::string(" cross ") + (added ? "3" : "1") +
+                                " DFFs; every path must cross 2\n"),
+                  std::string::npos)
+            << failures;
+        EXPECT_FALSE(checked.pipelineBalanced);
+    }
+}
+
 TEST(ReportFigures, ReadFromThePictures) {
     auto figures8r = figuresFromPicture(coefgen::findReportBlock("KCM8R")->pictureRows);
     ASSERT_TRUE(figures8r);

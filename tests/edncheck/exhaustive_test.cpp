@@ -174,7 +174,25 @@ INSTANTIATE_TEST_SUITE_P(
             {20, false, 299593, false, {}}, {0, {}, 20, 1 << 19}, Rounding::kFaithful, true},
         RoundedShape{{20, false, 299593, false, {}}, {0, {}, 20, 1 << 19}, Rounding::kDown, false},
         RoundedShape{{9, false, -2147483647 - 1, true, {}}, {0, {}, 30, 0}, Rounding::kDown, true},
-        RoundedShape{{12, false, 2047, true, {}}, {16, {}, 6, 0}, Rounding::kDown, false}));
+        RoundedShape{{12, false, 2047, true, {}}, {16, {}, 6, 0}, Rounding::kDown, false},
+        // y of 4 bits for x / 2 rounded, 0 ... 8: at x = 15 y reads -8.
+        RoundedShape{{4, false, 1, false, {}}, {4, {}, 1, 1}, Rounding::kNearest, false}));
+
+// A full product is compared up to y's top bit: x * 181 for unsigned 8-bit x with y(15)
+// on the net of y(14) differs there only.
+TEST(EveryInput, AFullProductIsComparedUpToItsTopBit) {
+    FixtureNetlist fixture = kcmFixture({8, false, 181, false, {}}, {16, {}});
+    const std::string top = "(portRef (member y 0))";
+    fixture.removePin(top);
+    fixture.netJoining("(portRef (member y 1))").pins.push_back(top);
+    Checked checked = checkText(fixture.text());
+    ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
+    const InputComparison plain = plainComparison(checked.netlist(), {181, false});
+    const InputComparison fast = compareEveryInput(checked.netlist(), {181, false}, 1);
+    EXPECT_GT(plain.mismatches, 0u);
+    EXPECT_EQ(fast.mismatches, plain.mismatches);
+    EXPECT_EQ(fast.firstX, plain.firstX);
+}
 
 // A carry chain is one operation, unless its selects depend on its own carries: here
 // bit 2's S is a LUT4 of bit 0's carry, and the cells are taken one by one.

@@ -10,6 +10,7 @@
 
 #include "edncheck/check_helpers.h"
 #include "edncheck/fixture_netlist.h"
+#include "edncheck/wording.h"
 
 namespace coefgen::edncheck::test {
 namespace {
@@ -295,6 +296,24 @@ TEST(NetlistLoading, AnUnexpectedPortIsOneFailureAndJoinsNothing) {
     EXPECT_EQ(joined(driven.failures),
               "the design cell has an unexpected port rst\nnet from_rst has no driver\n");
     EXPECT_FALSE(driven.loaded.netlist);
+}
+
+// A rule broken many times shows its first failures and counts the rest: 30 LUT4 on no
+// net leave 120 inputs unconnected, beside one failure of another kind.
+TEST(NetlistLoading, ManyFailuresOfOneKindAreCappedAndCounted) {
+    FixtureNetlist netlist = combinatorial8();
+    for (int k = 0; k < 30; ++k) {
+        netlist.instances.push_back({"loose" + std::to_string(k), "LUT4", "init", "0000",
+                                     "R9C" + std::to_string(k + 1) + ".S0"});
+    }
+    netlist.instance("lut0").place = "R0C1.S0";
+    const std::vector<std::string> failures = checkText(netlist.text()).failures;
+    ASSERT_EQ(failures.size(), 1 + FailureLines::kShownOfAKind + 1) << joined(failures);
+    EXPECT_EQ(failures[0], "instance lut0 has a malformed PLACE \"R0C1.S0\" (wanted RrCc.Ss)");
+    EXPECT_EQ(failures[1], "input I0 of instance loose0 is not connected");
+    EXPECT_EQ(failures[FailureLines::kShownOfAKind],
+              "input I3 of instance loose4 is not connected");
+    EXPECT_EQ(failures.back(), "... and 100 more failures of this kind");
 }
 
 }  // namespace

@@ -404,6 +404,41 @@ TEST_F(TimingCommand, AConstraintMissedOrOfTheOtherStyleFailsAndABadOneIsRefused
     }
 }
 
+struct BoundaryCase {
+    SmallNetlist netlist;
+    const char* option;
+    const char* timed;   // what the option bounds
+    const char* figure;  // the netlist's own, which 1000 times as a double falls short of
+    const char* below;   // 0.01 ns less
+};
+
+// A constraint is read to the nearest ps: a figure of exactly the constraint meets it.
+TEST_F(TimingCommand, AFigureOfExactlyTheConstraintMeetsIt) {
+    SmallNetlist farLut = throughLut(false);
+    farLut.cells.front().place = "R1C503.S1";
+    const BoundaryCase cases[] = {
+        {lutStage("R1C48.S0", "R1C48.S1"), "--period", "period", "16.15", "16.14"},
+        {farLut, "--max-delay", "delay", "128.20", "128.19"},
+    };
+    for (const BoundaryCase& c : cases) {
+        const std::string file = write(c.netlist);
+        const std::string clocks = std::to_string(kLeastClocks);
+        const RunResult met = runEdncheck({file, "--clocks", clocks, c.option, c.figure});
+        EXPECT_NE(met.output.find(std::string("timing: ") + c.timed + " " + c.figure + " ns"),
+                  std::string::npos)
+            << met.output;
+        EXPECT_NE(met.output.find(std::string("; the constraint ") + c.figure + " ns: meets\n"),
+                  std::string::npos)
+            << met.output;
+        EXPECT_EQ(met.output.find("misses the constraint"), std::string::npos) << met.output;
+        const RunResult missed = runEdncheck({file, "--clocks", clocks, c.option, c.below});
+        EXPECT_NE(missed.output.find(std::string("misses the constraint ") + c.below + " ns (" +
+                                     c.option + ") by 0.01 ns\n"),
+                  std::string::npos)
+            << missed.output;
+    }
+}
+
 TEST_F(TimingCommand, TimingPrintsTheCriticalPathOfAShippedTemplate) {
     const auto file = generateWithCoefgen(dir_, {"KCM8C", 8, false, -77, true}, "M");
     const RunResult met = runEdncheck({file.string(), "--max-delay", "6.65"});

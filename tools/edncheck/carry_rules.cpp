@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "device/site.h"
+#include "edncheck/wording.h"
 
 namespace coefgen::edncheck {
 
@@ -31,7 +32,10 @@ constexpr int kXorCarryIn = inputIndex(CellKind::kCarryXor, "CI");
 
 class CarryRules {
   public:
-    explicit CarryRules(const Netlist& netlist) : netlist_(netlist), design_(netlist.design) {
+    explicit CarryRules(const Netlist& netlist)
+        : netlist_(netlist),
+          design_(netlist.design),
+          firstBitOfConstantSum_(firstBitsOfConstantSums(netlist)) {
         for (std::size_t i = 0; i < design_.instances.size(); ++i) {
             if (is(static_cast<int>(i), CellKind::kCarryMux)) {
                 muxes_.push_back(static_cast<int>(i));
@@ -93,7 +97,7 @@ class CarryRules {
                 checkHalfSum(static_cast<int>(i), kXorLocal);
             }
         }
-        return std::move(failures_);
+        return failures_.lines();
     }
 
   private:
@@ -117,8 +121,9 @@ class CarryRules {
         return text;
     }
 
-    void failAt(int instance, const std::string& rule) {
-        failures_.push_back(where(instance) + " " + rule);
+    void failAt(int instance, const std::string& rule,
+                std::source_location kind = std::source_location::current()) {
+        failures_.add(where(instance) + " " + rule, kind);
     }
 
     // The lower bit of a slice takes its carry from outside it; the upper one from the lower.
@@ -197,12 +202,18 @@ class CarryRules {
             return;
         }
         const int carryNet = netOf(xorCell, kXorCarryIn);
+        if (isConstantNet(netlist_, carryNet)) {
+            const int bit = firstBitOfConstantSum_[xorCell];
+            if (bit >= 0 && site(bit) && *site(bit) != *site(xorCell)) {
+                failOutsideItsBit(xorCell, bit);
+            }
+            return;
+        }
         const auto bits = bitsOnCarry_.find(carryNet);
         if (bits != bitsOnCarry_.end()) {
             const CarryLoads& bit = bits->second;
             if (!bit.anyUnplaced && bit.sites.count(*site(xorCell)) == 0) {
-                failAt(xorCell, "is outside the slice of its bit's " + where(bit.first) +
-                                    ": a sum bit sits in the slice of its carry");
+                failOutsideItsBit(xorCell, bit.first);
             }
             return;
         }
@@ -217,6 +228,14 @@ class CarryRules {
                                 ", the last bit of its chain, but sits neither in that slice "
                                 "nor in the slice directly above it");
         }
+    }
+
+    void failOutsideItsBit(int xorCell, int mux,
+                           std::source_location kind = std::source_location::current()) {
+        failAt(xorCell,
+               "is outside the slice of its bit's " + where(mux) +
+                   ": a sum bit sits in the slice of its carry",
+               kind);
     }
 
     // S of a CARRY_MUX and LI of a CARRY_XOR come from the bit's half-sum LUT4 beside them.
@@ -249,8 +268,9 @@ class CarryRules {
         bool anyUnplaced = false;
         std::set<SliceSite> sites;
     };
-    std::map<int, CarryLoads> bitsOnCarry_;  // by net
-    std::vector<std::string> failures_;
+    std::map<int, CarryLoads> bitsOnCarry_;  // by net, constants' too
+    std::vector<int> firstBitOfConstantSum_;
+    FailureLines failures_;
 };
 
 }  // namespace
@@ -261,6 +281,36 @@ std::vector<std::string> carryRuleFailures(const Netlist& netlist) {
 
 std::vector<std::vector<int>> carryChains(const Netlist& netlist) {
     return CarryRules(netlist).chains();
+}
+
+bool isConstantNet(const Netlist& netlist, int net) {
+    const int from = net < 0 ? -1 : netlist.driver[net];
+    return from >= 0 &&
+           (netlist.kind(from) == CellKind::kGnd || netlist.kind(from) == CellKind::kVcc);
+}
+
+std::vector<int> firstBitsOfConstantSums(const Netlist& netlist) {
+    const std::size_t count = netlist.design.instances.size();
+    std::map<int, int> firstBitOnSelect;  // S net -> a chain's first CARRY_MUX on it
+    for (std::size_t i = 0; i < count; ++i) {
+        const int mux = static_cast<int>(i);
+        if (netlist.kind(mux) != CellKind::kCarryMux) {
+            continue;
+        }
+        const int from = netlist.driverOf(mux, kMuxCarryIn);
+        if (from < 0 || netlist.kind(from) != CellKind::kCarryMux) {
+            firstBitOnSelect.try_emplace(netlist.pinNet[i][kMuxSelect], mux);
+        }
+    }
+    std::vector<int> firstBits(count, -1);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (netlist.kind(static_cast<int>(i)) == CellKind::kCarryXor &&
+            isConstantNet(netlist, netlist.pinNet[i][kXorCarryIn])) {
+            const auto found = firstBitOnSelect.find(netlist.pinNet[i][kXorLocal]);
+            firstBits[i] = found == firstBitOnSelect.end() ? -1 : found->second;
+        }
+    }
+    return firstBits;
 }
 
 }  // namespace coefgen::edncheck

@@ -19,7 +19,7 @@ std::string portBitName(const Netlist& netlist, int port, int bit) {
 
 // No DFF in the combinatorial style; in the pipelined style clk clocks every DFF and
 // nothing else.
-void checkStyle(const Netlist& netlist, std::vector<std::string>& failures) {
+void checkStyle(const Netlist& netlist, FailureLines& failures) {
     const Design& design = netlist.design;
     std::vector<std::string> dffs;
     for (const Instance& instance : design.instances) {
@@ -29,8 +29,8 @@ void checkStyle(const Netlist& netlist, std::vector<std::string>& failures) {
     }
     if (!netlist.identity.pipelined) {
         if (!dffs.empty()) {
-            failures.push_back("a combinatorial design (no clk port) holds " +
-                               plural(dffs.size(), "DFF") + ": " + joinNames(dffs));
+            failures.add("a combinatorial design (no clk port) holds " +
+                         plural(dffs.size(), "DFF") + ": " + joinNames(dffs));
         }
         return;
     }
@@ -45,19 +45,19 @@ void checkStyle(const Netlist& netlist, std::vector<std::string>& failures) {
             if (isClockPin && (net < 0 || net != clockNet)) {
                 unclocked.push_back(instance.name);
             } else if (!isClockPin && net >= 0 && net == clockNet) {
-                failures.push_back("clk drives input " + std::string(cell.pins[pin].name) +
-                                   " of instance " + instance.name + ", which is no DFF clock");
+                failures.add("clk drives input " + std::string(cell.pins[pin].name) +
+                             " of instance " + instance.name + ", which is no DFF clock");
             }
         }
     }
     if (!unclocked.empty()) {
-        failures.push_back(plural(unclocked.size(), "DFF") +
-                           " not clocked by clk: " + joinNames(unclocked));
+        failures.add(plural(unclocked.size(), "DFF") +
+                     " not clocked by clk: " + joinNames(unclocked));
     }
 }
 
 // Every path from x to y must cross the stage count of DFFs. True where it does.
-bool checkPipelineDepth(const Netlist& netlist, std::vector<std::string>& failures) {
+bool checkPipelineDepth(const Netlist& netlist, FailureLines& failures) {
     const std::vector<std::uint64_t> depths = registerDepthsOfY(netlist);
     const int stages = netlist.stageCount;
     std::map<unsigned long long, std::vector<std::string>> wrongBits;
@@ -74,9 +74,9 @@ bool checkPipelineDepth(const Netlist& netlist, std::vector<std::string>& failur
                 counts += (counts.empty() ? "" : " and ") + std::to_string(depth);
             }
         }
-        failures.push_back("paths from x to " + joinNames(bits, 4) + " cross " + counts +
-                           " DFFs; every path must cross " + std::to_string(stages) +
-                           (netlist.identity.isTemplate() ? "" : ", as the deepest does"));
+        failures.add("paths from x to " + joinNames(bits, 4) + " cross " + counts +
+                     " DFFs; every path must cross " + std::to_string(stages) +
+                     (netlist.identity.isTemplate() ? "" : ", as the deepest does"));
     }
     return wrongBits.empty();
 }
@@ -86,10 +86,13 @@ bool checkPipelineDepth(const Netlist& netlist, std::vector<std::string>& failur
 CheckResult checkNetlist(const Netlist& netlist) {
     CheckResult result;
     result.failures = carryRuleFailures(netlist);
-    checkStyle(netlist, result.failures);
+    FailureLines failures;
+    checkStyle(netlist, failures);
     if (netlist.identity.pipelined) {
-        result.pipelineBalanced = checkPipelineDepth(netlist, result.failures);
+        result.pipelineBalanced = checkPipelineDepth(netlist, failures);
     }
+    const std::vector<std::string> lines = failures.lines();
+    result.failures.insert(result.failures.end(), lines.begin(), lines.end());
     return result;
 }
 

@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "edncheck/wording.h"
+
 namespace coefgen::edncheck {
 
 const std::vector<CellPinout>& pinouts() {
@@ -137,13 +139,13 @@ std::optional<Direction> directionOf(const EdifNode& port) {
 }
 
 // The declarations in CORVANA must be the six cells with exactly their pins.
-void checkPrimitiveLibrary(const EdifNode& library, std::vector<std::string>& failures) {
+void checkPrimitiveLibrary(const EdifNode& library, FailureLines& failures) {
     for (const EdifNode* cell : library.findForms("cell")) {
         std::string name = formName(*cell);
         const CellPinout* primitive = pinoutNamed(name);
         if (primitive == nullptr) {
-            failures.push_back("library CORVANA declares cell " + name +
-                               ", which is not a Corvana primitive" + where(cell->line));
+            failures.add("library CORVANA declares cell " + name +
+                         ", which is not a Corvana primitive" + where(cell->line));
             continue;
         }
         const EdifNode* interface = interfaceOf(*cell);
@@ -175,23 +177,23 @@ void checkPrimitiveLibrary(const EdifNode& library, std::vector<std::string>& fa
             }
         }
         for (const std::string& problem : problems) {
-            failures.push_back("cell " + std::string(primitive->name) + " of library CORVANA " +
-                               problem + where(cell->line));
+            failures.add("cell " + std::string(primitive->name) + " of library CORVANA " + problem +
+                         where(cell->line));
         }
     }
 }
 
-std::vector<Port> readPorts(const EdifNode& cell, std::vector<std::string>& failures) {
+std::vector<Port> readPorts(const EdifNode& cell, FailureLines& failures) {
     std::vector<Port> ports;
     std::unordered_set<std::string> declared;  // lower-cased
     const EdifNode* interface = interfaceOf(cell);
     if (interface == nullptr) {
-        failures.push_back("the design cell has no interface" + where(cell.line));
+        failures.add("the design cell has no interface" + where(cell.line));
         return ports;
     }
     for (const EdifNode* form : interface->findForms("port")) {
         if (form->items.size() < 2) {
-            failures.push_back("a port without a name" + where(form->line));
+            failures.add("a port without a name" + where(form->line));
             continue;
         }
         const EdifNode& nameNode = form->items[1];
@@ -203,20 +205,19 @@ std::vector<Port> readPorts(const EdifNode& cell, std::vector<std::string>& fail
             port.isArray = true;
             if (nameNode.items.size() != 3 || nameNode.items[2].kind != EdifNode::Kind::kInteger ||
                 nameNode.items[2].number < 1 || nameNode.items[2].number > 4096) {
-                failures.push_back("port " + port.name + " has a bad array width" +
-                                   where(form->line));
+                failures.add("port " + port.name + " has a bad array width" + where(form->line));
                 continue;
             }
             port.width = static_cast<int>(nameNode.items[2].number);
         }
         auto direction = directionOf(*form);
         if (!direction) {
-            failures.push_back("port " + port.name + " has no direction" + where(form->line));
+            failures.add("port " + port.name + " has no direction" + where(form->line));
             continue;
         }
         port.direction = *direction;
         if (!declared.insert(lowerCase(port.name)).second) {
-            failures.push_back("port " + port.name + " is declared twice" + where(form->line));
+            failures.add("port " + port.name + " is declared twice" + where(form->line));
             continue;
         }
         ports.push_back(std::move(port));
@@ -228,7 +229,7 @@ class ContentsReader {
   public:
     // The indexes make every lookup of a port, instance or declared cell one step, so
     // that reading takes time in proportion to the text.
-    ContentsReader(Design& design, const EdifNode* corvana, std::vector<std::string>& failures)
+    ContentsReader(Design& design, const EdifNode* corvana, FailureLines& failures)
         : design_(design), failures_(failures) {
         for (std::size_t i = 0; i < design.ports.size(); ++i) {
             portByName_.emplace(lowerCase(design.ports[i].name), static_cast<int>(i));
@@ -245,13 +246,13 @@ class ContentsReader {
         instance.line = form.line;
         instance.name = formName(form);
         if (instance.name.empty()) {
-            failures_.push_back("an instance without a name" + where(form.line));
+            failures_.add("an instance without a name" + where(form.line));
             return;
         }
         const EdifNode* viewRef = form.findForm("viewRef");
         const EdifNode* cellRef = viewRef == nullptr ? nullptr : viewRef->findForm("cellRef");
         if (cellRef == nullptr || cellRef->items.size() < 2) {
-            failures_.push_back("instance " + instance.name + " names no cell" + where(form.line));
+            failures_.add("instance " + instance.name + " names no cell" + where(form.line));
         } else {
             instance.cellName = nameOf(cellRef->items[1]);
             const EdifNode* libraryRef = cellRef->findForm("libraryRef");
@@ -261,9 +262,9 @@ class ContentsReader {
             if (primitive != nullptr && declared && equalsIgnoringCase(library, "CORVANA")) {
                 instance.kind = primitive->kind;
             } else {
-                failures_.push_back(
-                    "instance " + instance.name + " uses unknown cell " + instance.cellName +
-                    (library.empty() ? "" : " of library " + library) + where(form.line));
+                failures_.add("instance " + instance.name + " uses unknown cell " +
+                              instance.cellName +
+                              (library.empty() ? "" : " of library " + library) + where(form.line));
             }
         }
         for (const EdifNode* form2 : form.findForms("property")) {
@@ -271,8 +272,7 @@ class ContentsReader {
         }
         std::string key = lowerCase(instance.name);
         if (instanceByName_.count(key) != 0) {
-            failures_.push_back("instance name " + instance.name + " is used twice" +
-                                where(form.line));
+            failures_.add("instance name " + instance.name + " is used twice" + where(form.line));
             return;
         }
         instanceByName_[key] = static_cast<int>(design_.instances.size());
@@ -284,7 +284,7 @@ class ContentsReader {
         net.line = form.line;
         net.name = formName(form);
         if (net.name.empty()) {
-            failures_.push_back("a net without a name" + where(form.line));
+            failures_.add("a net without a name" + where(form.line));
             return;
         }
         const EdifNode* joined = form.findForm("joined");
@@ -313,7 +313,7 @@ class ContentsReader {
 
     void readPortRef(Net& net, const EdifNode& form) {
         if (form.items.size() < 2) {
-            failures_.push_back("net " + net.name + " has an empty portRef" + where(form.line));
+            failures_.add("net " + net.name + " has an empty portRef" + where(form.line));
             return;
         }
         const EdifNode& portNode = form.items[1];
@@ -330,8 +330,8 @@ class ContentsReader {
         std::string instanceName = formName(instanceRef);
         auto found = instanceByName_.find(lowerCase(instanceName));
         if (found == instanceByName_.end()) {
-            failures_.push_back("net " + net.name + " joins unknown instance " + instanceName +
-                                where(line));
+            failures_.add("net " + net.name + " joins unknown instance " + instanceName +
+                          where(line));
             return;
         }
         const Instance& instance = design_.instances[found->second];
@@ -346,9 +346,9 @@ class ContentsReader {
                 return;
             }
         }
-        failures_.push_back("net " + net.name + " joins pin " + pinName + " that cell " +
-                            std::string(primitive.name) + " of instance " + instance.name +
-                            " lacks" + where(line));
+        failures_.add("net " + net.name + " joins pin " + pinName + " that cell " +
+                      std::string(primitive.name) + " of instance " + instance.name + " lacks" +
+                      where(line));
     }
 
     void readDesignPortBit(Net& net, const EdifNode& portNode, int line) {
@@ -359,15 +359,14 @@ class ContentsReader {
         const std::optional<int> index =
             found == portByName_.end() ? std::nullopt : std::optional(found->second);
         if (!index) {
-            failures_.push_back("net " + net.name + " joins unknown port " + portName +
-                                where(line));
+            failures_.add("net " + net.name + " joins unknown port " + portName + where(line));
             return;
         }
         const Port& port = design_.ports[*index];
         if (!isMember) {
             if (port.isArray) {
-                failures_.push_back("net " + net.name + " joins the whole bus " + port.name +
-                                    " instead of one member" + where(line));
+                failures_.add("net " + net.name + " joins the whole bus " + port.name +
+                              " instead of one member" + where(line));
                 return;
             }
             net.endpoints.push_back({true, *index, 0});
@@ -376,8 +375,8 @@ class ContentsReader {
         if (!port.isArray || portNode.items.size() != 3 ||
             portNode.items[2].kind != EdifNode::Kind::kInteger || portNode.items[2].number < 0 ||
             portNode.items[2].number >= port.width) {
-            failures_.push_back("net " + net.name + " names a member outside port " + port.name +
-                                where(line));
+            failures_.add("net " + net.name + " names a member outside port " + port.name +
+                          where(line));
             return;
         }
         int member = static_cast<int>(portNode.items[2].number);
@@ -385,18 +384,16 @@ class ContentsReader {
     }
 
     Design& design_;
-    std::vector<std::string>& failures_;
+    FailureLines& failures_;
     std::unordered_map<std::string, int> instanceByName_;  // lower-cased
     std::unordered_map<std::string, int> portByName_;      // lower-cased; the first of a name
     std::unordered_set<std::string> declaredCells_;        // lower-cased, in CORVANA
 };
 
-}  // namespace
-
-Design readDesign(const EdifNode& edif, std::vector<std::string>& failures) {
+Design readCappedDesign(const EdifNode& edif, FailureLines& failures) {
     const EdifNode* corvana = findLibrary(edif, "CORVANA");
     if (corvana == nullptr || !corvana->isForm("external")) {
-        failures.push_back("the file has no external library CORVANA");
+        failures.add("the file has no external library CORVANA");
         corvana = nullptr;
     } else {
         checkPrimitiveLibrary(*corvana, failures);
@@ -419,14 +416,14 @@ Design readDesign(const EdifNode& edif, std::vector<std::string>& failures) {
     Design design;
     design.cellName = cellName;
     if (!isEdifIdentifier(cellName)) {
-        failures.push_back("the design name " + cellName +
-                           " is no EDIF identifier (a letter, then letters, digits or _)");
+        failures.add("the design name " + cellName +
+                     " is no EDIF identifier (a letter, then letters, digits or _)");
     }
     design.ports = readPorts(*cell, failures);
     const EdifNode* view = cell->findForm("view");
     const EdifNode* contents = view == nullptr ? nullptr : view->findForm("contents");
     if (contents == nullptr) {
-        failures.push_back("the design cell " + cellName + " has no contents" + where(cell->line));
+        failures.add("the design cell " + cellName + " has no contents" + where(cell->line));
         return design;
     }
     ContentsReader reader(design, corvana, failures);
@@ -436,6 +433,16 @@ Design readDesign(const EdifNode& edif, std::vector<std::string>& failures) {
     for (const EdifNode* form : contents->findForms("net")) {
         reader.readNet(*form);
     }
+    return design;
+}
+
+}  // namespace
+
+Design readDesign(const EdifNode& edif, std::vector<std::string>& failures) {
+    FailureLines found;
+    Design design = readCappedDesign(edif, found);
+    const std::vector<std::string> lines = found.lines();
+    failures.insert(failures.end(), lines.begin(), lines.end());
     return design;
 }
 

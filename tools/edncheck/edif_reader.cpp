@@ -127,6 +127,7 @@ class Parser {
                 ++pos_;
                 EdifNode done = std::move(open.back());
                 open.pop_back();
+                done.items.shrink_to_fit();  // no room left over in a tree that may be huge
                 if (open.empty()) {
                     return done;
                 }

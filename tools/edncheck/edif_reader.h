@@ -8,13 +8,15 @@
 
 namespace coefgen::edncheck {
 
+// A netlist's text becomes a tree of a few dozen of these a line: the members stand
+// largest first, so that no padding lies between them.
 struct EdifNode {
-    enum class Kind { kList, kSymbol, kString, kInteger };
-    Kind kind = Kind::kList;
+    enum class Kind : unsigned char { kList, kSymbol, kString, kInteger };
     std::string text;  // a symbol's or string's text (escapes resolved), an integer's digits
+    std::vector<EdifNode> items;  // a list's elements, its keyword first
     long long number = 0;
     int line = 0;
-    std::vector<EdifNode> items;  // a list's elements, its keyword first
+    Kind kind = Kind::kList;
 
     bool isList() const { return kind == Kind::kList; }
     bool isSymbol() const { return kind == Kind::kSymbol; }

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <bit>
 #include <map>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "edncheck/carry_rules.h"
 #include "edncheck/simulate.h"
 
 namespace coefgen::edncheck {
@@ -110,16 +112,28 @@ Schedule scheduleOf(const Netlist& netlist) {
         chain.sums.assign(chain.muxes.size() + 1, -1);
         schedule.chains.push_back(std::move(chain));
     }
+    // A constant names no bit: a sum on it joins the chain of its half-sum LUT4, where that
+    // chain starts from the same constant.
+    const std::vector<int> firstBitOfConstantSum = firstBitsOfConstantSums(netlist);
     for (std::size_t i = 0; i < count; ++i) {
         if (!isKind(static_cast<int>(i), CellKind::kCarryXor)) {
             continue;
         }
-        const auto at = carryPosition.find(pinNet[i][1]);
-        if (at != carryPosition.end()) {
-            int& sum = schedule.chains[at->second.first].sums[at->second.second];
+        const int carryIn = pinNet[i][1];
+        std::optional<std::pair<int, int>> position;  // chain, position
+        if (!isConstantNet(netlist, carryIn)) {
+            if (const auto at = carryPosition.find(carryIn); at != carryPosition.end()) {
+                position = at->second;
+            }
+        } else if (const int first = firstBitOfConstantSum[i];
+                   first >= 0 && pinNet[first][2] == carryIn) {
+            position = std::pair{chainOf[first], 0};
+        }
+        if (position) {
+            int& sum = schedule.chains[position->first].sums[position->second];
             if (sum < 0) {
                 sum = static_cast<int>(i);
-                chainOf[i] = at->second.first;
+                chainOf[i] = position->first;
             }
         }
     }

@@ -70,11 +70,15 @@ class Loader {
             netlist_.stageCount = measuredStageCount();
             loaded_.netlist = std::move(netlist_);
         }
+        const std::vector<std::string> found = failures_.lines();
+        loaded_.failures.insert(loaded_.failures.end(), found.begin(), found.end());
         return std::move(loaded_);
     }
 
   private:
-    void fail(std::string message) { loaded_.failures.push_back(std::move(message)); }
+    void fail(std::string message, std::source_location kind = std::source_location::current()) {
+        failures_.add(std::move(message), kind);
+    }
 
     std::string portBitName(int port, int bit) const {
         const Port& p = design_.ports[port];
@@ -215,13 +219,14 @@ class Loader {
 
     // The one property of that name; a missing or a repeated one is reported.
     const Property* requireOne(const Instance& instance, const std::string& subject,
-                               const std::string& name) {
+                               const std::string& name,
+                               std::source_location kind = std::source_location::current()) {
         int count = 0;
         const Property* found = instance.property(name, &count);
         if (found == nullptr) {
-            fail(subject + " has no " + name);
+            fail(subject + " has no " + name, kind);
         } else if (count > 1) {
-            fail(subject + " has " + std::to_string(count) + " " + name + " properties");
+            fail(subject + " has " + std::to_string(count) + " " + name + " properties", kind);
         }
         return found;
     }
@@ -478,6 +483,7 @@ class Loader {
     bool lutContentsKnown_ = true;
     bool portsConnect_ = false;  // x and y of widths a multiplier may have
     Netlist netlist_;            // filled fact by fact; handed out only when they all hold
+    FailureLines failures_;      // after the reader's, which loaded_ holds from the start
     LoadedNetlist loaded_;
 };
 

@@ -22,4 +22,33 @@ std::string joinNames(const std::vector<std::string>& names, std::size_t limit) 
     return joined;
 }
 
+void FailureLines::add(std::string text, std::source_location kind) {
+    const auto [at, added] = kindAt_.try_emplace(
+        std::tuple{std::string_view(kind.file_name()), kind.line(), kind.column()}, kinds_.size());
+    if (added) {
+        kinds_.emplace_back();
+    }
+    Kind& counted = kinds_[at->second];
+    if (counted.shown == kShownOfAKind) {
+        ++counted.more;
+        return;
+    }
+    ++counted.shown;
+    counted.last = shown_.size();
+    shown_.push_back(std::move(text));
+    kindOf_.push_back(at->second);
+}
+
+std::vector<std::string> FailureLines::lines() const {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < shown_.size(); ++i) {
+        lines.push_back(shown_[i]);
+        const Kind& kind = kinds_[kindOf_[i]];
+        if (kind.last == i && kind.more > 0) {
+            lines.push_back("... and " + std::to_string(kind.more) + " more failures of this kind");
+        }
+    }
+    return lines;
+}
+
 }  // namespace coefgen::edncheck

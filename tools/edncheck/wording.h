@@ -2,7 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <source_location>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace coefgen::edncheck {
@@ -13,5 +17,29 @@ std::string countWord(std::size_t count);
 std::string plural(std::size_t count, const std::string& noun);
 // The first `limit` names, comma-separated, then ", ..." for any more.
 std::string joinNames(const std::vector<std::string>& names, std::size_t limit = 6);
+
+// Failure lines in the order found. A kind is the place in the code that words the
+// line; a hostile netlist may break one rule millions of times, so each kind shows its
+// first kShownOfAKind lines and, after the last of them, one line that counts the rest.
+class FailureLines {
+  public:
+    static constexpr std::size_t kShownOfAKind = 20;
+
+    void add(std::string text, std::source_location kind = std::source_location::current());
+    bool empty() const { return shown_.empty(); }
+    // The lines shown, with "... and N more failures of this kind" after a full kind.
+    std::vector<std::string> lines() const;
+
+  private:
+    struct Kind {
+        std::size_t shown = 0;
+        std::size_t more = 0;
+        std::size_t last = 0;  // its last line shown, an index into shown_
+    };
+    std::vector<std::string> shown_;
+    std::vector<std::size_t> kindOf_;  // per line shown
+    std::map<std::tuple<std::string_view, unsigned, unsigned>, std::size_t> kindAt_;
+    std::vector<Kind> kinds_;
+};
 
 }  // namespace coefgen::edncheck
