@@ -41,11 +41,14 @@ SizedRequest sizedRequestOf(const GenerationRequest& request) {
             request.pipelined, request.lowestBit,   request.rounding};
 }
 
-// The stage budgets tried for a target period: placed periods run from a little under a
-// netlist's budget to a couple of nanoseconds over it.
-constexpr int kBudgetStep = 250;
-constexpr int kBudgetsAbove = 1000;
+// The stage budgets tried for a target period: placed periods run from over a nanosecond
+// under a netlist's budget to a couple of nanoseconds over it. Near the target every
+// budget that plans apart is tried (a pipeline one budget gives, its neighbours may not);
+// above that, up to those of the fastest pipelines, every kFastestBudgetStep.
+constexpr int kBudgetsAbove = 2000;
 constexpr int kBudgetsBelow = 2500;
+constexpr int kFastestBudgets = 3500;  // past the shortest stage
+constexpr int kFastestBudgetStep = 250;
 
 // What tells two netlists apart: their instances and how they connect, as text, so that no
 // two distinct netlists share one.
@@ -85,8 +88,12 @@ Placed placedForPeriod(const GenerationRequest& request, std::string_view design
     // A target below every stage still tries the budgets of the fastest pipelines, so that
     // the period it names as the fastest is one.
     const int shortest = estimatedShortestStage();
-    for (int budget = std::max(target, shortest + kBudgetsBelow) + kBudgetsAbove;
-         budget >= std::max(target - kBudgetsBelow, shortest); budget -= kBudgetStep) {
+    const int nearTop = std::max(target, shortest) + kBudgetsAbove;
+    for (int budget = shortest + kFastestBudgets; budget > nearTop; budget -= kFastestBudgetStep) {
+        budgets.push_back(budget);
+    }
+    for (int budget = nearTop; budget >= std::max(target - kBudgetsBelow, shortest);
+         budget -= estimateResolution()) {
         budgets.push_back(budget);
     }
     std::vector<Architecture> candidates = plannedCandidates(request, designName, budgets);
@@ -178,7 +185,7 @@ int fastestWithStages(const GenerationRequest& request, int stages) {
     auto tryPlan = [&](int budget) { return tryWays(sizedCandidates("FASTEST", sized, {budget})); };
     tryPlan(0);
     tryWays(std::move(loosest));
-    for (int budget = estimatedShortestStage(); tryPlan(budget); budget += kBudgetStep) {
+    for (int budget = estimatedShortestStage(); tryPlan(budget); budget += estimateResolution()) {
     }
     return fastest;
 }

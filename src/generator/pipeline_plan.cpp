@@ -1,6 +1,8 @@
 #include "generator/pipeline_plan.h"
 
 #include <algorithm>
+#include <numeric>
+#include <string_view>
 
 #include "device/delays.h"
 #include "device/primitive_cells.h"
@@ -45,6 +47,17 @@ int estimatedShortestStage() {
     const EstimatedInput halfSum{estimatedOutput(device::CellKind::kLut4, {registered}), true};
     return estimatedCapture(
         {estimatedOutput(device::CellKind::kCarryMux, {halfSum, registered, registered}), false});
+}
+
+int estimateResolution() {
+    int resolution = std::gcd(std::gcd(delays::kClockToQ, delays::kSetup),
+                              std::gcd(delays::kRegisteredInput, kEstimatedRoute));
+    for (const device::PrimitiveCell& cell : device::kPrimitiveCells) {
+        for (std::string_view pin : cell.inputs) {
+            resolution = std::gcd(resolution, delays::arcDelay(cell.kind, pin).value_or(0));
+        }
+    }
+    return resolution;
 }
 
 }  // namespace coefgen::generator

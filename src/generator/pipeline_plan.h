@@ -37,4 +37,8 @@ int estimatedCapture(const EstimatedInput& data);
 // and carry, its carry out captured.
 int estimatedShortestStage();
 
+// Every estimate is a multiple of this many ps (the delays it adds all are), so budgets
+// between two neighbouring multiples plan alike.
+int estimateResolution();
+
 }  // namespace coefgen::generator

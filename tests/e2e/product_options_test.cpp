@@ -32,21 +32,6 @@ void PrintTo(const Rounded& r, std::ostream* out) {
          << (r.signedInput ? " S" : " U") << " from bit " << r.lowestBit << " " << r.rounding;
 }
 
-// Runs coefgen in the folder, then edncheck on its netlist with the report it printed and
-// the extra check arguments; returns edncheck's run.
-test::RunResult generateAndProve(const test::TempDir& dir,
-                                 const std::vector<std::string>& coefgenArgs,
-                                 const std::vector<std::string>& checkArgs, std::string* report) {
-    test::RunOptions options;
-    options.workDir = dir.path();
-    options.mergeStandardError = false;
-    options.timeout = std::chrono::milliseconds(600000);
-    const test::RunResult run = test::runPiped(coefgenArgs, "", options);
-    EXPECT_EQ(run.exitStatus, 0) << run.output;
-    *report = run.output;
-    return test::proveAgainstReport(dir, "GEN.EDN", run.output, checkArgs);
-}
-
 class RoundedRequest : public testing::TestWithParam<Rounded> {};
 
 TEST_P(RoundedRequest, IsProvedForEveryXAgainstItsReport) {
@@ -57,7 +42,7 @@ TEST_P(RoundedRequest, IsProvedForEveryXAgainstItsReport) {
     arguments.insert(arguments.end(),
                      {"--lsb", std::to_string(r.lowestBit), "--round", r.rounding});
     std::string report;
-    const test::RunResult check = generateAndProve(
+    const test::RunResult check = test::generateAndProve(
         dir, arguments,
         {"--coefficient", std::to_string(r.coefficient), "--input", r.signedInput ? "S" : "U",
          "--lsb", std::to_string(r.lowestBit), "--round", r.rounding},
@@ -122,7 +107,7 @@ TEST_P(PeriodRequest, IsMetByAPipelineProvedForEveryX) {
         test::requestArguments(t.inputBits, true, t.coefficient, true, "gen");
     arguments.insert(arguments.end(), {"--period", t.period});
     std::string report;
-    const test::RunResult check = generateAndProve(
+    const test::RunResult check = test::generateAndProve(
         dir, arguments,
         {"--coefficient", std::to_string(t.coefficient), "--input", "S", "--period", t.period},
         &report);
@@ -177,7 +162,7 @@ TEST(RealCoefficient, IsTheRoundedIntegerProvedAsSuch) {
                                           "nearest"};
     std::string report;
     // -0.30103 * 1024 = -308.25472: K = -308.
-    const test::RunResult check = generateAndProve(
+    const test::RunResult check = test::generateAndProve(
         dir, arguments,
         {"--coefficient", "-308", "--input", "S", "--lsb", "10", "--round", "nearest"}, &report);
     EXPECT_EQ(check.exitStatus, 0) << report << check.output;

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ const std::vector<Request> kRequests = {
 std::string nameOf(const Request& r) {
     return std::to_string(r.inputBits) + " x " + std::to_string(r.coefficient) +
            (r.signedInput ? " S" : " U");
+}
+
+void PrintTo(const Request& r, std::ostream* out) {
+    *out << nameOf(r);
 }
 
 // Budgets from the shortest stage to past the longest: every plan multiplies, keeps
@@ -92,24 +97,27 @@ int fastestOf(const Request& r) {
     return 0;
 }
 
-TEST(TargetPeriod, IsMetByTheShallowestPipelineThatCan) {
-    for (const Request& r : kRequests) {
-        const int fastest = fastestOf(r);
-        ASSERT_GT(fastest, estimatedShortestStage()) << nameOf(r);
-        const int untargeted = generateMultiplier(periodRequest(r, 0), "TAP").timing;
-        for (int target : {100000, 2 * fastest, (fastest + untargeted) / 2, fastest}) {
-            const std::string what = nameOf(r) + " at " + std::to_string(target) + " ps";
-            const GeneratedMultiplier made = generateMultiplier(periodRequest(r, target), "TAP");
-            EXPECT_LE(made.timing, target) << what;
-            EXPECT_GE(made.stages, 1) << what;
-            EXPECT_GT(fastestWithStages(periodRequest(r, target), made.stages - 1), target)
-                << what << ", " << made.stages << " stages";
-            EXPECT_NE(made.edifText.find("(port clk"), std::string::npos) << what;
-        }
-        EXPECT_THROW(generateMultiplier(periodRequest(r, fastest - 50), "TAP"), UnreachablePeriod)
-            << nameOf(r);
+class TargetPeriod : public testing::TestWithParam<Request> {};
+
+TEST_P(TargetPeriod, IsMetByTheShallowestPipelineThatCan) {
+    const Request& r = GetParam();
+    const int fastest = fastestOf(r);
+    ASSERT_GT(fastest, estimatedShortestStage()) << nameOf(r);
+    const int untargeted = generateMultiplier(periodRequest(r, 0), "TAP").timing;
+    for (int target : {100000, 2 * fastest, (fastest + untargeted) / 2, fastest}) {
+        const std::string what = nameOf(r) + " at " + std::to_string(target) + " ps";
+        const GeneratedMultiplier made = generateMultiplier(periodRequest(r, target), "TAP");
+        EXPECT_LE(made.timing, target) << what;
+        EXPECT_GE(made.stages, 1) << what;
+        EXPECT_GT(fastestWithStages(periodRequest(r, target), made.stages - 1), target)
+            << what << ", " << made.stages << " stages";
+        EXPECT_NE(made.edifText.find("(port clk"), std::string::npos) << what;
     }
+    EXPECT_THROW(generateMultiplier(periodRequest(r, fastest - 50), "TAP"), UnreachablePeriod)
+        << nameOf(r);
 }
+
+INSTANTIATE_TEST_SUITE_P(Requests, TargetPeriod, testing::ValuesIn(kRequests));
 
 }  // namespace
 }  // namespace coefgen::generator

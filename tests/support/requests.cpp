@@ -1,5 +1,7 @@
 #include "support/requests.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 
 namespace coefgen::test {
@@ -22,6 +24,18 @@ RunResult proveAgainstReport(const TempDir& dir, const std::string& netlist,
     options.workDir = dir.path();
     options.timeout = std::chrono::milliseconds(600000);
     return runPiped(argv, "", options);
+}
+
+RunResult generateAndProve(const TempDir& dir, const std::vector<std::string>& coefgenArgs,
+                           const std::vector<std::string>& checkArgs, std::string* report) {
+    RunOptions options;
+    options.workDir = dir.path();
+    options.mergeStandardError = false;
+    options.timeout = std::chrono::milliseconds(600000);
+    const RunResult run = runPiped(coefgenArgs, "", options);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    *report = run.output;
+    return proveAgainstReport(dir, "GEN.EDN", run.output, checkArgs);
 }
 
 }  // namespace coefgen::test

@@ -23,4 +23,10 @@ RunResult proveAgainstReport(const TempDir& dir, const std::string& netlist,
                              const std::string& report,
                              const std::vector<std::string>& checkArguments);
 
+// coefgen run in `dir` on its arguments, its exit status expected 0, then edncheck as
+// proveAgainstReport runs it on GEN.EDN with the report coefgen printed (kept in
+// `report`); returns edncheck's run.
+RunResult generateAndProve(const TempDir& dir, const std::vector<std::string>& coefgenArgs,
+                           const std::vector<std::string>& checkArgs, std::string* report);
+
 }  // namespace coefgen::test

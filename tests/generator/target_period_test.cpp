@@ -1,0 +1,33 @@
+// The target period against a table found apart from the search: the pipeline chosen has
+// the table's stage count, the fewest that meet the target, and a period within it and no
+// longer than the table's.
+#include <gtest/gtest.h>
+
+#include "generator/generator.h"
+#include "generator/target_periods.h"
+
+namespace coefgen::generator {
+namespace {
+
+using test::TargetPeriod;
+
+class TargetPeriodTable : public testing::TestWithParam<TargetPeriod> {};
+
+TEST_P(TargetPeriodTable, GivesTheShallowestPipelineThatMeetsIt) {
+    const TargetPeriod& t = GetParam();
+    GenerationRequest request;
+    request.inputBits = t.inputBits;
+    request.coefficient = t.coefficient;
+    request.signedInput = t.signedInput;
+    request.pipelined = true;
+    request.targetPeriod = t.target;
+    const GeneratedMultiplier made = generateMultiplier(request, "TAP");
+    EXPECT_EQ(made.stages, t.stages);
+    EXPECT_LE(made.timing, t.target);
+    EXPECT_LE(made.timing, t.period);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TargetPeriodTable, testing::ValuesIn(test::kTargetPeriods));
+
+}  // namespace
+}  // namespace coefgen::generator
