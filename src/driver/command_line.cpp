@@ -98,7 +98,7 @@ constexpr std::string_view kHelpText =
     "\n"
     "Exit status: 0 written, 1 a netlist could not be written (or the report:\n"
     "every netlist is written all the same), 2 a usage error (nothing written),\n"
-    "130 interrupted.\n";
+    "130 interrupted (129 by SIGHUP, 143 by SIGTERM).\n";
 
 // The options of a request come first, kSize to kPeriod, in the order messages name them.
 enum Option : int {
