@@ -51,8 +51,8 @@ void enterRawMode() {
     }
 }
 
-extern "C" void onBreakSignal(int) {
-    noteBreakRequest();
+extern "C" void onBreakSignal(int signalNumber) {
+    noteBreakRequest(signalNumber);
 }
 
 // A stop asked for while raw mode is on: acted on where the program waits for a key, so
@@ -231,11 +231,16 @@ bool consoleIsInteractive() {
     return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
 }
 
-void installConsoleSignalHandlers() {
-    // No SA_RESTART for Ctrl+C: a waiting read must come back.
+void installConsoleSignalHandlers(EndingSignals ending) {
+    // No SA_RESTART for a break: a waiting read must come back.
     handleUnlessIgnored(SIGINT, onBreakSignal, 0);
-    handleUnlessIgnored(SIGTERM, onEndingSignal, SA_RESETHAND);
-    handleUnlessIgnored(SIGHUP, onEndingSignal, SA_RESETHAND);
+    for (const int signalNumber : {SIGTERM, SIGHUP}) {
+        if (ending == EndingSignals::kBreakOffTheRun) {
+            handleUnlessIgnored(signalNumber, onBreakSignal, 0);
+        } else {
+            handleUnlessIgnored(signalNumber, onEndingSignal, SA_RESETHAND);
+        }
+    }
     handleUnlessIgnored(SIGQUIT, onEndingSignal, SA_RESETHAND);
     struct sigaction stop {};
     stopIgnored = sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler == SIG_IGN;

@@ -10,9 +10,14 @@ namespace coefgen {
 
 // Both standard input and standard output are terminals.
 bool consoleIsInteractive();
-// Ctrl+C notes a break; SIGTERM, SIGHUP and SIGQUIT restore the terminal and end the
-// process by their own default action. A signal ignored at the start stays ignored.
-void installConsoleSignalHandlers();
+// What SIGTERM and SIGHUP do: restore the terminal and end the process by their own
+// default action (the dialogue), or note a break as Ctrl+C does (a run from flags, which
+// then says what it wrote and removes what it had not finished).
+enum class EndingSignals { kEndTheProcess, kBreakOffTheRun };
+// Ctrl+C notes a break; SIGQUIT restores the terminal and ends the process by its
+// default action; SIGTERM and SIGHUP do as `ending` says. A signal ignored at the start
+// stays ignored.
+void installConsoleSignalHandlers(EndingSignals ending = EndingSignals::kEndTheProcess);
 // Puts the terminal back as the program found it; harmless when nothing changed.
 void restoreTerminal();
 // The end of an interrupted run on an interactive console: discard pending keys, wait

@@ -102,7 +102,7 @@ constexpr std::string_view kHelpText =
     "\n"
     "Exit status: 0 written, 1 a netlist could not be written (or the report:\n"
     "every netlist is written all the same), 2 a usage error (nothing written),\n"
-    "130 interrupted.\n";
+    "130 interrupted (129 by SIGHUP, 143 by SIGTERM).\n";
 
 // The options of a request come first, kSize to kProve, in the order messages name them.
 enum Option : int {
@@ -732,9 +732,14 @@ std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view 
     };
     while (!text.empty()) {
         ++lineNumber;
-        const std::size_t end = text.find('\n');
+        // LF, CR LF and a bare CR each end a line, as they end a piped answer.
+        const std::size_t end = text.find_first_of("\r\n");
         std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (end == std::string_view::npos) {
+            text = {};
+        } else {
+            text.remove_prefix(end + (text.substr(end).starts_with("\r\n") ? 2 : 1));
+        }
         line = line.substr(0, line.find('#'));
         std::vector<std::string_view> columns;
         constexpr std::string_view kBlanks = " \t\r";

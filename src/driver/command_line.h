@@ -49,9 +49,10 @@ using OrderCheck = std::function<std::optional<std::string>(const NetlistOrder&)
 
 // The orders of a batch file's text, one per line "NAME SIZE STYLE K INPUT" and the
 // options of a request beyond them (K "-" where --coefficient-real gives it); "#" starts
-// a comment, blank lines are skipped. Each order's origin is "FILE:LINE: ". Fails with
-// "FILE:LINE: reason" for the first bad line: a bad value, a design name given twice, an
-// order that `check` refuses. Fails with "FILE: reason" for a batch without any order.
+// a comment, blank lines are skipped; LF, CR LF and CR each end a line. Each order's origin is
+// "FILE:LINE: ". Fails with "FILE:LINE: reason" for the first bad line: a bad value, a design name
+// given twice, an order that `check` refuses. Fails with "FILE: reason" for a batch without any
+// order.
 std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view text,
                                                                std::string_view fileName,
                                                                const OrderCheck& check = {});

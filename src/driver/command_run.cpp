@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -28,18 +29,39 @@ namespace coefgen {
 
 namespace {
 
-// The text on standard error; nothing more can be done if it fails.
-void writeError(std::string_view text) {
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
+// Every byte of the text to the descriptor; false when it refuses them. With `breakable`
+// a break noted meanwhile ends a write that waits (on a pipe that nobody reads).
+bool writeAll(int fd, std::string_view text, bool breakable) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
         if (written < 0 && errno == EINTR) {
+            if (breakable) {
+                throwIfBreakRequested();
+            }
             continue;
         }
         if (written <= 0) {
-            return;
+            return false;
         }
-        rest.remove_prefix(static_cast<std::size_t>(written));
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// The text on standard error; nothing more can be done if it fails.
+void writeError(std::string_view text) {
+    writeAll(STDERR_FILENO, text, false);
+}
+
+// "interrupted", and the signal unless it is Ctrl+C's.
+std::string interruptedLine(int signalNumber) {
+    switch (signalNumber) {
+        case SIGTERM:
+            return "interrupted by SIGTERM";
+        case SIGHUP:
+            return "interrupted by SIGHUP";
+        default:
+            return "interrupted";
     }
 }
 
@@ -259,7 +281,10 @@ std::string listOf(const std::vector<std::string>& written) {
         }
         endProcess(status);
     };
-    installConsoleSignalHandlers();
+    installConsoleSignalHandlers(EndingSignals::kBreakOffTheRun);
+    // A second run writing the same name, or a failure midway, never leaves a netlist
+    // that is neither the older one nor the new one.
+    files::setOutputWriting(files::OutputWriting::kWhole);
     try {
         // A target period that no pipeline meets is a usage error: those orders are made
         // first, and kept for their write.
@@ -297,8 +322,10 @@ std::string listOf(const std::vector<std::string>& written) {
                               : ": written from the template " + netlist.templatePath));
             }
             if (!line.quiet && reportError == 0 &&
-                !terminal::writeOut(line.json ? netlistJsonLine(order, names, netlist)
-                                              : reportText(order, names, netlist, line.hdl))) {
+                !writeAll(STDOUT_FILENO,
+                          line.json ? netlistJsonLine(order, names, netlist)
+                                    : reportText(order, names, netlist, line.hdl),
+                          true)) {
                 reportError = errno;
             }
             throwIfBreakRequested();
@@ -309,9 +336,9 @@ std::string listOf(const std::vector<std::string>& written) {
     } catch (const RunError& failure) {
         complain(failureLine(failure, names, line));
         stop(kExitFailure, "failure");
-    } catch (const BreakRequest&) {
-        complain("interrupted");
-        stop(kExitBreak, "interruption");
+    } catch (const BreakRequest& request) {
+        complain(interruptedLine(request.signalNumber));
+        stop(exitStatusAfterSignal(request.signalNumber), "interruption");
     } catch (const std::exception& failure) {
         // Out of memory, and any other library failure, as the dialogue numbers them.
         complain(failureLine(RunError(errorNumberOf(failure)), names, line));

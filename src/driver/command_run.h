@@ -8,7 +8,8 @@
 namespace coefgen {
 
 // Parses the arguments and does what they ask; ends the process with status 0, 1 when a
-// netlist could not be written, 2 for a usage error, 130 when broken off.
+// netlist could not be written, 2 for a usage error, 128 and the signal's number when
+// broken off (130 Ctrl+C, 129 SIGHUP, 143 SIGTERM).
 [[noreturn]] void runCommandLine(std::span<const std::string_view> arguments);
 
 }  // namespace coefgen

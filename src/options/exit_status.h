@@ -12,5 +12,10 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 // Broken off with Ctrl+C.
 inline constexpr int kExitBreak = 130;
+// Broken off by a signal, as a shell reports a process that the signal ended: 130 for
+// Ctrl+C, 129 for SIGHUP, 143 for SIGTERM.
+constexpr int exitStatusAfterSignal(int signalNumber) {
+    return 128 + signalNumber;
+}
 
 }  // namespace coefgen

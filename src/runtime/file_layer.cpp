@@ -1,11 +1,13 @@
 #include "runtime/file_layer.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <variant>
 #include <vector>
@@ -23,6 +25,8 @@ std::vector<RegisteredFile>& openFiles() {
     static std::vector<RegisteredFile> files;
     return files;
 }
+
+OutputWriting outputWriting = OutputWriting::kInPlace;
 
 template <typename File>
 std::unique_ptr<File> takeFromRegister(File& file) {
@@ -134,6 +138,8 @@ ErrorNumber hostFailureNumber(FileOperation operation, int hostError) {
     return writeErrorNumber(hostError);
 }
 
+bool isOpenTemplate(const struct stat& status);
+
 namespace {
 
 [[noreturn]] void fail(FileOperation operation, ErrorNumber number,
@@ -191,6 +197,115 @@ std::vector<std::string> templateCandidates(std::string_view plainName) {
     return candidates;
 }
 
+// The output opened where it is, and emptied when it is a file.
+int openInPlace(const std::string& path) {
+    // Emptied only after a look at what was opened: an output that is the template
+    // itself (through a link) would otherwise lose the template.
+    const int fd = openThroughSignals(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        failFromHost(FileOperation::kCreateOutput, errno);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        if (isOpenTemplate(status)) {
+            ::close(fd);
+            fail(FileOperation::kCreateOutput, err::kPathFileAccessError);
+        }
+        if (::ftruncate(fd, 0) != 0) {
+            const int error = errno;
+            ::close(fd);
+            fail(FileOperation::kCreateOutput, hostFailureNumber(FileOperation::kWrite, error));
+        }
+    }
+    return fd;
+}
+
+// ".NAME.EDN." and six random letters or digits, in the folder of the path. No output
+// name starts with a dot, so it never stands for a netlist.
+std::string temporaryPathBeside(const std::string& path) {
+    static constexpr std::string_view kDigits =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // Unlikely to clash all the same; O_EXCL makes sure.
+        auto seed = static_cast<unsigned long long>(
+                        std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                    static_cast<unsigned long long>(::getpid()) << 32;
+        for (unsigned char& byte : bytes) {
+            byte = static_cast<unsigned char>(seed);
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        }
+    }
+    const std::size_t nameStart = path.rfind('/') + 1;  // 0 without a folder
+    std::string temporary = path.substr(0, nameStart) + "." + path.substr(nameStart) + ".";
+    for (const unsigned char byte : bytes) {
+        temporary += kDigits[byte % kDigits.size()];
+    }
+    return temporary;
+}
+
+// The new file that the output at `path` is written whole into, or -1 when it is to be
+// written in place. An existing file keeps its owner and permissions in the new one, as
+// it did emptied, where the host allows.
+int createTemporaryFor(const std::string& path, std::string& temporaryPath) {
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) {
+        failFromHost(FileOperation::kCreateOutput, errno);
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        return -1;  // a pipe or a device: nothing to keep; a folder: refused in place
+    }
+    if (exists) {
+        // Refused as writing it in place would be, and never emptied.
+        const int probe = openThroughSignals(path, O_WRONLY | O_CLOEXEC);
+        if (probe < 0) {
+            failFromHost(FileOperation::kCreateOutput, errno);
+        }
+        struct stat opened {};
+        const bool isTemplate = ::fstat(probe, &opened) == 0 && isOpenTemplate(opened);
+        ::close(probe);
+        if (isTemplate) {
+            fail(FileOperation::kCreateOutput, err::kPathFileAccessError);
+        }
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = temporaryPathBeside(path);
+        const int fd = openThroughSignals(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (exists) {
+                if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+                    // only root gives a file away: the netlist is the runner's
+                }
+                ::fchmod(fd, existing.st_mode & 0777);
+            }
+            temporaryPath = std::move(temporary);
+            return fd;
+        }
+        if (errno == EEXIST) {
+            continue;
+        }
+        if (exists && (errno == EACCES || errno == EPERM)) {
+            return -1;  // the folder takes no new file, the file itself may be written
+        }
+        failFromHost(FileOperation::kCreateOutput, errno);
+    }
+    fail(FileOperation::kCreateOutput, err::kPathFileAccessError);
+}
+
+// On the disk before it takes the name: a crash then leaves the older netlist or the new
+// one, never a file that lost both.
+void syncToDisk(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno == EINVAL || errno == EROFS) {
+            return;  // a file system that keeps nothing to synchronise
+        }
+        if (errno != EINTR) {
+            failFromHost(FileOperation::kWrite, errno);
+        }
+    }
+}
+
 bool isForbiddenNameByte(unsigned char byte) {
     if (byte < 0x20) {
         return true;
@@ -212,6 +327,18 @@ bool startsWithDriveLetter(std::string_view name) {
 }
 
 }  // namespace
+
+// Whether the file is a template open in the register: an output must never be it.
+bool isOpenTemplate(const struct stat& status) {
+    for (const RegisteredFile& registered : openFiles()) {
+        const auto* input = std::get_if<std::unique_ptr<InputFile>>(&registered);
+        if (input != nullptr && (*input)->device_ == status.st_dev &&
+            (*input)->inode_ == status.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // ---- InputFile
 
@@ -294,6 +421,18 @@ OutputFile::~OutputFile() {
     if (fd_ >= 0) {
         ::close(fd_);
     }
+    removeTemporary();
+}
+
+void OutputFile::removeTemporary() noexcept {
+    if (!temporaryPath_.empty()) {
+        ::unlink(temporaryPath_.c_str());
+        temporaryPath_.clear();
+    }
+}
+
+void setOutputWriting(OutputWriting writing) {
+    outputWriting = writing;
 }
 
 void OutputFile::writeThroughBuffer(std::string_view bytes) {
@@ -343,30 +482,18 @@ OutputFile& createOutputFile(std::string_view name, std::string_view folder) {
         fail(FileOperation::kCreateOutput, *error);
     }
     const std::string path = pathInFolder(folder, name);
-    // Emptied only after a look at what was opened: an output that is the template
-    // itself (through a link) would otherwise lose the template.
-    const int fd = openThroughSignals(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        failFromHost(FileOperation::kCreateOutput, errno);
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        for (const RegisteredFile& registered : openFiles()) {
-            const auto* input = std::get_if<std::unique_ptr<InputFile>>(&registered);
-            if (input != nullptr && (*input)->device_ == status.st_dev &&
-                (*input)->inode_ == status.st_ino) {
-                ::close(fd);
-                fail(FileOperation::kCreateOutput,
-                     err::kPathFileAccessError);  // the template itself
-            }
+    std::unique_ptr<OutputFile> file;
+    if (outputWriting == OutputWriting::kInPlace) {
+        file.reset(new OutputFile(openInPlace(path)));
+    } else {
+        // The buffer first, so that running out of memory leaves no file behind.
+        file.reset(new OutputFile(-1));
+        file->fd_ = createTemporaryFor(path, file->temporaryPath_);
+        if (file->fd_ < 0) {
+            file->fd_ = openInPlace(path);
         }
-        if (::ftruncate(fd, 0) != 0) {
-            const int error = errno;
-            ::close(fd);
-            fail(FileOperation::kCreateOutput, hostFailureNumber(FileOperation::kWrite, error));
-        }
+        file->path_ = path;
     }
-    auto file = std::unique_ptr<OutputFile>(new OutputFile(fd));
     OutputFile& created = *file;
     openFiles().emplace_back(std::move(file));
     return created;
@@ -375,15 +502,33 @@ OutputFile& createOutputFile(std::string_view name, std::string_view folder) {
 void close(OutputFile& file) {
     std::unique_ptr<OutputFile> taken = takeFromRegister(file);
     const int fd = file.fd_;
+    const bool whole = !file.temporaryPath_.empty();
     try {
         file.writeOut(file.used_);
+        if (whole) {
+            syncToDisk(fd);
+        }
     } catch (...) {
         file.fd_ = -1;
         ::close(fd);
+        file.removeTemporary();
         throw;
     }
     file.fd_ = -1;
-    closeDescriptor(fd, FileOperation::kWrite);
+    try {
+        closeDescriptor(fd, FileOperation::kWrite);
+    } catch (...) {
+        file.removeTemporary();
+        throw;
+    }
+    if (whole) {
+        if (::rename(file.temporaryPath_.c_str(), file.path_.c_str()) != 0) {
+            const int error = errno;
+            file.removeTemporary();
+            failFromHost(FileOperation::kCreateOutput, error);
+        }
+        file.temporaryPath_.clear();
+    }
 }
 
 // ---- names
@@ -429,6 +574,12 @@ void closeAllFiles() {
     // the rest for the next call.
     auto& files = openFiles();
     while (!files.empty()) {
+        auto* output = std::get_if<std::unique_ptr<OutputFile>>(&files.front());
+        if (output != nullptr && !(*output)->temporaryPath_.empty()) {
+            const std::unique_ptr<OutputFile> unfinished = std::move(*output);
+            files.erase(files.begin());  // its file goes with it
+            continue;
+        }
         std::visit([](auto& file) { close(*file); }, files.front());
     }
 }

@@ -4,6 +4,14 @@
 // Every failure raises a RunError with the program's error number; nothing returns a
 // failure code. A file stays in the register, buffered output and all, until it is
 // closed explicitly or by closeAllFiles: stack unwinding never closes it.
+//
+// An output is written in place (created or emptied, then written: a failure leaves what
+// was written) or whole: into a new file beside it, ".NAME.EDN." and six random letters
+// or digits, which close() puts on the disk and renames over the name. A reader or a
+// second writer then sees the older file or the whole new one, and a failure leaves the
+// older file as it was and removes the new one. A name that leads to a pipe or a device
+// is written in place all the same, and so is an existing file in a folder that takes no
+// new file.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +23,8 @@
 #include <string_view>
 
 #include "runtime/run_error.h"
+
+struct stat;
 
 namespace coefgen::files {
 
@@ -37,6 +47,10 @@ class FileFailure : public RunError {
     FileOperation operation_;
 };
 
+// How the outputs created from now on are written; in place until it is set.
+enum class OutputWriting { kInPlace, kWhole };
+void setOutputWriting(OutputWriting writing);
+
 class OutputFile;
 
 class InputFile {
@@ -58,6 +72,7 @@ class InputFile {
     friend OutputFile& createOutputFile(std::string_view, std::string_view);
     friend void close(InputFile&);
     friend void closeAllFiles();
+    friend bool isOpenTemplate(const struct stat&);
     explicit InputFile(int fd);
 
     int fd_;
@@ -108,10 +123,14 @@ class OutputFile {
     // Writes the first `count` bytes of the buffer; the rest moves to its front.
     void writeOut(std::size_t count);
     void writeThroughBuffer(std::string_view bytes);
+    void removeTemporary() noexcept;
 
     int fd_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
+    // Written whole: the file written, removed unless it is renamed over the path.
+    std::string temporaryPath_;
+    std::string path_;
 };
 
 // Looks for the template file by its plain name in the current directory, then in the
@@ -120,11 +139,13 @@ class OutputFile {
 // given. Raises 53 when none holds it, 75 when it is a directory or cannot be read.
 InputFile& openTemplateFile(std::string_view plainName, std::string_view onlyFolder = {});
 
-// Creates the output file, or empties it when it exists. "\" and "/" both separate
-// directories. The name is taken relative to `folder` (the current folder when empty),
-// and only the name must keep the file name rules. Raises 64 for a name that breaks
-// them, 68 for a drive letter, 76 for a missing directory, 75 for a refusal, 70 for a
-// read-only file system, 67 when no entry or descriptor is free.
+// Creates the output file, or empties it when it exists; written whole, creates the file
+// beside it and leaves an existing one as it is. "\" and "/" both separate directories.
+// The name is taken relative to `folder` (the current folder when empty), and only the
+// name must keep the file name rules. Raises 64 for a name that breaks them, 68 for a
+// drive letter, 76 for a missing directory, 75 for a refusal (an existing file that may
+// not be written included), 70 for a read-only file system or a program running from
+// the file, 67 when no entry or descriptor is free.
 OutputFile& createOutputFile(std::string_view name, std::string_view folder = {});
 
 // The path that createOutputFile opens for the name within the folder: the name's
@@ -138,12 +159,15 @@ std::optional<ErrorNumber> outputNameError(std::string_view name);
 ErrorNumber hostFailureNumber(FileOperation operation, int hostError);
 
 // Close and drop from the register. Closing an output file writes out its buffer first;
-// the file leaves the register before that, so a failure never closes it twice.
+// the file leaves the register before that, so a failure never closes it twice. One
+// written whole then goes to the disk and is renamed over its name; a failure to rename
+// it raises as creating the output does.
 void close(InputFile& file);
 void close(OutputFile& file);
 
-// Closes every file still in the register, oldest first. The first failure raises once
-// that file has been dropped; calling again goes on with the rest.
+// Closes every file still in the register, oldest first; an output written whole is
+// dropped unfinished, its file removed. The first failure raises once that file has
+// been dropped; calling again goes on with the rest.
 void closeAllFiles();
 std::size_t openFileCount();
 

@@ -1,15 +1,14 @@
 #include "runtime/interrupt.h"
 
-#include <csignal>
-
 namespace coefgen {
 
 namespace {
+// The signal noted, 0 for none.
 volatile std::sig_atomic_t breakNoted = 0;
 }  // namespace
 
-void noteBreakRequest() noexcept {
-    breakNoted = 1;
+void noteBreakRequest(int signalNumber) noexcept {
+    breakNoted = signalNumber;
 }
 
 void clearBreakRequest() noexcept {
@@ -18,7 +17,7 @@ void clearBreakRequest() noexcept {
 
 void throwIfBreakRequested() {
     if (breakNoted != 0) {
-        throw BreakRequest{};
+        throw BreakRequest{breakNoted};
     }
 }
 

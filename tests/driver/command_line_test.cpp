@@ -412,6 +412,44 @@ TEST(Batch, ReadsEveryRequestSkippingCommentsAndBlankLines) {
                              "8 C 1 U TAP7.EDN", "8 R 1 S TAP8.EDN", "16 R -77 S TAP9.EDN FIT"}));
 }
 
+// LF, CR LF and a bare CR each end a line, as they end a piped answer: no line is lost
+// to the comment or the line before it, and a bad line is reported by the number that
+// counts those line ends.
+TEST(Batch, EveryLineEndEndsALine) {
+    struct LineEnds {
+        const char* name;
+        std::string end;  // after every line
+        int lineEnds;     // that it holds
+    };
+    const LineEnds cases[] = {{"LF", "\n", 1},           {"CR LF", "\r\n", 1},
+                              {"CR", "\r", 1},           {"LF LF", "\n\n", 2},
+                              {"CR CR LF", "\r\r\n", 2}, {"CR LF LF", "\r\n\n", 2}};
+    const std::vector<std::string> lines = {"tap0 12 R -77 S # first", "tap1 12 R 301 S", "",
+                                            "tap2 8 c 1 s"};
+    for (const LineEnds& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (const std::string& line : lines) {
+            text += line + c.end;
+        }
+        const auto parsed = parseBatch(text, "taps.txt");
+        ASSERT_TRUE(std::holds_alternative<std::vector<NetlistOrder>>(parsed))
+            << std::get<UsageError>(parsed).reason;
+        std::vector<std::string> names;
+        for (const NetlistOrder& order : std::get<std::vector<NetlistOrder>>(parsed)) {
+            names.push_back(order.outputFileName);
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"TAP0.EDN", "TAP1.EDN", "TAP2.EDN"}));
+
+        // Every line end counts one line.
+        const auto bad = parseBatch(text + "bad" + c.end, "taps.txt");
+        ASSERT_TRUE(std::holds_alternative<UsageError>(bad));
+        EXPECT_EQ(std::get<UsageError>(bad).reason,
+                  "taps.txt:" + std::to_string(4 * c.lineEnds + 1) +
+                      ": expected NAME SIZE STYLE K INPUT, found 1 field");
+    }
+}
+
 TEST(Batch, RefusesTheFirstBadLineByNumber) {
     struct BadBatch {
         std::string text;

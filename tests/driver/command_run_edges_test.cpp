@@ -302,13 +302,15 @@ class FailureWhileClosing : public ::testing::TestWithParam<SecondFailure> {};
 
 // After a write error or Ctrl+C, closing the netlist fails as well (a full quota that
 // only close reports): that is one more line, after the first, and before what a batch
-// says it wrote; the status stays that of the first.
+// says it wrote; the status stays that of the first. Only a netlist written in place is
+// closed then, here one whose name leads to a device; one written whole is dropped.
 TEST_P(FailureWhileClosing, IsReportedAfterTheFirst) {
     const SecondFailure& c = GetParam();
     TempDir folder;
     if (!c.batch.empty()) {
         writeFile(folder / "taps.txt", c.batch);
     }
+    fs::create_symlink("/dev/null", folder / c.file);
 
     const FlagRun run = runFlags(folder.path(), c.arguments, faultEnvironment(c.file, c.faults));
 

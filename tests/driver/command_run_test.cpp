@@ -455,9 +455,9 @@ TEST(FailureWhileGenerating, NamesThePathThatWasOpened) {
     }
 }
 
-// A disk that fills midway: the flags leave exactly the file the dialogue leaves, every
-// byte the disk took, and say so in one line.
-TEST(FailureWhileGenerating, FullDiskLeavesWhatTheDialogueLeaves) {
+// A disk that fills midway: the dialogue keeps every byte the disk took, the flags keep
+// the older netlist as it was, remove what they wrote, and say so in one line.
+TEST(FailureWhileGenerating, FullDiskLeavesTheOlderNetlist) {
     COEFGEN_SKIP_UNLESS_ROOT("mounting a small disk");
     TempDir folder;
     fs::create_directory(folder / "small");
@@ -465,15 +465,16 @@ TEST(FailureWhileGenerating, FullDiskLeavesWhatTheDialogueLeaves) {
 
     const RunResult dialogue = runCoefgen(folder.path(), "20\n-77\ns\nsmall/m\n");
     EXPECT_EQ(dialogue.exitStatus, 1);
-    const std::string leftByTheDialogue = readFile(folder / "small" / "M.EDN");
-    ASSERT_GT(leftByTheDialogue.size(), 0u);
-    fs::remove(folder / "small" / "M.EDN");
+    EXPECT_GT(readFile(folder / "small" / "M.EDN").size(), 0u);
+    writeFile(folder / "small" / "M.EDN", "an older netlist\r\n");
+    const auto before = folderSnapshot(folder / "small");
 
     const CliRun flags = runCli(folder.path(), {"--size", "20", "--coefficient", "-77", "--input",
                                                 "s", "--output", "m", "-C", "small"});
     EXPECT_EQ(flags.exitStatus, 1);
     EXPECT_EQ(flags.err, "coefgen: cannot write small/M.EDN: Disk full (error 61)\n");
-    EXPECT_TRUE(readFile(folder / "small" / "M.EDN") == leftByTheDialogue);
+    EXPECT_EQ(readFile(folder / "small" / "M.EDN"), "an older netlist\r\n");
+    EXPECT_EQ(folderSnapshot(folder / "small"), before);
 }
 
 // ---- batches

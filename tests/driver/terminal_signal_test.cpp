@@ -1,8 +1,12 @@
 // Signals while the program waits at a pseudo-terminal: Ctrl+C typed or sent, the
 // signals that end it, a hang-up it was told to ignore, and job control. On every way
 // out the terminal gets its settings back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -127,6 +131,40 @@ TEST(HangUpIgnored, AtTheStartStaysIgnoredAndTheRunCompletes) {
     EXPECT_EQ(run.session().waitExit(), 0);
     EXPECT_EQ(run.session().signal(), 0);
     EXPECT_EQ(readFile(run.folder() / "TEST.EDN"), fixtureNetlist("TEST"));
+}
+
+// ---- a run from flags
+
+// A batch whose reports nobody reads fills their pipe, and the run waits to write the
+// next: SIGTERM still ends it there, with 143 and the netlists written so far named.
+TEST(EndingSignalFromFlags, EndsARunThatWaitsToWriteItsReport) {
+    TempDir folder;
+    std::string batch;
+    for (int tap = 0; tap < 200; ++tap) {  // far more reports than a pipe holds
+        batch += "t" + std::to_string(tap) + " 8 c " + std::to_string(tap + 1) + " s\n";
+    }
+    writeFile(folder / "taps.txt", batch);
+    TempDir control;
+    const fs::path reports = control / "reports";
+    ASSERT_EQ(::mkfifo(reports.c_str(), 0600), 0);
+    // Open for reading, never read.
+    const int unread = ::open(reports.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(unread, 0);
+    PtyOptions options;
+    options.workDir = folder.path();
+    options.standardOutput = reports;
+    PtySession session({binaryPath("coefgen").string(), "--batch", "taps.txt"}, options);
+
+    ASSERT_TRUE(session.waitUntilBlockedIn(SYS_write)) << session.output();
+    kill(session.pid(), SIGTERM);
+    const int status = session.waitExit();
+    ::close(unread);
+
+    EXPECT_EQ(status, 143);
+    EXPECT_NE(session.output().find("coefgen: interrupted by SIGTERM\r\n"
+                                    "coefgen: written before the interruption: T0.EDN, T1.EDN, "),
+              std::string::npos)
+        << session.output();
 }
 
 // ---- job control

@@ -55,13 +55,15 @@ struct EntryPoint {
     std::vector<std::string> arguments;
     std::string input;
     std::string brokenOff;  // what the run says
+    bool keepsBeginning;    // the output written so far stays; else nothing is left
 };
 
 class BreakMidCopy : public ::testing::TestWithParam<EntryPoint> {};
 
 // The run ends with 130 once the template's buffer it was copying is done, which holds
-// less than a block more: the output is the netlist's beginning, short of three blocks
-// of some eighty.
+// less than a block more: a fourth block would fail to be written. The dialogue's output
+// is the netlist's beginning, short of three blocks of some eighty; a run from flags
+// leaves no file at all.
 TEST_P(BreakMidCopy, StopsTheCopyAtOnce) {
     const EntryPoint& c = GetParam();
     const std::string& whole = wholeNetlist();
@@ -72,23 +74,27 @@ TEST_P(BreakMidCopy, StopsTheCopyAtOnce) {
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
     RunOptions options;
     options.workDir = folder.path();
-    options.extraEnvironment = faultEnvironment("RES.EDN", "break:write:2");
+    options.extraEnvironment = faultEnvironment("RES.EDN", "break:write:2,write:EIO:4");
 
     const RunResult run = runPiped(argv, c.input, options);
 
     EXPECT_EQ(run.exitStatus, 130) << run.output;
     EXPECT_NE(run.output.find(c.brokenOff), std::string::npos) << run.output;
+    if (!c.keepsBeginning) {
+        EXPECT_EQ(folderSnapshot(folder.path()).size(), 1u) << "more than the template";
+        return;
+    }
     const std::string output = readFile(folder / "RES.EDN");
     EXPECT_GE(output.size(), 2 * kBlock);
     EXPECT_LT(output.size(), 3 * kBlock);
     EXPECT_TRUE(whole.starts_with(output)) << "not the netlist's beginning";
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, BreakMidCopy,
-                         ::testing::Values(EntryPoint{"Dialogue", {}, answersFor("res"), "*Break*"},
-                                           EntryPoint{"Flags", kFlags, "",
-                                                      "coefgen: interrupted\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, BreakMidCopy,
+    ::testing::Values(EntryPoint{"Dialogue", {}, answersFor("res"), "*Break*", true},
+                      EntryPoint{"Flags", kFlags, "", "coefgen: interrupted\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace coefgen::test

@@ -2,7 +2,8 @@
 // host's file calls fail on demand, as a failing disk, a full quota or a network file
 // system does, which no local disk can be made to do on cue.
 //
-//   COEFGEN_FAULT_FILE  the last path component of the file that the faults hit
+//   COEFGEN_FAULT_FILE  the last path component of the file that the faults hit; they
+//                       hit the temporary file it is written through (.FILE.*) as well
 //   COEFGEN_FAULT       faults separated by commas:
 //     write:ERRNO:N   the N-th write to that file (counted from 1) fails, nothing written
 //     read:ERRNO:N    the N-th read from that file fails, nothing read
@@ -10,6 +11,12 @@
 //                     write error reported late does
 //     open:ERRNO      opening that file fails
 //     break:write:N   Ctrl+C (SIGINT) comes just before the N-th write to that file
+//     signal:NAME:write:N  the signal NAME (SIGINT, SIGTERM, SIGHUP) comes just before
+//                     the N-th write to that file
+//     hold:write:N    the N-th write to that file waits for the test: it opens the FIFO
+//                     that COEFGEN_HOLD names for reading, which lets the test's open
+//                     for writing return once the writer is held, and goes on when the
+//                     test closes its end
 //     break:close     Ctrl+C comes once that file is closed
 //     stdout:ERRNO:TEXT  every write to standard output that holds TEXT fails, nothing
 //                     written: the screen failing at a known point of the run
@@ -40,6 +47,8 @@ struct Faults {
     int readError = 0;
     long failingRead = 0;
     long breakingWrite = 0;  // 0: none
+    int breakSignal = SIGINT;
+    long heldWrite = 0;  // 0: none
     bool breakAtClose = false;
     int screenError = 0;
     std::string screenText;
@@ -61,6 +70,17 @@ int errorNumber(std::string_view name) {
         }
     }
     std::abort();  // a test asked for an error this library does not know
+}
+
+int signalNumber(std::string_view name) {
+    static constexpr std::pair<std::string_view, int> kNames[] = {
+        {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    for (const auto& [text, number] : kNames) {
+        if (text == name) {
+            return number;
+        }
+    }
+    std::abort();  // a test asked for a signal this library does not know
 }
 
 Faults readFaults() {
@@ -91,6 +111,11 @@ Faults readFaults() {
             faults.failingRead = std::atol(rest.c_str());
         } else if (kind == "break" && first == "write") {
             faults.breakingWrite = std::atol(rest.c_str());
+        } else if (kind == "signal" && rest.starts_with("write:")) {
+            faults.breakSignal = signalNumber(first);
+            faults.breakingWrite = std::atol(rest.c_str() + 6);
+        } else if (kind == "hold" && first == "write") {
+            faults.heldWrite = std::atol(rest.c_str());
         } else if (kind == "break" && first == "close") {
             faults.breakAtClose = true;
         } else if (kind == "stdout") {
@@ -136,7 +161,8 @@ bool namesTarget(const char* path) {
         return false;
     }
     const char* slash = std::strrchr(path, '/');
-    return file == (slash != nullptr ? slash + 1 : path);
+    const std::string_view name = slash != nullptr ? slash + 1 : path;
+    return name == file || name.starts_with("." + file + ".");
 }
 
 // In interrupt mode every call fails with EINTR once, then goes through.
@@ -150,6 +176,28 @@ bool interruptThisCall() {
 }
 
 using OpenFunction = int(const char*, int, ...);
+
+// Held until the test closes its end of the FIFO; signals meanwhile do not end the wait.
+void waitForRelease() {
+    static auto* open = nextDefinition<OpenFunction>("open");
+    static auto* read = nextDefinition<ssize_t(int, void*, size_t)>("read");
+    static auto* close = nextDefinition<int(int)>("close");
+    const char* fifo = std::getenv("COEFGEN_HOLD");
+    if (fifo == nullptr) {
+        std::abort();
+    }
+    int fd = -1;
+    while ((fd = open(fifo, O_RDONLY | O_CLOEXEC)) < 0) {
+        if (errno != EINTR) {
+            std::abort();
+        }
+    }
+    char byte = 0;
+    ssize_t got = 0;
+    while ((got = read(fd, &byte, 1)) > 0 || (got < 0 && errno == EINTR)) {
+    }
+    close(fd);
+}
 using OpenAtFunction = int(int, const char*, int, ...);
 
 int openWithFaults(const char* path, int flags, mode_t mode, auto&& open) {
@@ -234,7 +282,10 @@ ssize_t write(int fd, const void* buffer, size_t count) {
     if (isTarget(fd)) {
         ++writesToTarget;
         if (writesToTarget == faults().breakingWrite) {
-            std::raise(SIGINT);
+            std::raise(faults().breakSignal);
+        }
+        if (writesToTarget == faults().heldWrite) {
+            waitForRelease();
         }
         if (faults().writeError != 0 && writesToTarget == faults().failingWrite) {
             errno = faults().writeError;

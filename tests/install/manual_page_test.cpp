@@ -1,6 +1,9 @@
 // The manual pages format without a warning, carry a NAME line that whatis and apropos
 // can read, and list in EXIT STATUS exactly the statuses the programs end with.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <filesystem>
 #include <functional>
@@ -107,6 +110,22 @@ std::vector<std::string> coefgenWith(std::vector<std::string> more) {
     return argv;
 }
 
+// A run from flags broken off by the signal while it waits to open its template, a pipe
+// that nobody writes.
+int brokenOffBy(int signalNumber, const fs::path& folder) {
+    fs::create_directory(folder / "t");
+    if (::mkfifo((folder / "t" / "KCM8C.KCM").c_str(), 0600) != 0) {
+        return -2;
+    }
+    std::vector<std::string> argv = coefgenWith({"--output", "m", "--templates", "t"});
+    PtySession session(argv, folder);
+    if (!session.waitUntilBlockedIn(SYS_openat)) {
+        return -2;
+    }
+    ::kill(session.pid(), signalNumber);
+    return session.waitExit();
+}
+
 TEST(ManualExitStatus, CoefgenEndsWithEveryListedStatus) {
     expectEveryListedStatus(
         "coefgen.1",
@@ -124,7 +143,8 @@ TEST(ManualExitStatus, CoefgenEndsWithEveryListedStatus) {
           [](const fs::path& folder) {
               return runIn(folder, {binaryPath("coefgen").string(), "--size", "9"});
           }},
-         {130, "Ctrl+C during an answer", [](const fs::path& folder) {
+         {130, "Ctrl+C during an answer",
+          [](const fs::path& folder) {
               PtySession session({binaryPath("coefgen").string()}, folder);
               if (!session.waitFor("Operand size") || !session.waitUntilWaitingForKey()) {
                   return -2;
@@ -135,7 +155,11 @@ TEST(ManualExitStatus, CoefgenEndsWithEveryListedStatus) {
               }
               session.send("x");
               return session.waitExit();
-          }}});
+          }},
+         {129, "SIGHUP from flags",
+          [](const fs::path& folder) { return brokenOffBy(SIGHUP, folder); }},
+         {143, "SIGTERM from flags",
+          [](const fs::path& folder) { return brokenOffBy(SIGTERM, folder); }}});
 }
 
 TEST(ManualExitStatus, EdncheckEndsWithEveryListedStatus) {

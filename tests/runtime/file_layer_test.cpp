@@ -7,6 +7,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -61,7 +63,19 @@ class FileLayer : public testing::Test {
         while (openFileCount() != 0) {
             errorOf([] { closeAllFiles(); });
         }
+        setOutputWriting(OutputWriting::kInPlace);
+        clearBreakRequest();  // a break that one test noted never reaches the next
         fs::current_path(previous_);
+    }
+
+    // The names in the folder, sorted.
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir_.path())) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
     }
 
     TempDir dir_;
@@ -144,6 +158,39 @@ TEST_F(FileLayer, ExistingOutputIsEmptied) {
     file.write("new");
     close(file);
     EXPECT_EQ(readFile(dir_ / "X.EDN"), "new");
+}
+
+// Written whole, the output goes into ".X.EDN." and six letters or digits beside it; the
+// name keeps the older file until close() renames the new one over it.
+TEST_F(FileLayer, WholeOutputTakesTheNameOnceClosed) {
+    setOutputWriting(OutputWriting::kWhole);
+    writeFile(dir_ / "X.EDN", "older");
+    OutputFile& file = createOutputFile("X.EDN");
+    file.write(std::string(3 * kBufferSize, 'n'));
+
+    const std::vector<std::string> meanwhile = names();
+    ASSERT_EQ(meanwhile.size(), 2u);
+    EXPECT_TRUE(std::regex_match(meanwhile[0], std::regex(R"(\.X\.EDN\.[0-9A-Za-z]{6})")))
+        << meanwhile[0];
+    EXPECT_EQ(readFile(dir_ / "X.EDN"), "older");
+    close(file);
+    EXPECT_EQ(names(), std::vector<std::string>{"X.EDN"});
+    EXPECT_TRUE(readFile(dir_ / "X.EDN") == std::string(3 * kBufferSize, 'n'));
+}
+
+// Dropped unfinished at the end of a failed run, it leaves the older file and nothing
+// else; a pipe or a device of the name is written through as in place.
+TEST_F(FileLayer, WholeOutputDroppedOrWrittenThrough) {
+    setOutputWriting(OutputWriting::kWhole);
+    writeFile(dir_ / "X.EDN", "older");
+    createOutputFile("X.EDN").write("unfinished");
+    closeAllFiles();
+    EXPECT_EQ(names(), std::vector<std::string>{"X.EDN"});
+    EXPECT_EQ(readFile(dir_ / "X.EDN"), "older");
+
+    OutputFile& full = createOutputFile("/dev/full");
+    full.write("pending");
+    EXPECT_EQ(errorOf([&] { close(full); }), 61);
 }
 
 // The register closes oldest first, writing out what is pending; a file whose close
