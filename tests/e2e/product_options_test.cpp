@@ -32,36 +32,15 @@ void PrintTo(const Rounded& r, std::ostream* out) {
          << (r.signedInput ? " S" : " U") << " from bit " << r.lowestBit << " " << r.rounding;
 }
 
-// Runs coefgen in the folder, then edncheck on its netlist with the report it printed and
-// the extra check arguments; returns edncheck's run.
-test::RunResult generateAndProve(const test::TempDir& dir,
-                                 const std::vector<std::string>& coefgenArgs,
-                                 const std::vector<std::string>& checkArgs, std::string* report) {
-    test::RunOptions options;
-    options.workDir = dir.path();
-    options.mergeStandardError = false;
-    options.timeout = std::chrono::milliseconds(600000);
-    const test::RunResult run = test::runPiped(coefgenArgs, "", options);
-    EXPECT_EQ(run.exitStatus, 0) << run.output;
-    *report = run.output;
-    return test::proveAgainstReport(dir, "GEN.EDN", run.output, checkArgs);
-}
-
 class RoundedRequest : public testing::TestWithParam<Rounded> {};
 
 TEST_P(RoundedRequest, IsProvedForEveryXAgainstItsReport) {
     const Rounded& r = GetParam();
     test::TempDir dir;
-    std::vector<std::string> arguments =
-        test::requestArguments(r.inputBits, r.pipelined, r.coefficient, r.signedInput, "gen");
-    arguments.insert(arguments.end(),
-                     {"--lsb", std::to_string(r.lowestBit), "--round", r.rounding});
     std::string report;
-    const test::RunResult check = generateAndProve(
-        dir, arguments,
-        {"--coefficient", std::to_string(r.coefficient), "--input", r.signedInput ? "S" : "U",
-         "--lsb", std::to_string(r.lowestBit), "--round", r.rounding},
-        &report);
+    const test::RunResult check =
+        test::generateAndProveRounded(dir, r.inputBits, r.pipelined, r.coefficient, r.signedInput,
+                                      r.lowestBit, r.rounding, &report);
     EXPECT_EQ(check.exitStatus, 0) << report << check.output;
     EXPECT_NE(check.output.find("\nall checks hold\n"), std::string::npos) << check.output;
     const int bits = generator::productBits(r.inputBits, r.coefficient, r.signedInput);
@@ -122,7 +101,7 @@ TEST_P(PeriodRequest, IsMetByAPipelineProvedForEveryX) {
         test::requestArguments(t.inputBits, true, t.coefficient, true, "gen");
     arguments.insert(arguments.end(), {"--period", t.period});
     std::string report;
-    const test::RunResult check = generateAndProve(
+    const test::RunResult check = test::generateAndProve(
         dir, arguments,
         {"--coefficient", std::to_string(t.coefficient), "--input", "S", "--period", t.period},
         &report);
@@ -177,7 +156,7 @@ TEST(RealCoefficient, IsTheRoundedIntegerProvedAsSuch) {
                                           "nearest"};
     std::string report;
     // -0.30103 * 1024 = -308.25472: K = -308.
-    const test::RunResult check = generateAndProve(
+    const test::RunResult check = test::generateAndProve(
         dir, arguments,
         {"--coefficient", "-308", "--input", "S", "--lsb", "10", "--round", "nearest"}, &report);
     EXPECT_EQ(check.exitStatus, 0) << report << check.output;
