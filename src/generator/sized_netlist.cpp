@@ -575,12 +575,13 @@ void SizedNetlist::foldLoneSumBits() {
             continue;
         }
         const int halfSum = sum.inputs.at(0).net;
-        const CellKind carry = netlist.instances[driver[sum.inputs.at(1).net]].cell;
-        if ((carry != CellKind::kGnd && carry != CellKind::kVcc) ||
-            carriedHalfSums.contains(halfSum)) {
+        const int carry = driver[sum.inputs.at(1).net];
+        const bool one = carry >= 0 && netlist.instances[carry].cell == CellKind::kVcc;
+        const bool zero = carry >= 0 && netlist.instances[carry].cell == CellKind::kGnd;
+        if ((!one && !zero) || carriedHalfSums.contains(halfSum)) {
             continue;
         }
-        if (carry == CellKind::kVcc) {
+        if (one) {
             Instance& lut = netlist.instances[driver[halfSum]];
             lut.init = hexWord(~static_cast<unsigned>(std::stoul(lut.init, nullptr, 16)) & 0xFFFFu);
         }
