@@ -188,8 +188,8 @@ std::string failureLine(const RunError& failure, const OrderNames& names, const 
                 what = "cannot write " + outputPath;
                 break;
         }
-    } else if (failure.number() == err::kInputPastEnd ||
-               failure.number() == err::kIllegalFunctionCall) {
+    } else if (!names.templateFileName.empty() && (failure.number() == err::kInputPastEnd ||
+                                                   failure.number() == err::kIllegalFunctionCall)) {
         what = "bad template " + templateFileName;  // raised by its contents
     } else {
         what = "cannot generate " + outputPath;

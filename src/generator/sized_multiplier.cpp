@@ -18,23 +18,23 @@ namespace {
 
 ValueRange inputRange(int bits, bool signedInput) {
     if (signedInput) {
-        return {-(std::int64_t{1} << (bits - 1)), (std::int64_t{1} << (bits - 1)) - 1};
+        return {-(WordValue{1} << (bits - 1)), (WordValue{1} << (bits - 1)) - 1};
     }
-    return {0, (std::int64_t{1} << bits) - 1};
+    return {0, (WordValue{1} << bits) - 1};
 }
 
-ValueRange times(const ValueRange& range, std::int64_t factor) {
-    const std::int64_t a = range.low * factor;
-    const std::int64_t b = range.high * factor;
+ValueRange times(const ValueRange& range, WordValue factor) {
+    const WordValue a = range.low * factor;
+    const WordValue b = range.high * factor;
     return {std::min(a, b), std::max(a, b)};
 }
 
-std::int64_t power(int bit) {
-    return std::int64_t{1} << bit;
+WordValue power(int bit) {
+    return WordValue{1} << bit;
 }
 
 // The part of the value below bit `cut`: what leaving its bits there out takes away.
-std::int64_t below(std::int64_t value, int cut) {
+WordValue below(WordValue value, int cut) {
     return value - ((value >> cut) << cut);
 }
 
@@ -60,13 +60,13 @@ ValueRange roundedRange(const ValueRange& product, int lowestBit, Rounding round
 // out and `constant` is added to the sum.
 struct Adjustment {
     int cut = 0;
-    std::int64_t constant = 0;
+    WordValue constant = 0;
 };
 
 // The constant that makes up for left-out bits whose value lies in `dropped`, so that y
 // stays within one unit of its last bit: their most, the least that does (any up to
 // dropped.low + 2^L - 1 would); none where that is not enough.
-std::optional<std::int64_t> compensation(const ValueRange& dropped, int lowestBit) {
+std::optional<WordValue> compensation(const ValueRange& dropped, int lowestBit) {
     if (dropped.high - dropped.low > power(lowestBit) - 1) {
         return std::nullopt;
     }
@@ -131,10 +131,10 @@ class TableForm {
     ValueRange droppedBelow(int cut) const {
         ValueRange range;
         for (int digit = 0; digit < digits(); ++digit) {
-            std::int64_t least = 0;
-            std::int64_t most = 0;
+            WordValue least = 0;
+            WordValue most = 0;
             for (unsigned pattern = 0; pattern < patterns(digit); ++pattern) {
-                const std::int64_t dropped = below(partialProduct(digit, pattern), cut);
+                const WordValue dropped = below(partialProduct(digit, pattern), cut);
                 least = pattern == 0 ? dropped : std::min(least, dropped);
                 most = std::max(most, dropped);
             }
@@ -173,8 +173,8 @@ class TableForm {
     unsigned patterns(int digit) const { return 1u << digitWidth(digit); }
 
     // The digit's part of x * K, at its weight, for one pattern of its bits.
-    std::int64_t partialProduct(int digit, unsigned pattern) const {
-        std::int64_t value = pattern;
+    WordValue partialProduct(int digit, unsigned pattern) const {
+        WordValue value = pattern;
         if (signedDigit(digit) && pattern >= patterns(digit) / 2) {
             value -= patterns(digit);
         }
@@ -182,16 +182,16 @@ class TableForm {
     }
 
     // The digit's table: its partial product without the bits below `cut`, plus `added`.
-    Word table(int digit, int cut, std::int64_t added) {
+    Word table(int digit, int cut, WordValue added) {
         const int shift = digitLow_[digit];
         std::vector<int> inputs;
         for (int bit = 0; bit < digitWidth(digit); ++bit) {
             inputs.push_back(shift + bit);
         }
-        std::vector<std::int64_t> values;
+        std::vector<WordValue> values;
         Word word;
         for (unsigned pattern = 0; pattern < patterns(digit); ++pattern) {
-            const std::int64_t product = partialProduct(digit, pattern);
+            const WordValue product = partialProduct(digit, pattern);
             values.push_back(product - below(product, cut) + added);
             word.range.low = pattern == 0 ? values.back() : std::min(word.range.low, values.back());
             word.range.high = std::max(word.range.high, values.back());
@@ -261,10 +261,10 @@ class SignedDigitForm {
         const int deciding = cut - lowestShift;  // the low bits of x that decide it
         if (deciding <= std::min(request_.inputBits, 16)) {
             ValueRange range;
-            for (std::int64_t residue = 0; residue < power(deciding); ++residue) {
-                std::int64_t dropped = 0;
+            for (WordValue residue = 0; residue < power(deciding); ++residue) {
+                WordValue dropped = 0;
                 for (const SignedDigit& digit : digits_) {
-                    const std::int64_t part = below(residue * power(digit.shift), cut);
+                    const WordValue part = below(residue * power(digit.shift), cut);
                     dropped += digit.negative ? -part : part;
                 }
                 range.low = std::min(range.low, dropped);
@@ -298,9 +298,9 @@ class SignedDigitForm {
                             digit == holder ? adjustment.constant : 0);
         };
         Word product = constantWord(0);
-        std::int64_t factor = 0;
-        ValueRange dropped;      // what the bits left out so far may add up to
-        std::int64_t added = 0;  // the constant, once in the sum
+        WordValue factor = 0;
+        ValueRange dropped;   // what the bits left out so far may add up to
+        WordValue added = 0;  // the constant, once in the sum
         int adder = 0;
         if (start == digits_.end()) {
             product = constantWord(adjustment.constant);
@@ -322,7 +322,7 @@ class SignedDigitForm {
             if (digit == start) {
                 continue;
             }
-            const std::int64_t weight = power(digit->shift);
+            const WordValue weight = power(digit->shift);
             factor += digit->negative ? -weight : weight;
             (digit->negative ? dropped.low : dropped.high) +=
                 (digit->negative ? -1 : 1) * mostDropped(digit->shift, adjustment.cut);
@@ -339,7 +339,7 @@ class SignedDigitForm {
 
   private:
     // The most the bits of x * 2^shift below the cut are worth.
-    std::int64_t mostDropped(int shift, int cut) const {
+    WordValue mostDropped(int shift, int cut) const {
         const int bits = cut - shift;
         if (bits <= 0) {
             return 0;
@@ -349,12 +349,12 @@ class SignedDigitForm {
     }
 
     // The values of x * factor, less what the bits left out take away, plus `added`.
-    ValueRange rangeOf(std::int64_t factor, const ValueRange& dropped, std::int64_t added) const {
+    ValueRange rangeOf(WordValue factor, const ValueRange& dropped, WordValue added) const {
         const ValueRange exact = times(xRange_, factor);
         return {exact.low - dropped.high + added, exact.high - dropped.low + added};
     }
 
-    static Word constantWord(std::int64_t value) {
+    static Word constantWord(WordValue value) {
         Word word{{}, {value, value}, 0};
         for (int bit = 0; bit <= signBitOf(word.range); ++bit) {
             word.bits.push_back({((value >> bit) & 1) != 0 ? Bit::Kind::kOne : Bit::Kind::kZero});
@@ -363,8 +363,7 @@ class SignedDigitForm {
     }
 
     // x * 2^shift without its bits below the cut, `added` in the zero bits below both.
-    Word termWord(SizedNetlist& netlist, const SignedDigit& digit, int cut,
-                  std::int64_t added) const {
+    Word termWord(SizedNetlist& netlist, const SignedDigit& digit, int cut, WordValue added) const {
         Word word;
         word.bits.assign(digit.shift, Bit{});
         for (int bit = 0; bit < request_.inputBits; ++bit) {
@@ -494,7 +493,7 @@ int productBits(int inputBits, std::int64_t coefficient, bool signedInput) {
 int outputBitsOf(int inputBits, std::int64_t coefficient, bool signedInput, int lowestBit,
                  Rounding rounding) {
     const int whole = productBits(inputBits, coefficient, signedInput);
-    if (lowestBit < 0 || lowestBit >= std::min(whole, 63)) {
+    if (lowestBit < 0 || lowestBit >= whole) {
         throw std::invalid_argument("no bit " + std::to_string(lowestBit) + " of a product of " +
                                     std::to_string(whole) + " bits can be y's lowest");
     }

@@ -19,7 +19,7 @@ struct SizedRequest {
     std::int64_t coefficient = 0;  // any value of a 32-bit two's-complement word
     bool signedInput = true;
     bool pipelined = false;
-    // y keeps the bits of the product from this one up, rounded so: 0 ... 62, below
+    // y keeps the bits of the product from this one up, rounded so: 0 ... 63, below
     // productBits.
     int lowestBit = 0;
     Rounding rounding = Rounding::kDown;
@@ -32,7 +32,7 @@ int productBits(int inputBits, std::int64_t coefficient, bool signedInput);
 // The bits of y that keeps the product's bits from lowestBit up: the fewest
 // two's-complement bits that hold the rounded result r for every x of the input mode,
 // and for faithful rounding both neighbours of x * K / 2^lowestBit (every r the bound
-// allows). Throws std::invalid_argument for a lowest bit below 0, above 62 or not below
+// allows). Throws std::invalid_argument for a lowest bit below 0 or not below
 // productBits.
 int outputBitsOf(int inputBits, std::int64_t coefficient, bool signedInput, int lowestBit,
                  Rounding rounding);

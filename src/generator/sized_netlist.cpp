@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "device/delays.h"
 
@@ -555,6 +556,64 @@ void SizedNetlist::dropUnusedInstances() {
     std::erase_if(chains_, [](const std::vector<int>& chain) { return chain.empty(); });
 }
 
+void SizedNetlist::foldLoneSumBits() {
+    MultiplierNetlist& netlist = architecture_.netlist;
+    std::vector<int> driver(netlist.netNames.size(), -1);
+    std::set<int> carriedHalfSums;  // the S nets of the carry muxes
+    for (std::size_t instance = 0; instance < netlist.instances.size(); ++instance) {
+        const Instance& made = netlist.instances[instance];
+        driver[made.output.net] = static_cast<int>(instance);
+        if (made.cell == CellKind::kCarryMux) {
+            carriedHalfSums.insert(made.inputs.at(0).net);
+        }
+    }
+    std::map<int, int> halfSumOf;  // a lone sum bit's net -> its LUT's
+    std::set<int> folded;          // their instances
+    for (std::size_t instance = 0; instance < netlist.instances.size(); ++instance) {
+        const Instance& sum = netlist.instances[instance];
+        if (sum.cell != CellKind::kCarryXor) {
+            continue;
+        }
+        const int halfSum = sum.inputs.at(0).net;
+        const int carry = driver[sum.inputs.at(1).net];
+        const bool one = carry >= 0 && netlist.instances[carry].cell == CellKind::kVcc;
+        const bool zero = carry >= 0 && netlist.instances[carry].cell == CellKind::kGnd;
+        if ((!one && !zero) || carriedHalfSums.contains(halfSum)) {
+            continue;
+        }
+        if (one) {
+            Instance& lut = netlist.instances[driver[halfSum]];
+            lut.init = hexWord(~static_cast<unsigned>(std::stoul(lut.init, nullptr, 16)) & 0xFFFFu);
+        }
+        halfSumOf[sum.output.net] = halfSum;
+        folded.insert(static_cast<int>(instance));
+    }
+    if (folded.empty()) {
+        return;
+    }
+    auto rewire = [&](int& net) {
+        if (auto found = halfSumOf.find(net); found != halfSumOf.end()) {
+            net = found->second;
+        }
+    };
+    for (Instance& instance : netlist.instances) {
+        for (Pin& pin : instance.inputs) {
+            rewire(pin.net);
+        }
+    }
+    for (int& net : netlist.yNets) {
+        rewire(net);
+    }
+    for (std::vector<int>& chain : chains_) {
+        std::erase_if(chain, [&](int unit) {
+            return std::any_of(units_[unit].begin(), units_[unit].end(),
+                               [&](int instance) { return folded.contains(instance); });
+        });
+    }
+    std::erase_if(chains_, [](const std::vector<int>& chain) { return chain.empty(); });
+    dropUnusedInstances();  // the lone sum bits, which nothing reads now
+}
+
 int SizedNetlist::outputStage(const Word& product, int lowestBit, int outputBits) const {
     bool constant = true;
     for (int bit = lowestBit; bit < lowestBit + outputBits; ++bit) {
@@ -586,6 +645,7 @@ Architecture SizedNetlist::finish(const Word& product, int lowestBit, int output
     netlist.stages = stage;
     netlist.coefficientBits = outputBits - netlist.operandSize;
     dropUnusedInstances();
+    foldLoneSumBits();
     std::vector<bool> chained(units_.size(), false);
     for (const std::vector<int>& chain : chains_) {
         std::vector<SliceHalf>& bits = architecture_.groups.chains.emplace_back();

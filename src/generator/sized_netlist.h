@@ -17,10 +17,14 @@
 
 namespace coefgen::generator {
 
+// A value of a word: products reach 2^63 and the constant of a rounding goes on top, so
+// sums are computed wider than any product.
+using WordValue = __int128;
+
 // The values a word takes over every x, both ends included.
 struct ValueRange {
-    std::int64_t low = 0;
-    std::int64_t high = 0;
+    WordValue low = 0;
+    WordValue high = 0;
 };
 
 // The sign bit of the fewest two's-complement bits that hold every value of the range.
@@ -130,6 +134,12 @@ class SizedNetlist {
     int outputStage(const Word& product, int lowestBit, int outputBits) const;
     // Drops every instance whose output reaches no bit of y, and its net.
     void dropUnusedInstances();
+    // A sum bit of a constant carry with no carry mux of its own (none made at a word's
+    // top, or none that y needs) only passes its half sum on, inverted for a carry of 1:
+    // its LUT takes that in and drives the bit itself, and the bit leaves its chain. A
+    // checker would pair the lone sum bit with another chain's first carry mux on the same
+    // constant net.
+    void foldLoneSumBits();
 
     Architecture architecture_;
     PipelinePlan plan_;

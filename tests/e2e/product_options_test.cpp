@@ -37,16 +37,10 @@ class RoundedRequest : public testing::TestWithParam<Rounded> {};
 TEST_P(RoundedRequest, IsProvedForEveryXAgainstItsReport) {
     const Rounded& r = GetParam();
     test::TempDir dir;
-    std::vector<std::string> arguments =
-        test::requestArguments(r.inputBits, r.pipelined, r.coefficient, r.signedInput, "gen");
-    arguments.insert(arguments.end(),
-                     {"--lsb", std::to_string(r.lowestBit), "--round", r.rounding});
     std::string report;
-    const test::RunResult check = test::generateAndProve(
-        dir, arguments,
-        {"--coefficient", std::to_string(r.coefficient), "--input", r.signedInput ? "S" : "U",
-         "--lsb", std::to_string(r.lowestBit), "--round", r.rounding},
-        &report);
+    const test::RunResult check =
+        test::generateAndProveRounded(dir, r.inputBits, r.pipelined, r.coefficient, r.signedInput,
+                                      r.lowestBit, r.rounding, &report);
     EXPECT_EQ(check.exitStatus, 0) << report << check.output;
     EXPECT_NE(check.output.find("\nall checks hold\n"), std::string::npos) << check.output;
     const int bits = generator::productBits(r.inputBits, r.coefficient, r.signedInput);

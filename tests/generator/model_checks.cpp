@@ -290,6 +290,30 @@ std::vector<std::uint64_t> outputsOf(const MultiplierNetlist& netlist,
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult addsACarryAtEverySumBit(const MultiplierNetlist& netlist) {
+    std::map<int, CellKind> driverCell;
+    std::set<int> muxLutNets;  // the S nets of the carry muxes
+    for (const Instance& instance : netlist.instances) {
+        driverCell[instance.output.net] = instance.cell;
+        if (instance.cell == CellKind::kCarryMux) {
+            muxLutNets.insert(instance.inputs.at(0).net);
+        }
+    }
+    for (const Instance& instance : netlist.instances) {
+        if (instance.cell != CellKind::kCarryXor) {
+            continue;
+        }
+        const auto carry = driverCell.find(instance.inputs.at(1).net);
+        const bool constant = carry != driverCell.end() &&
+                              (carry->second == CellKind::kGnd || carry->second == CellKind::kVcc);
+        if (constant && !muxLutNets.contains(instance.inputs.at(0).net)) {
+            return ::testing::AssertionFailure()
+                   << instance.name << " has a constant carry and no CARRY_MUX of its own";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 int countOf(const MultiplierNetlist& netlist, CellKind cell) {
     int count = 0;
     for (const Instance& instance : netlist.instances) {

@@ -48,6 +48,11 @@ enum class ConstantOutputs { kRefused, kAllowed };
 // CARRY_XOR from their own slice.
 ::testing::AssertionResult keepsTheSliceAndCarryRules(const MultiplierNetlist& netlist);
 
+// Every CARRY_XOR adds a carry: from a CARRY_MUX, or a constant beside the CARRY_MUX of its
+// own bit (one that reads the same LUT). None merely passes its LUT on, which the LUT can
+// do itself.
+::testing::AssertionResult addsACarryAtEverySumBit(const MultiplierNetlist& netlist);
+
 // The instances of the cell in the netlist.
 int countOf(const MultiplierNetlist& netlist, CellKind cell);
 

@@ -12,10 +12,12 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generator/model_checks.h"
 #include "generator/signed_digits.h"
+#include "generator/sized_netlist.h"
 
 namespace coefgen::generator {
 namespace {
@@ -155,6 +157,26 @@ TEST(SizedLutCounts, NeverExceedTheIndependentMultiplier) {
     }
 }
 
+// 0 - x(0) on one bit: the chain's first bit, of carry 1, is also its top and has no carry
+// mux; its LUT takes the carry in, and no CARRY_XOR is left to pass it on.
+TEST(SizedNetlist, GivesALoneSumBitOfAConstantCarryToItsLut) {
+    SizedNetlist netlist("NEG", 4, false);
+    const Word zero{{Bit{}}, {0, 0}, 0};
+    const Word low{{netlist.x(0), Bit{}}, {0, 1}, 0};
+    const Word negated = netlist.add(zero, low, true, {-1, 0}, 0, "n");
+    const Architecture built = std::move(netlist).finish(negated, 0, 1);
+    EXPECT_EQ(test::countOf(built.netlist, CellKind::kCarryXor), 0);
+    EXPECT_EQ(test::countOf(built.netlist, CellKind::kLut4), 1);
+    EXPECT_TRUE(built.groups.chains.empty());
+    std::vector<std::uint64_t> inputs(16);
+    for (std::uint64_t x = 0; x < 16; ++x) {
+        inputs[x] = x;
+    }
+    const std::vector<std::uint64_t> ys = test::outputsOf(built.netlist, {0, true}, inputs);
+    for (std::uint64_t x = 0; x < 16; ++x) {
+        EXPECT_EQ(ys[x], x & 1) << x;  // -1 is the one bit set
+    }
+}
 #endif
 
 struct Request {

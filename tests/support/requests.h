@@ -23,10 +23,16 @@ RunResult proveAgainstReport(const TempDir& dir, const std::string& netlist,
                              const std::string& report,
                              const std::vector<std::string>& checkArguments);
 
-// coefgen run in `dir` on its arguments, its exit status expected 0, then edncheck as
-// proveAgainstReport runs it on GEN.EDN with the report coefgen printed (kept in
-// `report`); returns edncheck's run.
-RunResult generateAndProve(const TempDir& dir, const std::vector<std::string>& coefgenArgs,
-                           const std::vector<std::string>& checkArgs, std::string* report);
+// coefgen run in `dir` with the arguments (its standard error apart, expected to exit 0),
+// its report kept in `report`, then proveAgainstReport on its GEN.EDN with the extra check
+// arguments; returns edncheck's run.
+RunResult generateAndProve(const TempDir& dir, const std::vector<std::string>& coefgenArguments,
+                           const std::vector<std::string>& checkArguments, std::string* report);
+
+// generateAndProve for a request whose product keeps bits from `lowestBit` up, rounded so
+// (as --round takes it): coefgen and edncheck given the same --lsb and --round.
+RunResult generateAndProveRounded(const TempDir& dir, int size, bool pipelined,
+                                  std::int64_t coefficient, bool signedInput, int lowestBit,
+                                  const std::string& rounding, std::string* report);
 
 }  // namespace coefgen::test
