@@ -1,7 +1,7 @@
-// A real router as referee: nextpnr-generic routes each shipped template on the Corvana
-// fabric (tools/nextpnr), and its period or delay must be edncheck's under the device
-// model, whose delays the netlist carries to the fabric. A missing nextpnr-generic fails the test:
-// tools/install-test-tools installs it.
+// A real router as referee: nextpnr-generic routes each shipped template and a handful of
+// generated multipliers on the Corvana fabric (tools/nextpnr), and its period or delay
+// must be edncheck's under the device model, whose delays the netlist carries to the
+// fabric. A missing nextpnr-generic fails the test: tools/install-test-tools installs it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,11 +15,13 @@
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/nextpnr_export.h"
 #include "edncheck/simulate.h"
+#include "support/requests.h"
 
 namespace coefgen::edncheck::test {
 namespace {
 
 using coefgen::test::readFile;
+using coefgen::test::requestArguments;
 using coefgen::test::writeFile;
 
 // The two figures must be equal to the 0.01 ns they are printed to: on an uncongested
@@ -96,6 +98,65 @@ INSTANTIATE_TEST_SUITE_P(AllTemplates, RoutedTemplate,
                                            Shipped{"KCM16R", 16, true},
                                            Shipped{"KCM20R", 20, true}),
                          [](const auto& info) { return std::string(info.param.templateName); });
+
+// A multiplier that coefgen writes from its command line. edncheck is told its coefficient
+// and mode (a rounded y does not show them) and the options both programs take: --lsb and
+// --round alike, and --period, the constraint that the multiplier must meet.
+struct Request {
+    const char* label;
+    int operandSize;
+    bool pipelined;
+    long long coefficient;
+    bool signedInput;
+    bool fitCoefficient;
+    std::vector<std::string> shared;
+};
+
+void PrintTo(const Request& request, std::ostream* out) {
+    *out << request.label;
+}
+
+const std::vector<Request>& requests() {
+    static const std::vector<Request> all = {
+        {"Any4C", 4, false, 5, false, false, {}},
+        {"Any10R", 10, true, 321, true, false, {}},
+        // 287 connections detour around congestion, none of them on the critical path.
+        {"Any32R", 32, true, 123456789, true, false, {}},
+        {"Sized32C", 32, false, -1000001, true, true, {}},
+        {"Nearest16C", 16, false, 12345, true, false, {"--lsb", "8", "--round", "nearest"}},
+        {"Faithful20R", 20, true, -3141, true, false, {"--lsb", "6", "--round", "faithful"}},
+        {"Period28R", 28, true, 777777, false, false, {"--period", "8.5"}},
+        {"Period16R", 16, true, -2021, true, false, {"--period", "7"}},
+    };
+    return all;
+}
+
+class RoutedRequest : public ::testing::TestWithParam<Request> {};
+
+TEST_P(RoutedRequest, ReachesTheFigureOfTheDeviceModel) {
+    const Request& r = GetParam();
+    TempDir dir;
+    std::vector<std::string> argv =
+        requestArguments(r.operandSize, r.pipelined, r.coefficient, r.signedInput, "M");
+    argv.insert(argv.end(), {"-C", dir.path().string()});
+    argv.insert(argv.end(), r.shared.begin(), r.shared.end());
+    if (r.fitCoefficient) {
+        argv.push_back("--fit-coefficient");
+    }
+    const RunResult generated = coefgen::test::runPiped(argv, "", {});
+    ASSERT_EQ(generated.exitStatus, 0) << generated.output;
+    const auto json = dir / "m.json";
+    const std::string kind = r.pipelined ? "period" : "delay";
+    std::vector<std::string> known = {"--coefficient", std::to_string(r.coefficient), "--input",
+                                      r.signedInput ? "S" : "U"};
+    known.insert(known.end(), r.shared.begin(), r.shared.end());
+    const double model = checkAndExport(dir / "M.EDN", known, json, kind);
+    ASSERT_GT(model, 0);
+    expectRoutedFigure(json, kind, model);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, RoutedRequest, ::testing::ValuesIn(requests()),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // The delays of the device model by the names the netlist carries them under.
 struct NamedDelay {
