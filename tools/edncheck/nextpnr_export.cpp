@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "device/delays.h"
 #include "device/site.h"
 
 namespace coefgen::edncheck {
@@ -32,6 +35,42 @@ std::string quoted(const std::string& text) {
         }
     }
     return out + "\"";
+}
+
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// A cell's line of the netlist's "cells".
+std::string cellText(const std::string& name, const std::string& type, const Attributes& attributes,
+                     const std::string& directions, const std::string& connections) {
+    std::string list;
+    for (const auto& [key, value] : attributes) {
+        list += (list.empty() ? "" : ", ") + quoted(key) + ": " + quoted(value);
+    }
+    return quoted(name) + ": {\"type\": " + quoted(type) + ", \"attributes\": {" + list +
+           "}, \"port_directions\": {" + directions + "}, \"connections\": {" + connections + "}}";
+}
+
+// The delays of the device model in ps: every arc "LUT4.I0" of a cell, the DFF's clock to
+// Q and setup, the general route's base and per-CLB delays, and when x is ready in style R.
+Attributes deviceDelays() {
+    Attributes delays = {{"BEL", "DELAYS"}};
+    for (const device::PrimitiveCell& cell : device::kPrimitiveCells) {
+        for (const std::string_view pin : cell.inputs) {
+            if (const auto delay = device::delays::arcDelay(cell.kind, pin)) {
+                delays.push_back(
+                    {std::string(cell.name) + "." + std::string(pin), std::to_string(*delay)});
+            }
+        }
+    }
+    namespace d = device::delays;
+    for (const auto& [key, delay] : {std::pair{"DFF.CLOCK_TO_Q", d::kClockToQ},
+                                     {"DFF.SETUP", d::kSetup},
+                                     {"ROUTE_BASE", d::kRouteBase},
+                                     {"ROUTE_PER_CLB", d::kRoutePerClb},
+                                     {"X_READY", d::kRegisteredInput}}) {
+        delays.push_back({key, std::to_string(delay)});
+    }
+    return delays;
 }
 
 struct JsonCell {
@@ -173,11 +212,12 @@ class Exporter {
                 }
             }
             out += separator;
-            out += "        " + quoted(cell.name) + ": {\"type\": " + quoted(cell.type) +
-                   ", \"attributes\": {\"BEL\": " + quoted(cell.bel) + "}, \"port_directions\": {" +
-                   directions + "}, \"connections\": {" + connections + "}}";
+            out += "        " +
+                   cellText(cell.name, cell.type, {{"BEL", cell.bel}}, directions, connections);
             separator = ",\n";
         }
+        out += separator;
+        out += "        " + nextpnrDelaysCell();
         out += "\n      },\n      \"netnames\": {";
         separator = "\n";
         for (const auto& [name, bit] : nets_) {
@@ -195,6 +235,10 @@ class Exporter {
 };
 
 }  // namespace
+
+std::string nextpnrDelaysCell() {
+    return cellText("$delays", "CV_DELAYS", deviceDelays(), "", "");
+}
 
 std::string nextpnrJson(const TimingView& view, const std::string& top) {
     return Exporter(view).run(top);

@@ -1,7 +1,8 @@
 # The Corvana fabric for nextpnr-generic, and the timing of its cells: run it as the
 # --pre-pack script on a netlist that `edncheck --nextpnr-json` wrote. The fabric is as
 # large as the netlist needs: its rows and grid columns are those its cells are bound to,
-# the bits of x and y those it has.
+# the bits of x and y those it has. Its delays are the device model's, which the netlist
+# carries (corvana_delays.py).
 #
 # Per CLB two slices, each with two LUT4, CARRY_MUX, CARRY_XOR and DFF sites. General
 # routing: every CLB joins each of its four neighbours by TRACKS single-length wires in
@@ -9,21 +10,20 @@
 # switch, any wire entering a CLB reaches any cell input of it through one switch (SWITCH
 # each), and a wire passing a CLB goes on along the same track in any other direction. A
 # route within one CLB takes one of LOCAL wires between the two switches, so every
-# uncongested route costs 2 SWITCH + HOP * d = 0.7 + 0.25 d. The dedicated paths (a
-# carry, a half sum, a register's data within its slice) are wires of no delay, and only
-# where the slice has them. x is offered at the left edge of every row, y leaves at the
-# right edge of any row, and the clock is a global line of no delay.
+# uncongested route costs 2 SWITCH + HOP * d, the model's ROUTE_BASE + ROUTE_PER_CLB * d.
+# The dedicated paths (a carry, a half sum, a register's data within its slice) are wires
+# of no delay, and only where the slice has them. x is offered at the left edge of every
+# row, y leaves at the right edge of any row, and the clock is a global line of no delay.
+import os
 import re
+import sys
 
-# The device model (speed grade -5), in ns.
-LUT_DELAY = 0.8
-MUX_DELAYS = {"S": 0.6, "DI": 0.5, "CI": 0.1}
-XOR_DELAY = 0.6
-CLOCK_TO_Q = 1.3
-SETUP = 0.9
-SWITCH = 0.35
-HOP = 0.25
-INPUT_READY = 1.0  # after the clock edge, from the designer's register (style R)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from corvana_delays import device_delays  # noqa: E402
+
+DELAYS = device_delays(ctx)
+SWITCH = DELAYS["ROUTE_BASE"] / 2
+HOP = DELAYS["ROUTE_PER_CLB"]
 
 TRACKS = 24
 LOCAL = 16  # one for every cell output of a CLB: a route within it never waits
@@ -197,6 +197,8 @@ def build_dedicated_paths():
 
 def build_ports_and_clock():
     ctx.addBel(name="CLOCK", type="CV_CLOCK", loc=Loc(0, 0, 255), gb=True, hidden=False)
+    # Where the $delays cell sits: it has no pins.
+    ctx.addBel(name="DELAYS", type="CV_DELAYS", loc=Loc(0, 0, 254), gb=False, hidden=False)
     add_wire("CLOCK.O", 0, 0)
     ctx.addBelOutput(bel="CLOCK", name="O", wire="CLOCK.O")
     clocked = [pin_wire(bel(r, c, s, "DFF", i), "C")
@@ -236,34 +238,32 @@ def connected(cell, port):
 def add_cell_timing():
     ns = ctx.getDelayFromNS
     for name, cell in ctx.cells:
-        kind = cell.type
-        if kind == "CV_LUT4":
-            for pin in PINS["LUT4"][0]:
-                ctx.addCellTimingDelay(cell=name, fromPort=pin, toPort="O", delay=ns(LUT_DELAY))
-        elif kind == "CV_CARRY_MUX":
-            for pin, delay in MUX_DELAYS.items():
-                ctx.addCellTimingDelay(cell=name, fromPort=pin, toPort="O", delay=ns(delay))
-        elif kind == "CV_CARRY_XOR":
-            for pin in PINS["CARRY_XOR"][0]:
-                ctx.addCellTimingDelay(cell=name, fromPort=pin, toPort="O", delay=ns(XOR_DELAY))
-        elif kind == "CV_DFF":
+        kind = cell.type[len("CV_"):]
+        if kind in ("LUT4", "CARRY_MUX", "CARRY_XOR"):
+            for pin in PINS[kind][0]:
+                ctx.addCellTimingDelay(cell=name, fromPort=pin, toPort=PINS[kind][1],
+                                       delay=ns(DELAYS[kind + "." + pin]))
+        elif kind == "DFF":
             ctx.addCellTimingClock(cell=name, port="C")
-            ctx.addCellTimingSetupHold(cell=name, port="D", clock="C", setup=ns(SETUP),
-                                       hold=ns(0))
-            ctx.addCellTimingClockToOut(cell=name, port="Q", clock="C", clktoq=ns(CLOCK_TO_Q))
-        elif kind == "CV_XIN":
-            # Without a clock (style C) x is a start of its own, at time 0.
+            ctx.addCellTimingSetupHold(cell=name, port="D", clock="C",
+                                       setup=ns(DELAYS["DFF.SETUP"]), hold=ns(0))
+            ctx.addCellTimingClockToOut(cell=name, port="Q", clock="C",
+                                        clktoq=ns(DELAYS["DFF.CLOCK_TO_Q"]))
+        elif kind == "XIN":
+            # Without a clock (style C) x is a start of its own, at time 0; with one it is
+            # ready X_READY after the edge, from the designer's register.
             clocked = connected(cell, "C")
             if clocked:
                 ctx.addCellTimingClock(cell=name, port="C")
             ctx.addCellTimingClockToOut(cell=name, port="O", clock="C",
-                                        clktoq=ns(INPUT_READY if clocked else 0))
-        elif kind == "CV_YOUT":
+                                        clktoq=ns(DELAYS["X_READY"] if clocked else 0))
+        elif kind == "YOUT":
             clocked = connected(cell, "C")
             if clocked:
                 ctx.addCellTimingClock(cell=name, port="C")
             ctx.addCellTimingSetupHold(cell=name, port="I", clock="C",
-                                       setup=ns(SETUP if clocked else 0), hold=ns(0))
+                                       setup=ns(DELAYS["DFF.SETUP"] if clocked else 0),
+                                       hold=ns(0))
 
 
 build_clbs()
@@ -272,5 +272,7 @@ build_dedicated_paths()
 build_ports_and_clock()
 add_cell_timing()
 # The router's estimate of a remaining route: a hop for every CLB still to cover, never
-# more than the route costs, so that it finds the shortest one.
+# more than the route costs, so that it finds the shortest one. (nextpnr's router drops a
+# route dearer than twice its estimate and some 1.5 ns: a route base beyond some 3 ns
+# would leave no route at all.)
 ctx.setDelayScaling(scale=ctx.getDelayFromNS(HOP), offset=0)

@@ -3,9 +3,12 @@
 # line per connection that took longer (a detour around congestion) or, which would be a
 # fault of the fabric, shorter, to the file that CORVANA_DETOURS names.
 import os
+import sys
 
-SWITCH = 0.35
-HOP = 0.25
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from corvana_delays import device_delays  # noqa: E402
+
+DELAYS = device_delays(ctx)
 EPSILON = 1e-4
 
 
@@ -22,8 +25,8 @@ def routed_delay(net, wires, sink):
 
 
 def uncongested_delay(net, user):
-    """An arc's cost on an empty fabric: nothing over a dedicated wire, else two switches
-    and a hop a CLB (x, offered in every row, has no rows to cover)."""
+    """An arc's cost on an empty fabric: nothing over a dedicated wire, else the device
+    model's general route (x, offered in every row, has no rows to cover)."""
     source = ctx.getBelPinWire(net.driver.cell.bel, net.driver.port)
     sink = ctx.getBelPinWire(user.cell.bel, user.port)
     for pip in ctx.getPipsUphill(sink):
@@ -32,7 +35,7 @@ def uncongested_delay(net, user):
     start = ctx.getBelLocation(net.driver.cell.bel)
     end = ctx.getBelLocation(user.cell.bel)
     rows = 0 if net.driver.cell.type == "CV_XIN" else abs(start.y - end.y)
-    return 2 * SWITCH + HOP * (abs(start.x - end.x) + rows)
+    return DELAYS["ROUTE_BASE"] + DELAYS["ROUTE_PER_CLB"] * (abs(start.x - end.x) + rows)
 
 
 lines = []
