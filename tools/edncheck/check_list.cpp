@@ -23,7 +23,6 @@
 #include "edncheck/netlist.h"
 #include "edncheck/nextpnr_export.h"
 #include "edncheck/report_file.h"
-#include "edncheck/simulate.h"
 #include "edncheck/spans.h"
 #include "edncheck/testbench.h"
 #include "edncheck/timing.h"
@@ -148,6 +147,9 @@ struct RunState {
 // is nothing left to check), or stops with a usage error and no verdict.
 enum class StepEnd { kNext, kVerdict, kUsageError };
 
+// One step of the run: what it is called, whether the options and the steps before it
+// call for it, and the step itself, which prints its lines, records its failures and
+// leaves what later steps read in the run.
 struct CheckStep {
     std::string_view name;
     bool (*runsWhen)(const RunState&);
@@ -177,6 +179,10 @@ StepEnd readNetlistFile(RunState& run) {
     return StepEnd::kNext;
 }
 
+bool reportGiven(const RunState& run) {
+    return !run.options.reportFile.empty();
+}
+
 StepEnd readReportFile(RunState& run) {
     coefgen::options::NamedFile file = coefgen::options::readNamedFile(run.options.reportFile);
     if (file.error != 0) {
@@ -197,6 +203,10 @@ StepEnd loadTheNetlist(RunState& run) {
     }
     run.failAll(Check::kNetlist, run.loaded.failures);
     return StepEnd::kNext;
+}
+
+bool identified(const RunState& run) {
+    return run.loaded.identity.has_value();
 }
 
 // A period bounds a pipelined design, a delay a combinatorial one.
@@ -296,6 +306,10 @@ StepEnd countResources(RunState& run) {
     run.checked.ran.insert(Check::kReport);
     run.failAll(Check::kReport, compareWithReport(r, *run.figures));
     return StepEnd::kNext;
+}
+
+bool pipelineBalanced(const RunState& run) {
+    return run.rules.pipelineBalanced;
 }
 
 StepEnd describePipeline(RunState& run) {
@@ -475,23 +489,14 @@ StepEnd refuseOutputs(RunState& run) {
     return StepEnd::kNext;
 }
 
-bool identified(const RunState& run) {
-    return run.loaded.identity.has_value();
-}
-bool pipelineBalanced(const RunState& run) {
-    return run.rules.pipelineBalanced;
-}
-bool reportGiven(const RunState& run) {
-    return !run.options.reportFile.empty();
-}
-
-// The run, in the order the lines are printed and the failures listed. A step runs when
-// its condition holds, reading what the steps above it left in the run: the files read
-// (a file that cannot be read is a usage error), the netlist loaded (a text that is no
-// design goes straight to the verdict), the device rules, the identity, the report's
-// figures and the resources against them, the routes, the timing with the nextpnr
-// netlist that its view gives, the proof, and the files asked for. A netlist that does
-// not connect gets only the refusal of every file asked for.
+// The run. Its lines print and its failures list in this order, and each step reads what
+// the steps above it left: the files read (one that cannot be read is a usage error), the
+// netlist loaded (a text that is no design goes straight to the verdict), the device
+// rules, the identity, the report's figures and the resources against them, the routes,
+// the timing (the nextpnr netlist is written of its view, so before the proof), the
+// proof, and the files asked for. A new check is its step and one line here. A netlist
+// that does not connect is refused every file asked for by the last step, in an order of
+// its own: a new output adds its refusal there too.
 constexpr CheckStep kCheckList[] = {
     {"netlist file", always, readNetlistFile},
     {"report file", reportGiven, readReportFile},
