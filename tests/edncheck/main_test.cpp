@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "edncheck/check_helpers.h"
 #include "edncheck/edncheck_runs.h"
@@ -13,6 +15,7 @@
 namespace coefgen::edncheck::test {
 namespace {
 
+namespace fs = std::filesystem;
 using coefgen::test::manualSection;
 using coefgen::test::optionsIn;
 using coefgen::test::readFile;
@@ -97,6 +100,71 @@ TEST_F(EdncheckCommand, NoProofOrModelWithoutEveryInitWord) {
             "digits)\n"
             "edncheck: LUT4 lut4 has no INIT\n"
             "edncheck: no model is written of a netlist that fails its wiring or INIT checks\n");
+    }
+}
+
+// The failures stand in the order of the checks that found them, whichever options
+// asked for them: the netlist, the constraint's style, the routes' nextpnr netlist, the
+// proof, then the files that a netlist which does not connect cannot give.
+TEST_F(EdncheckCommand, ListsFailuresInTheOrderOfTheChecks) {
+    FixtureNetlist unplaced = combinatorial8();
+    unplaced.instance("mux0").place = "";
+    FixtureNetlist unwired = combinatorial8();
+    unwired.removePin(instancePin("I0", "lut3"));
+    const std::string floorplan = (dir_ / "plan.svg").string();
+    const std::string nextpnr = (dir_ / "route.json").string();
+    const std::string model = (dir_ / "model.vhd").string();
+    struct Case {
+        const FixtureNetlist& netlist;
+        std::vector<std::string> options;
+        std::string failures;
+        bool drawn;  // the floorplan
+    };
+    const Case cases[] = {
+        {unplaced,
+         {"--nextpnr-json", nextpnr, "--period", "6", "--floorplan", floorplan, "--coefficient",
+          "99", "--input", "S"},
+         "edncheck: instance mux0 has no PLACE\n"
+         "edncheck: --period constrains a pipelined design; KCM8C is combinatorial: "
+         "--max-delay\n"
+         "edncheck: no nextpnr netlist is written of a netlist with a cell of no readable "
+         "PLACE\n"
+         "edncheck: function: y = x * 99 (input S) fails for 255 of 256 inputs; x = 1 gives y "
+         "= 100, expected 99\n"
+         "edncheck: function: the netlist computes y = x * 100 (input S) instead\n",
+         true},
+        {unwired,
+         {"--nextpnr-json", nextpnr, "--floorplan", floorplan, "--vhdl", "-o", model, "--period",
+          "6"},
+         "edncheck: input I0 of instance lut3 is not connected\n"
+         "edncheck: --period constrains a pipelined design; KCM8C is combinatorial: "
+         "--max-delay\n"
+         "edncheck: no model is written of a netlist that fails its wiring or INIT checks\n"
+         "edncheck: no floorplan is drawn of a netlist that fails its wiring or INIT checks\n"
+         "edncheck: no nextpnr netlist is written of a netlist that fails its wiring or INIT "
+         "checks\n",
+         false},
+        {unwired,
+         {"--testbench", "verilog", "-o", model, "--nextpnr-json", nextpnr},
+         "edncheck: input I0 of instance lut3 is not connected\n"
+         "edncheck: no test bench is written of a netlist that fails its wiring or INIT "
+         "checks\n"
+         "edncheck: no nextpnr netlist is written of a netlist that fails its wiring or INIT "
+         "checks\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {write("ORDER.EDN", c.netlist), "-q"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        RunResult run = runEdncheck(args);
+        SCOPED_TRACE(c.failures);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.output, c.failures);
+        EXPECT_FALSE(fs::exists(nextpnr));
+        EXPECT_FALSE(fs::exists(model));
+        // A netlist that connects is drawn though it cannot be routed.
+        EXPECT_EQ(fs::exists(floorplan), c.drawn);
+        fs::remove(floorplan);
     }
 }
 

@@ -1,0 +1,588 @@
+#include "edncheck/check_list.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "edncheck/check.h"
+#include "edncheck/deepest_path.h"
+#include "edncheck/floorplan.h"
+#include "edncheck/hdl_models.h"
+#include "edncheck/infer.h"
+#include "edncheck/json_output.h"
+#include "edncheck/netlist.h"
+#include "edncheck/nextpnr_export.h"
+#include "edncheck/report_file.h"
+#include "edncheck/spans.h"
+#include "edncheck/testbench.h"
+#include "edncheck/timing.h"
+#include "options/exit_status.h"
+#include "options/named_file.h"
+#include "options/option_parser.h"
+#include "report/report.h"
+
+namespace coefgen::edncheck {
+
+namespace {
+
+// Far beyond any netlist coefgen writes; an endless file (/dev/zero, say) is no netlist.
+constexpr std::size_t kLargestNetlist = std::size_t{256} << 20;
+
+// All of `text` to the open file `fd`: 0, or the error that stopped it.
+int writeAll(int fd, const std::string& text) {
+    for (std::size_t written = 0; written < text.size();) {
+        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : EIO;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+void printFailure(const std::string& message) {
+    std::cout.flush();
+    std::cerr << "edncheck: " << coefgen::options::printable(message) << "\n";
+}
+
+// What the steps of one run share: what was read, what the earlier steps found, and
+// what --json prints.
+struct RunState {
+    explicit RunState(const Options& options) : options(options) {}
+
+    const Options& options;
+    std::string netlistText;
+    std::optional<std::string> reportText;  // --report's file
+    LoadedNetlist loaded;
+    CheckResult rules;
+    std::optional<ReportFigures> figures;  // of the report given, or of the template's
+    std::optional<TimingView> timingView;  // where every cell has a readable PLACE
+    std::optional<TimingAnalysis> timing;
+    std::optional<Multiplication> function;  // what the proof found the netlist computes
+    CheckedNetlist checked;                  // what --json prints; its failures are every failure
+
+    // The netlist where it connects; nothing else is checked, modelled or drawn.
+    const Netlist* netlist() const { return loaded.netlist ? &*loaded.netlist : nullptr; }
+
+    std::optional<int> constraint() const {
+        return options.period ? options.period : options.maxDelay;
+    }
+
+    // The clock edges from x to y where they are known: the netlist's own count, or a
+    // template's from the catalogue when its netlist does not connect.
+    std::optional<int> knownStageCount() const {
+        if (loaded.netlist) {
+            return loaded.netlist->stageCount;
+        }
+        if (loaded.identity && loaded.identity->isTemplate()) {
+            return loaded.identity->templateStageCount();
+        }
+        return std::nullopt;
+    }
+
+    // Every line printed stays one line, whatever name or value of the netlist or the
+    // command line it repeats. The check's own lines go to standard output unless a
+    // model, a bench or the JSON is written there.
+    void info(const std::string& line) const {
+        if (!options.quiet && !options.json &&
+            !(options.writesText() && options.outputFile.empty())) {
+            std::cout << coefgen::options::printable(line) << "\n";
+        }
+    }
+
+    void failIn(Check check, std::string text) {
+        checked.failures.push_back({check, std::move(text)});
+    }
+
+    void failAll(Check check, const std::vector<std::string>& texts) {
+        for (const std::string& text : texts) {
+            failIn(check, text);
+        }
+    }
+
+    // The report's figures in the JSON facts.
+    void claimFigures(const ReportFigures& claimed) {
+        checked.facts.report =
+            coefgen::facts::ReportClaim{claimed.clbCount, claimed.sliceCount,
+                                        claimed.promised ? claimed.promised->text : std::string()};
+    }
+
+    // Every file this program writes: to `path`, or to standard output when it is empty.
+    void writeText(const std::string& path, const std::string& text, const std::string& what) {
+        int error = 0;
+        if (path.empty()) {
+            std::cout.flush();
+            error = writeAll(STDOUT_FILENO, text);
+        } else {
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            error = fd < 0 ? errno : writeAll(fd, text);
+            if (fd >= 0 && ::close(fd) != 0 && error == 0) {
+                error = errno;
+            }
+        }
+        if (error != 0) {
+            failIn(Check::kOutputs, (path.empty() ? "standard output" : path) + ": the " + what +
+                                        " cannot be written: " + std::strerror(error));
+        } else if (!path.empty()) {
+            info(what + ": " + path);
+        }
+        checked.ran.insert(Check::kOutputs);
+    }
+};
+
+// How a step ends: the run goes on to the next step, goes straight to the verdict (there
+// is nothing left to check), or stops with a usage error and no verdict.
+enum class StepEnd { kNext, kVerdict, kUsageError };
+
+// One step of the run: what it is called, whether the options and the steps before it
+// call for it, and the step itself, which prints its lines, records its failures and
+// leaves what later steps read in the run.
+struct CheckStep {
+    std::string_view name;
+    bool (*runsWhen)(const RunState&);
+    StepEnd (*run)(RunState&);
+};
+
+bool always(const RunState&) {
+    return true;
+}
+bool connected(const RunState& run) {
+    return run.netlist() != nullptr;
+}
+
+StepEnd readNetlistFile(RunState& run) {
+    const std::string& path = run.options.file;
+    coefgen::options::NamedFile file = coefgen::options::readNamedFile(path, kLargestNetlist);
+    if (file.tooLong) {
+        printFailure(path + ": longer than " + std::to_string(kLargestNetlist >> 20) +
+                     " MiB, no netlist");
+        return StepEnd::kUsageError;
+    }
+    if (file.error != 0) {
+        printFailure(path + ": cannot read: " + std::strerror(file.error));
+        return StepEnd::kUsageError;
+    }
+    run.netlistText = std::move(file.text);
+    return StepEnd::kNext;
+}
+
+bool reportGiven(const RunState& run) {
+    return !run.options.reportFile.empty();
+}
+
+StepEnd readReportFile(RunState& run) {
+    coefgen::options::NamedFile file = coefgen::options::readNamedFile(run.options.reportFile);
+    if (file.error != 0) {
+        printFailure(run.options.reportFile + ": cannot read: " + std::strerror(file.error));
+        return StepEnd::kUsageError;
+    }
+    run.reportText = std::move(file.text);
+    return StepEnd::kNext;
+}
+
+// A text that is no EDIF design leaves nothing else to check.
+StepEnd loadTheNetlist(RunState& run) {
+    run.loaded = loadNetlist(run.netlistText, run.options.lowestBit.value_or(0));
+    run.checked.ran.insert(Check::kNetlist);
+    if (!run.loaded.unreadable.empty()) {
+        run.failIn(Check::kNetlist, run.options.file + ": " + run.loaded.unreadable);
+        return StepEnd::kVerdict;
+    }
+    run.failAll(Check::kNetlist, run.loaded.failures);
+    return StepEnd::kNext;
+}
+
+bool identified(const RunState& run) {
+    return run.loaded.identity.has_value();
+}
+
+// A period bounds a pipelined design, a delay a combinatorial one.
+StepEnd checkConstraintStyle(RunState& run) {
+    const Identity& identity = *run.loaded.identity;
+    const std::string design =
+        identity.isTemplate() ? identity.templateName() : "this generated multiplier";
+    if (run.options.period && !identity.pipelined) {
+        run.failIn(Check::kTiming, "--period constrains a pipelined design; " + design +
+                                       " is combinatorial: --max-delay");
+    }
+    if (run.options.maxDelay && identity.pipelined) {
+        run.failIn(Check::kTiming, "--max-delay constrains a combinatorial design; " + design +
+                                       " is pipelined: --period");
+    }
+    return StepEnd::kNext;
+}
+
+StepEnd checkDeviceRules(RunState& run) {
+    run.rules = checkNetlist(*run.netlist());
+    run.checked.ran.insert(Check::kRules);
+    run.failAll(Check::kRules, run.rules.failures);
+    return StepEnd::kNext;
+}
+
+// The template or the generated multiplier that the ports describe.
+StepEnd describeDesign(RunState& run) {
+    run.info(run.options.file + ": " +
+             run.loaded.identity->describe(run.knownStageCount().value_or(-1)));
+    return StepEnd::kNext;
+}
+
+bool reportKnown(const RunState& run) {
+    return run.reportText || (run.loaded.identity && run.loaded.identity->isTemplate());
+}
+
+// What the report that coefgen printed claims: its figures, its component compared with
+// the ports.
+void readCapturedFigures(RunState& run) {
+    auto read = readCapturedReport(*run.reportText, run.loaded.designName);
+    if (auto* reason = std::get_if<std::string>(&read)) {
+        run.failIn(Check::kReport, run.options.reportFile + ": " + *reason);
+        return;
+    }
+    const CapturedReport& captured = std::get<CapturedReport>(read);
+    run.info("report: " + run.options.reportFile + ", component " + captured.component);
+    if (run.loaded.identity) {
+        run.failAll(Check::kReport,
+                    compareComponent(captured, *run.loaded.identity, run.loaded.designName));
+    }
+    run.claimFigures(captured.figures);
+    run.figures = captured.figures;
+}
+
+// What the report of the identified template claims; a generated design has none.
+void readTemplateFigures(RunState& run) {
+    const std::string name = run.loaded.identity->templateName();
+    const coefgen::ReportBlock* block = coefgen::findReportBlock(name);
+    if (block == nullptr) {
+        run.failIn(Check::kReport, "there is no template " + name);
+        return;
+    }
+    run.figures = figuresFromPicture(block->pictureRows);
+    if (run.figures) {
+        run.claimFigures(*run.figures);
+    }
+}
+
+StepEnd readReportFigures(RunState& run) {
+    if (run.reportText) {
+        readCapturedFigures(run);
+    } else {
+        readTemplateFigures(run);
+    }
+    return StepEnd::kNext;
+}
+
+// The cells, slices and CLBs, against the report's figures where there are some.
+StepEnd countResources(RunState& run) {
+    const Resources& r = run.loaded.resources;
+    run.info("cells: " + std::to_string(r.count(CellKind::kLut4)) + " LUT4, " +
+             std::to_string(r.count(CellKind::kDff)) + " DFF, " +
+             std::to_string(r.count(CellKind::kCarryMux)) + " CARRY_MUX, " +
+             std::to_string(r.count(CellKind::kCarryXor)) + " CARRY_XOR, " +
+             std::to_string(r.count(CellKind::kGnd)) + " GND, " +
+             std::to_string(r.count(CellKind::kVcc)) + " VCC");
+    if (!run.figures) {
+        run.info("slices: " + std::to_string(r.slices) +
+                 " used; CLBs: " + std::to_string(r.occupiedClbs.size()) + " occupied");
+        return StepEnd::kNext;
+    }
+    run.info("slices: " + std::to_string(r.slices) + " used, the report allows " +
+             std::to_string(run.figures->sliceCount) + " (" +
+             std::to_string(run.figures->clbCount) + " CLB)");
+    run.info("CLBs: " + std::to_string(r.occupiedClbs.size()) + " occupied, the picture marks " +
+             std::to_string(run.figures->marks.size()));
+    run.checked.ran.insert(Check::kReport);
+    run.failAll(Check::kReport, compareWithReport(r, *run.figures));
+    return StepEnd::kNext;
+}
+
+bool pipelineBalanced(const RunState& run) {
+    return run.rules.pipelineBalanced;
+}
+
+StepEnd describePipeline(RunState& run) {
+    run.info("pipeline: every path from x to y crosses " +
+             std::to_string(run.netlist()->stageCount) + " DFFs");
+    return StepEnd::kNext;
+}
+
+StepEnd measureSpans(RunState& run) {
+    const SpanReport spans = routeSpans(*run.netlist());
+    run.checked.largestSpan = spans.largest;
+    run.checked.totalSpan = spans.total;
+    run.info("spans: largest " + std::to_string(spans.largest) + ", total " +
+             std::to_string(spans.total) + " (CLBs of general routing)");
+    return StepEnd::kNext;
+}
+
+StepEnd describeDeepestPath(RunState& run) {
+    if (auto path = deepestPath(*run.netlist())) {
+        run.info("deepest path: " + describe(*path));
+    }
+    return StepEnd::kNext;
+}
+
+// The timing line, beside the report's promise and the constraint; nothing is timed
+// where a cell has no readable PLACE.
+StepEnd timeTheNetlist(RunState& run) {
+    int pictureWidth = 0;
+    for (const ClbSite& mark : run.figures ? run.figures->marks : std::set<ClbSite>{}) {
+        pictureWidth = std::max(pictureWidth, mark.second);
+    }
+    run.timingView = timingView(*run.netlist(), pictureWidth);
+    if (!run.timingView) {
+        return StepEnd::kNext;
+    }
+    run.timing = analyseTiming(*run.timingView);
+    run.checked.timedPipelined = run.timing->pipelined;
+    run.checked.timingFigure = run.timing->figure();
+    run.info(timingSummary(*run.timing, run.figures ? run.figures->promised : std::nullopt,
+                           run.constraint()));
+    return StepEnd::kNext;
+}
+
+bool timedWithReport(const RunState& run) {
+    return run.timing && run.options.timingReport;
+}
+
+StepEnd printCriticalPath(RunState& run) {
+    for (const std::string& line : timingReport(*run.timing)) {
+        run.info(line);
+    }
+    return StepEnd::kNext;
+}
+
+bool timedWithConstraint(const RunState& run) {
+    return run.timing && run.constraint().has_value();
+}
+
+StepEnd checkConstraint(RunState& run) {
+    run.checked.ran.insert(Check::kTiming);
+    if (auto failure = constraintFailure(*run.timing, *run.constraint())) {
+        run.failIn(Check::kTiming, *failure);
+    }
+    return StepEnd::kNext;
+}
+
+bool nextpnrAsked(const RunState& run) {
+    return connected(run) && !run.options.nextpnrFile.empty();
+}
+
+StepEnd writeNextpnrNetlist(RunState& run) {
+    if (!run.timingView) {
+        run.failIn(Check::kOutputs,
+                   "no nextpnr netlist is written of a netlist with a cell of no readable PLACE");
+        return StepEnd::kNext;
+    }
+    run.writeText(run.options.nextpnrFile,
+                  nextpnrJson(*run.timingView, run.netlist()->design.cellName), "nextpnr netlist");
+    return StepEnd::kNext;
+}
+
+StepEnd proveTheFunction(RunState& run) {
+    const FunctionProof proof = proveMultiplier(*run.netlist(), run.options.expectedFunction(),
+                                                run.options.seed, run.options.clocks);
+    for (const std::string& line : proof.lines) {
+        run.info(line);
+    }
+    run.checked.ran.insert(Check::kFunction);
+    run.failAll(Check::kFunction, proof.failures);
+    run.function = proof.function;
+    if (proof.function) {
+        run.checked.facts.coefficient = proof.function->coefficient;
+        run.checked.facts.signedInput = proof.function->signedInput;
+        run.checked.lowestBit = proof.function->lowestBit;
+        run.checked.rounding = proof.function->rounding;
+    }
+    return StepEnd::kNext;
+}
+
+bool modelAsked(const RunState& run) {
+    return connected(run) && (run.options.verilog || run.options.vhdl);
+}
+
+StepEnd writeModel(RunState& run) {
+    const Options& options = run.options;
+    const HdlModel model =
+        options.verilog ? verilogModel(*run.netlist(), options.file,
+                                       options.withPrimitives ? VerilogCells::kIncluded
+                                                              : VerilogCells::kInFileOfTheirOwn)
+                        : vhdlModel(*run.netlist(), options.file);
+    if (!model.failure.empty()) {
+        run.failIn(Check::kOutputs, model.failure);
+        return StepEnd::kNext;
+    }
+    run.writeText(options.outputFile, model.text, "model");
+    return StepEnd::kNext;
+}
+
+bool benchAsked(const RunState& run) {
+    return connected(run) && run.options.testbench.has_value();
+}
+
+StepEnd writeBench(RunState& run) {
+    if (!run.function) {
+        run.failIn(Check::kOutputs,
+                   "no test bench is written: the netlist computes no product x * K to expect; "
+                   "--coefficient K --input S|U says which");
+        return StepEnd::kNext;
+    }
+    const Netlist& netlist = *run.netlist();
+    BenchRequest request;
+    request.modelName = modelName(netlist.design.cellName, *run.options.testbench);
+    request.sourceName = run.options.file;
+    request.operandSize = netlist.identity.operandSize;
+    request.outputWidth = netlist.identity.outputWidth;
+    request.latency = netlist.stageCount;
+    request.function = *run.function;
+    request.seed = run.options.seed;
+    run.writeText(run.options.outputFile, testBench(request, *run.options.testbench), "test bench");
+    return StepEnd::kNext;
+}
+
+bool floorplanAsked(const RunState& run) {
+    return connected(run) && !run.options.floorplanFile.empty();
+}
+
+StepEnd drawFloorplan(RunState& run) {
+    const Netlist& netlist = *run.netlist();
+    const std::string title = netlist.design.cellName + " (" + run.options.file + ")";
+    run.writeText(
+        run.options.floorplanFile,
+        floorplanSvg(netlist, run.figures ? run.figures->marks : std::set<ClbSite>{}, title),
+        "floorplan");
+    return StepEnd::kNext;
+}
+
+bool disconnected(const RunState& run) {
+    return !connected(run);
+}
+
+// A design that does not connect is no netlist to model, bench or draw.
+StepEnd refuseOutputs(RunState& run) {
+    const Options& options = run.options;
+    const std::string because = " of a netlist that fails its wiring or INIT checks";
+    if (options.verilog || options.vhdl) {
+        run.failIn(Check::kOutputs, "no model is written" + because);
+    }
+    if (options.testbench) {
+        run.failIn(Check::kOutputs, "no test bench is written" + because);
+    }
+    if (!options.floorplanFile.empty()) {
+        run.failIn(Check::kOutputs, "no floorplan is drawn" + because);
+    }
+    if (!options.nextpnrFile.empty()) {
+        run.failIn(Check::kOutputs, "no nextpnr netlist is written" + because);
+    }
+    return StepEnd::kNext;
+}
+
+// The run. Its lines print and its failures list in this order, and each step reads what
+// the steps above it left: the files read (one that cannot be read is a usage error), the
+// netlist loaded (a text that is no design goes straight to the verdict), the device
+// rules, the identity, the report's figures and the resources against them, the routes,
+// the timing (the nextpnr netlist is written of its view, so before the proof), the
+// proof, and the files asked for. A new check is its step and one line here. A netlist
+// that does not connect is refused every file asked for by the last step, in an order of
+// its own: a new output adds its refusal there too.
+constexpr CheckStep kCheckList[] = {
+    {"netlist file", always, readNetlistFile},
+    {"report file", reportGiven, readReportFile},
+    {"netlist", always, loadTheNetlist},
+    {"constraint style", identified, checkConstraintStyle},
+    {"device rules", connected, checkDeviceRules},
+    {"identity", identified, describeDesign},
+    {"report figures", reportKnown, readReportFigures},
+    {"resources", always, countResources},
+    {"pipeline stages", pipelineBalanced, describePipeline},
+    {"spans", connected, measureSpans},
+    {"deepest path", connected, describeDeepestPath},
+    {"timing", connected, timeTheNetlist},
+    {"critical path", timedWithReport, printCriticalPath},
+    {"constraint", timedWithConstraint, checkConstraint},
+    {"nextpnr netlist", nextpnrAsked, writeNextpnrNetlist},
+    {"function", connected, proveTheFunction},
+    {"model", modelAsked, writeModel},
+    {"test bench", benchAsked, writeBench},
+    {"floorplan", floorplanAsked, drawFloorplan},
+    {"refused outputs", disconnected, refuseOutputs},
+};
+
+// The fields that coefgen prints too, as the netlist shows them.
+void describeForJson(RunState& run) {
+    coefgen::facts::NetlistFacts& facts = run.checked.facts;
+    const LoadedNetlist& loaded = run.loaded;
+    facts.file = run.options.file;
+    if (loaded.identity) {
+        const Identity& identity = *loaded.identity;
+        if (identity.isTemplate()) {
+            facts.templateName = identity.templateName();
+        }
+        facts.operandSize = identity.operandSize;
+        facts.pipelined = identity.pipelined;
+        facts.stages = run.knownStageCount();
+    }
+    if (loaded.netlist) {
+        facts.design = loaded.netlist->design.cellName;
+        for (const Port& port : loaded.netlist->design.ports) {
+            facts.ports.push_back({port.name,
+                                   port.direction == Direction::kInput    ? "in"
+                                   : port.direction == Direction::kOutput ? "out"
+                                                                          : "inout",
+                                   port.width});
+        }
+    }
+    if (loaded.unreadable.empty()) {
+        facts.cells = loaded.resources.cellCounts;
+        facts.slices = loaded.resources.slices;
+        facts.clbs = static_cast<int>(loaded.resources.occupiedClbs.size());
+    }
+}
+
+// Every failure on a line of its own, then the verdict, and the exit status.
+int verdict(RunState& run) {
+    for (const Failure& failure : run.checked.failures) {
+        printFailure(failure.text);
+    }
+    if (run.checked.failures.empty()) {
+        run.info("all checks hold");
+    }
+    if (run.options.json) {
+        describeForJson(run);
+        std::cout << checkJsonLine(run.checked) << std::flush;
+    }
+    return run.checked.failures.empty() ? kExitNormal : kExitFailure;
+}
+
+}  // namespace
+
+int runChecks(const Options& options) {
+    RunState run(options);
+    for (const CheckStep& step : kCheckList) {
+        if (!step.runsWhen(run)) {
+            continue;
+        }
+        const StepEnd end = step.run(run);
+        if (end == StepEnd::kUsageError) {
+            return kExitUsage;
+        }
+        if (end == StepEnd::kVerdict) {
+            break;
+        }
+    }
+    return verdict(run);
+}
+
+}  // namespace coefgen::edncheck
