@@ -28,11 +28,17 @@ LineCount countLines(std::string_view text) {
     LineCount count;
     while (!text.empty()) {
         ++count.lines;
-        const std::size_t end = text.find('\n');
+        // LF, CR LF and a bare CR each end a line.
+        const std::size_t end = text.find_first_of("\r\n");
         std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end != std::string_view::npos && text[end] == '\r' && next < text.size() &&
+            text[next] == '\n') {
+            ++next;
+        }
+        text = text.substr(next);
         line = line.substr(0, line.find('#'));
-        if (line.find_first_not_of(" \t\r") != std::string_view::npos) {
+        if (line.find_first_not_of(" \t") != std::string_view::npos) {
             ++count.ordered;
         }
     }
