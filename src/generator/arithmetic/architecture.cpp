@@ -1,4 +1,4 @@
-#include "generator/architecture.h"
+#include "generator/arithmetic/architecture.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -586,6 +586,18 @@ class Builder {
 };
 
 }  // namespace
+
+int fewestSlices(const PlacementGroups& groups) {
+    constexpr std::size_t kHalvesPerSlice = 2;
+    auto slicesOf = [](std::size_t halves) {
+        return static_cast<int>((halves + kHalvesPerSlice - 1) / kHalvesPerSlice);
+    };
+    int slices = slicesOf(groups.loose.size());
+    for (const auto& chain : groups.chains) {
+        slices += slicesOf(chain.size());
+    }
+    return slices;
+}
 
 Architecture buildArchitecture(std::string_view designName, const MultiplierShape& shape,
                                const std::optional<TableContents>& contents) {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "generator/netlist_model.h"
-#include "generator/widths.h"
+#include "generator/arithmetic/widths.h"
+#include "generator/model/netlist_model.h"
 
 namespace coefgen::generator {
 
@@ -25,6 +25,10 @@ struct PlacementGroups {
     // Bits that may go anywhere.
     std::vector<SliceHalf> loose;
 };
+
+// The slices the groups fill at the fewest: each chain two bits a slice, the loose bits
+// two a slice. The placer's PlacementUnits::fewestSlices counts the same.
+int fewestSlices(const PlacementGroups& groups);
 
 struct Architecture {
     MultiplierNetlist netlist;

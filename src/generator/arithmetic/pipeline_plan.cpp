@@ -1,4 +1,4 @@
-#include "generator/pipeline_plan.h"
+#include "generator/arithmetic/pipeline_plan.h"
 
 #include <algorithm>
 #include <numeric>

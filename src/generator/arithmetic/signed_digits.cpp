@@ -1,4 +1,4 @@
-#include "generator/signed_digits.h"
+#include "generator/arithmetic/signed_digits.h"
 
 namespace coefgen::generator {
 

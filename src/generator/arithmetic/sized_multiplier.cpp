@@ -1,4 +1,4 @@
-#include "generator/sized_multiplier.h"
+#include "generator/arithmetic/sized_multiplier.h"
 
 #include <algorithm>
 #include <numeric>
@@ -8,9 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "generator/placement_units.h"
-#include "generator/signed_digits.h"
-#include "generator/sized_netlist.h"
+#include "generator/arithmetic/signed_digits.h"
+#include "generator/arithmetic/sized_netlist.h"
 
 namespace coefgen::generator {
 
@@ -507,7 +506,7 @@ SizedCost costOf(const Architecture& architecture) {
     for (const Instance& instance : architecture.netlist.instances) {
         cost.luts += instance.cell == CellKind::kLut4 ? 1 : 0;
     }
-    cost.slices = readPlacementUnits(architecture.netlist, architecture.groups).fewestSlices();
+    cost.slices = fewestSlices(architecture.groups);
     return cost;
 }
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "generator/architecture.h"
-#include "generator/pipeline_plan.h"
-#include "generator/rounding.h"
+#include "generator/arithmetic/architecture.h"
+#include "generator/arithmetic/pipeline_plan.h"
+#include "generator/arithmetic/rounding.h"
 
 namespace coefgen::generator {
 
@@ -53,7 +53,7 @@ Architecture buildSizedForm(std::string_view designName, const SizedRequest& req
                             SizedForm form);
 
 // What the choice between the ways of making a request weighs: LUT4 first, then the
-// fewest slices the placer can use (PlacementUnits::fewestSlices).
+// fewest slices the placer can use (fewestSlices of its groups).
 struct SizedCost {
     int luts = 0;
     int slices = 0;

@@ -1,4 +1,4 @@
-#include "generator/sized_netlist.h"
+#include "generator/arithmetic/sized_netlist.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "generator/architecture.h"
-#include "generator/pipeline_plan.h"
+#include "generator/arithmetic/architecture.h"
+#include "generator/arithmetic/pipeline_plan.h"
 
 namespace coefgen::generator {
 

@@ -1,4 +1,4 @@
-#include "generator/netlist_model.h"
+#include "generator/model/netlist_model.h"
 
 #include <cstdio>
 #include <stdexcept>

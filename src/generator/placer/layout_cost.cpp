@@ -1,4 +1,4 @@
-#include "generator/layout_cost.h"
+#include "generator/placer/layout_cost.h"
 
 #include <algorithm>
 #include <stdexcept>

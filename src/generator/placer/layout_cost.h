@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "generator/path_timing.h"
-#include "generator/placement_units.h"
-#include "generator/placer_settings.h"
-#include "generator/slice_grid.h"
+#include "generator/placer/path_timing.h"
+#include "generator/placer/placement_units.h"
+#include "generator/placer/placer_settings.h"
+#include "generator/placer/slice_grid.h"
 
 namespace coefgen::generator {
 

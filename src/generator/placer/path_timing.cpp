@@ -1,4 +1,4 @@
-#include "generator/path_timing.h"
+#include "generator/placer/path_timing.h"
 
 #include <algorithm>
 #include <map>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "device/site.h"
-#include "generator/placement_units.h"
+#include "generator/placer/placement_units.h"
 
 namespace coefgen::generator {
 

@@ -1,4 +1,4 @@
-#include "generator/picture_marks.h"
+#include "generator/placer/picture_marks.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,14 +1,14 @@
-#include "generator/placement.h"
+#include "generator/placer/placement.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "generator/path_timing.h"
-#include "generator/placement_search.h"
-#include "generator/placement_units.h"
-#include "generator/region.h"
-#include "generator/slice_grid.h"
+#include "generator/placer/path_timing.h"
+#include "generator/placer/placement_search.h"
+#include "generator/placer/placement_units.h"
+#include "generator/placer/region.h"
+#include "generator/placer/slice_grid.h"
 
 namespace coefgen::generator {
 

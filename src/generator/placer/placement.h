@@ -5,9 +5,9 @@
 // numbers).
 #pragma once
 
-#include "generator/architecture.h"
-#include "generator/picture_marks.h"
-#include "generator/placer_settings.h"
+#include "generator/arithmetic/architecture.h"
+#include "generator/placer/picture_marks.h"
+#include "generator/placer/placer_settings.h"
 
 namespace coefgen::generator {
 

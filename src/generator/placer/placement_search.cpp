@@ -1,4 +1,4 @@
-#include "generator/placement_search.h"
+#include "generator/placer/placement_search.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "generator/layout_cost.h"
+#include "generator/placer/layout_cost.h"
 
 namespace coefgen::generator {
 

@@ -1,10 +1,10 @@
-#include "generator/placement_units.h"
+#include "generator/placer/placement_units.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "generator/route_spans.h"
-#include "generator/slice_grid.h"
+#include "generator/placer/route_spans.h"
+#include "generator/placer/slice_grid.h"
 
 namespace coefgen::generator {
 

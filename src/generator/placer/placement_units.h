@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "generator/architecture.h"
+#include "generator/arithmetic/architecture.h"
 
 namespace coefgen::generator {
 

@@ -1,11 +1,11 @@
-#include "generator/region.h"
+#include "generator/placer/region.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
-#include "generator/layout_cost.h"
+#include "generator/placer/layout_cost.h"
 
 namespace coefgen::generator {
 

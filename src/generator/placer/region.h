@@ -3,10 +3,10 @@
 // it, and the report's picture is drawn afterwards from the CLBs it occupies.
 #pragma once
 
-#include "generator/picture_marks.h"
-#include "generator/placement_search.h"
-#include "generator/placement_units.h"
-#include "generator/slice_grid.h"
+#include "generator/placer/picture_marks.h"
+#include "generator/placer/placement_search.h"
+#include "generator/placer/placement_units.h"
+#include "generator/placer/slice_grid.h"
 
 namespace coefgen::generator {
 

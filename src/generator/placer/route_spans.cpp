@@ -1,4 +1,4 @@
-#include "generator/route_spans.h"
+#include "generator/placer/route_spans.h"
 
 #include <algorithm>
 #include <vector>

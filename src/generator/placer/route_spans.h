@@ -4,7 +4,7 @@
 // mistake on either side shows up instead of being shared.
 #pragma once
 
-#include "generator/netlist_model.h"
+#include "generator/model/netlist_model.h"
 
 namespace coefgen::generator {
 

@@ -1,4 +1,4 @@
-#include "generator/slice_grid.h"
+#include "generator/placer/slice_grid.h"
 
 #include <algorithm>
 

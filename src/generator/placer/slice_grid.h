@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "device/site.h"
-#include "generator/picture_marks.h"
+#include "generator/placer/picture_marks.h"
 
 namespace coefgen::generator {
 

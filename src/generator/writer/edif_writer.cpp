@@ -1,4 +1,4 @@
-#include "generator/edif_writer.h"
+#include "generator/writer/edif_writer.h"
 
 #include "device/site.h"
 

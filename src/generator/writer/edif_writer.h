@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "device/netlist_writer.h"
-#include "generator/netlist_model.h"
+#include "generator/model/netlist_model.h"
 
 namespace coefgen::generator {
 

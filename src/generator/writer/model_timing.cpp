@@ -1,4 +1,4 @@
-#include "generator/model_timing.h"
+#include "generator/writer/model_timing.h"
 
 #include <stdexcept>
 #include <vector>

@@ -3,7 +3,7 @@
 // model gives it.
 #pragma once
 
-#include "generator/netlist_model.h"
+#include "generator/model/netlist_model.h"
 #include "timing/timing_analysis.h"
 
 namespace coefgen::generator {

@@ -1,7 +1,7 @@
 // The multiplier of any width in the generator's model, before placement: it computes
 // x * K for the coefficient its tables hold, in both input modes, with a register level
 // per adder level in the pipelined style; and the shapes it refuses.
-#include "generator/architecture.h"
+#include "generator/arithmetic/architecture.h"
 
 #include <gtest/gtest.h>
 

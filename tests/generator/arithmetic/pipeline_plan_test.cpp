@@ -2,7 +2,7 @@
 // them: each netlist still x * K with every path balanced and the carry rules kept; the
 // chosen one meets its target with the fewest stages that can; a target no pipeline
 // reaches is refused with the shortest period there is.
-#include "generator/pipeline_plan.h"
+#include "generator/arithmetic/pipeline_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "generator/arithmetic/sized_multiplier.h"
 #include "generator/generator.h"
 #include "generator/model_checks.h"
-#include "generator/placement.h"
-#include "generator/sized_multiplier.h"
+#include "generator/placer/placement.h"
 
 namespace coefgen::generator {
 namespace {

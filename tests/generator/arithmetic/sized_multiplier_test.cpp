@@ -3,7 +3,7 @@
 // styles and forms, every path balanced in the pipelined style, and the LUT4 counts of
 // the constants that need fewest held against the K-independent multiplier and against
 // what yosys synth_ice40 makes of y = x * K.
-#include "generator/sized_multiplier.h"
+#include "generator/arithmetic/sized_multiplier.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "generator/arithmetic/signed_digits.h"
+#include "generator/arithmetic/sized_netlist.h"
 #include "generator/model_checks.h"
-#include "generator/signed_digits.h"
-#include "generator/sized_netlist.h"
 
 namespace coefgen::generator {
 namespace {

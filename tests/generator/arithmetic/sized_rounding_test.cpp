@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "generator/arithmetic/sized_multiplier.h"
 #include "generator/generator.h"
 #include "generator/model_checks.h"
-#include "generator/placement.h"
-#include "generator/placement_units.h"
-#include "generator/sized_multiplier.h"
+#include "generator/placer/placement.h"
+#include "generator/placer/placement_units.h"
 
 namespace coefgen::generator {
 namespace {

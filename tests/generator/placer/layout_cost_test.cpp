@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "generator/layout_cost.h"
-#include "lut_netlist.h"
+#include "generator/lut_netlist.h"
+#include "generator/placer/layout_cost.h"
 
 namespace coefgen::generator {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/path_timing.h"
+#include "generator/placer/path_timing.h"
 
 namespace coefgen::generator {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "generator/picture_marks.h"
+#include "generator/placer/picture_marks.h"
 
 namespace coefgen::generator {
 namespace {

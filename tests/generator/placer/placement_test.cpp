@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "generator/placement.h"
-#include "generator/route_spans.h"
-#include "lut_netlist.h"
+#include "generator/lut_netlist.h"
+#include "generator/placer/placement.h"
+#include "generator/placer/route_spans.h"
 
 namespace coefgen::generator {
 namespace {

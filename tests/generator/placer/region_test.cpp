@@ -1,19 +1,20 @@
 // The region of a generated multiplier and its first layout: as tall as the tallest chain,
 // wide enough with room to spare, a start that keeps the carry rules; and the whole
 // placement of real multipliers in a region of their own.
-#include "generator/region.h"
+#include "generator/placer/region.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "generator/architecture.h"
+#include "generator/arithmetic/architecture.h"
+#include "generator/lut_netlist.h"
 #include "generator/model_checks.h"
-#include "generator/placement.h"
-#include "lut_netlist.h"
+#include "generator/placer/placement.h"
 
 namespace coefgen::generator {
 namespace {
@@ -50,6 +51,19 @@ TEST(Region, IsAsTallAsTheTallestChainAndHoldsTheSlicesWithRoom) {
             EXPECT_EQ(rows, all);
         }
         EXPECT_EQ(region.sliceBudget, 2 * c.rows * c.columns);
+    }
+}
+
+// The arithmetic weighs its forms by the slices of their groups, the placer budgets the
+// slices of its units: the two counts agree, odd chains and odd loose counts included.
+TEST(Region, UnitsNeedTheSlicesTheirGroupsCount) {
+    const std::vector<std::pair<std::vector<int>, int>> cases = {
+        {{}, 0}, {{}, 1}, {{1}, 0}, {{8, 3}, 20}, {{5, 5, 2}, 7}, {{6, 2, 2, 2, 2}, 0}};
+    for (const auto& [chainBits, looseHalves] : cases) {
+        const test::LutNetlist luts = test::lutNetlist(chainBits, looseHalves);
+        EXPECT_EQ(readPlacementUnits(luts.netlist, luts.groups).fewestSlices(),
+                  fewestSlices(luts.groups))
+            << chainBits.size() << " chains, " << looseHalves << " loose";
     }
 }
 

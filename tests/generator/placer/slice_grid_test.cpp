@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/slice_grid.h"
+#include "generator/placer/slice_grid.h"
 
 namespace coefgen::generator {
 namespace {

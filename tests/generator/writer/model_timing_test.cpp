@@ -1,7 +1,7 @@
 // The generator's view for the timing analysis against edncheck's: a netlist laid out as
 // a template, its tables filled, timed from the model and again from its written text,
 // gives the same arrival at every endpoint.
-#include "generator/model_timing.h"
+#include "generator/writer/model_timing.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 
 #include "edncheck/netlist.h"
 #include "edncheck/timing.h"
-#include "generator/architecture.h"
-#include "generator/edif_writer.h"
-#include "generator/picture_marks.h"
-#include "generator/placement.h"
+#include "generator/arithmetic/architecture.h"
+#include "generator/placer/picture_marks.h"
+#include "generator/placer/placement.h"
+#include "generator/writer/edif_writer.h"
 #include "report/report.h"
 
 namespace coefgen::generator {
