@@ -11,8 +11,8 @@
 #include "device/delays.h"
 #include "device/vhdl_names.h"
 #include "driver/names.h"
-#include "generator/sized_multiplier.h"
-#include "generator/widths.h"
+#include "generator/arithmetic/sized_multiplier.h"
+#include "generator/arithmetic/widths.h"
 #include "options/option_parser.h"
 #include "runtime/file_layer.h"
 

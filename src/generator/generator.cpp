@@ -6,11 +6,11 @@
 #include <set>
 #include <string>
 
-#include "generator/architecture.h"
-#include "generator/edif_writer.h"
-#include "generator/model_timing.h"
-#include "generator/placement.h"
-#include "generator/sized_multiplier.h"
+#include "generator/arithmetic/architecture.h"
+#include "generator/arithmetic/sized_multiplier.h"
+#include "generator/placer/placement.h"
+#include "generator/writer/edif_writer.h"
+#include "generator/writer/model_timing.h"
 
 namespace coefgen::generator {
 

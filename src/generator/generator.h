@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "generator/rounding.h"
-#include "generator/widths.h"
+#include "generator/arithmetic/rounding.h"
+#include "generator/arithmetic/widths.h"
 
 namespace coefgen::generator {
 
@@ -20,7 +20,7 @@ struct GenerationRequest {
     bool pipelined = false;
     std::int64_t coefficient = 0;  // held by coefficientBits in two's complement
     bool signedInput = true;
-    // Made for this coefficient alone (generator/sized_multiplier.h), y as wide as x * K
+    // Made for this coefficient alone (arithmetic/sized_multiplier.h), y as wide as x * K
     // needs; coefficientBits plays no part.
     bool fitCoefficient = false;
     // y keeps the product's bits from this one up, rounded so; a lowest bit above 0, a

@@ -22,9 +22,9 @@
 
 #include "edncheck/design.h"
 #include "edncheck/edif_reader.h"
+#include "generator/arithmetic/sized_multiplier.h"
 #include "generator/model_checks.h"
-#include "generator/model_timing.h"
-#include "generator/sized_multiplier.h"
+#include "generator/writer/model_timing.h"
 #include "report/report.h"
 #include "support/process.h"
 #include "support/requests.h"

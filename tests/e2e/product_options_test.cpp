@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/sized_multiplier.h"
+#include "generator/arithmetic/sized_multiplier.h"
 #include "support/process.h"
 #include "support/requests.h"
 

@@ -12,7 +12,7 @@
 #include "edncheck/deepest_path.h"
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/spans.h"
-#include "generator/route_spans.h"
+#include "generator/placer/route_spans.h"
 #include "templategen/template_catalogue.h"
 
 namespace coefgen::edncheck::test {

@@ -13,7 +13,7 @@
 #include "edncheck/edncheck_runs.h"
 #include "edncheck/fixture_netlist.h"
 #include "edncheck/simulate.h"
-#include "generator/path_timing.h"
+#include "generator/placer/path_timing.h"
 #include "templategen/template_catalogue.h"
 
 namespace coefgen::edncheck::test {

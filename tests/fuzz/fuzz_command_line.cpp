@@ -16,7 +16,7 @@
 #include "edncheck/command_line.h"
 #include "edncheck/simulate.h"
 #include "fuzz_support.h"
-#include "generator/widths.h"
+#include "generator/arithmetic/widths.h"
 #include "tables/tables.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/architecture.h"
+#include "generator/arithmetic/architecture.h"
 
 namespace coefgen::generator::test {
 

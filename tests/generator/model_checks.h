@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "generator/architecture.h"
+#include "generator/arithmetic/architecture.h"
 
 namespace coefgen::generator::test {
 

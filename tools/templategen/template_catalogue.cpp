@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "device/catalogue.h"
-#include "generator/edif_writer.h"
-#include "generator/placement.h"
+#include "generator/placer/placement.h"
+#include "generator/writer/edif_writer.h"
 #include "report/report.h"
 
 namespace coefgen::templategen {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "generator/architecture.h"
+#include "generator/arithmetic/architecture.h"
 
 namespace coefgen::templategen {
 
