@@ -224,6 +224,7 @@ TEST_F(EdncheckCommand, RefusesBadCommandLines) {
         {{file, "-o", "model.v"},
          "-o names the file of a --verilog or --vhdl model or a --testbench"},
         {{file, "--seed"}, "option --seed needs a value"},
+        {{file, "--coefficient", "--input", "s"}, "option --coefficient needs a value"},
         {{file, "--seed", "-1"}, "--seed '-1': not a decimal integer from 0 to 2^64-1"},
         {{file, "--quiet=yes"}, "option --quiet takes no value"},
         {{file, "--json", "-q"},
