@@ -195,6 +195,33 @@ TEST_F(EdncheckCommand, UnreadableAndMalformedFiles) {
     EXPECT_EQ(cut.output, "edncheck: CUT.EDN: line 3: unterminated string\n");
 }
 
+// A file that is no EDIF at all is named as such, with the status of any netlist that
+// fails; one that begins as EDIF is read on and told where it breaks.
+TEST_F(EdncheckCommand, NamesAFileThatIsNoEdifNetlist) {
+    const struct {
+        const char* text;
+        const char* failure;  // after "edncheck: FILE: "
+    } cases[] = {
+        {"Notes on the filter taps\n", "no EDIF netlist: it does not begin with (edif"},
+        {"-- VHDL\nentity TAP0 is\n", "no EDIF netlist: it does not begin with (edif"},
+        {"(library a)\n", "no EDIF netlist: it does not begin with (edif"},
+        {"(edifVersion 2 0 0)\n", "no EDIF netlist: it does not begin with (edif"},
+        {"\x7f"
+         "ELF\x02\x01",
+         "no EDIF netlist: it does not begin with (edif"},
+        {" \r\n\t( EDIF CUT\n (edifVersion 2 0 0)",
+         "line 3: end of file inside the list "
+         "opened on line 2"},
+        {" \n ", "line 2: the file holds no EDIF text"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir_ / "NOTES.TXT", c.text);
+        const RunResult run = runEdncheck({"NOTES.TXT"}, dir_.path());
+        EXPECT_EQ(run.exitStatus, 1) << c.text;
+        EXPECT_EQ(run.output, std::string("edncheck: NOTES.TXT: ") + c.failure + "\n") << c.text;
+    }
+}
+
 struct UsageCase {
     std::vector<std::string> args;
     std::string message;
