@@ -195,6 +195,31 @@ TEST_F(EdncheckCommand, UnreadableAndMalformedFiles) {
     EXPECT_EQ(cut.output, "edncheck: CUT.EDN: line 3: unterminated string\n");
 }
 
+// A pipeline of one stage is counted in the singular wherever a line counts its stages,
+// its registers or its clocks.
+TEST_F(EdncheckCommand, CountsOneStageInTheSingular) {
+    RunOptions options;
+    options.workDir = dir_.path();
+    const RunResult made = coefgen::test::runPiped(
+        {binaryPath("coefgen").string(), "--size", "4", "--style", "r", "--coefficient", "5",
+         "--input", "s", "--output", "one", "--quiet"},
+        "", options);
+    ASSERT_EQ(made.exitStatus, 0) << made.output;
+
+    const RunResult run =
+        runEdncheck({"ONE.EDN", "--coefficient", "5", "--input", "s"}, dir_.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    for (const char* text :
+         {"(4-bit x, 8-bit y, pipelined, 1 stage)\n", "every path from x to y crosses 1 DFF\n",
+          "y shows x * 5 1 clock later on 64 random streams"}) {
+        EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+    }
+    const RunResult bench = runEdncheck({"ONE.EDN", "--testbench", "vhdl"}, dir_.path());
+    EXPECT_EQ(bench.exitStatus, 0) << bench.output;
+    EXPECT_NE(bench.output.find(" 1 clock after x was presented;"), std::string::npos)
+        << bench.output;
+}
+
 // A file that is no EDIF at all is named as such, with the status of any netlist that
 // fails; one that begins as EDIF is read on and told where it breaks.
 TEST_F(EdncheckCommand, NamesAFileThatIsNoEdifNetlist) {

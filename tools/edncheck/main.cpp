@@ -28,6 +28,7 @@
 #include "edncheck/spans.h"
 #include "edncheck/testbench.h"
 #include "edncheck/timing.h"
+#include "options/counted.h"
 #include "options/exit_status.h"
 #include "options/named_file.h"
 #include "options/option_parser.h"
@@ -256,7 +257,7 @@ class Run {
         }
         if (checked.pipelineBalanced) {
             info("pipeline: every path from x to y crosses " +
-                 std::to_string(loaded.netlist->stageCount) + " DFFs");
+                 coefgen::options::counted(loaded.netlist->stageCount, "DFF"));
         }
     }
 

@@ -9,6 +9,7 @@
 #include "device/netlist_writer.h"
 #include "edncheck/edif_reader.h"
 #include "edncheck/wording.h"
+#include "options/counted.h"
 
 namespace coefgen::edncheck {
 
@@ -120,7 +121,7 @@ class Loader {
             fail("port x must be an INPUT");
         }
         if (width < kNarrowestOperand || width > kWidestOperand) {
-            fail("port x has " + std::to_string(width) + " bits; an operand size is " +
+            fail("port x has " + options::counted(width, "bit") + "; an operand size is " +
                  std::to_string(kNarrowestOperand) + " ... " + std::to_string(kWidestOperand) +
                  " bits");
             return;
