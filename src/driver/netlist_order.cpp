@@ -11,6 +11,7 @@
 #include "generator/arithmetic/sized_multiplier.h"
 #include "generator/generator.h"
 #include "netlist/netlist.h"
+#include "options/counted.h"
 #include "report/report.h"
 #include "runtime/file_layer.h"
 #include "runtime/interrupt.h"
@@ -22,10 +23,7 @@ namespace {
 // The output goes out in pieces of this size, so that Ctrl+C stops a long file at once.
 constexpr std::size_t kWritePiece = files::kBufferSize;
 
-// "1 stage", "3 stages": a multiplier sized to its coefficient may have one.
-std::string counted(int count, std::string_view noun) {
-    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
-}
+using options::counted;  // a multiplier sized to its coefficient may have one stage
 
 // "An 8 bit", "A 10 bit": the article that the operand size's spoken name takes.
 std::string_view articleFor(int operandSize) {

@@ -1,5 +1,10 @@
 #include "facts/netlist_facts.h"
 
+#include <charconv>
+#include <cmath>
+#include <string_view>
+#include <utility>
+
 namespace coefgen::facts {
 
 namespace {
@@ -17,6 +22,26 @@ std::optional<int> widthOf(const std::vector<PortFacts>& ports, std::string_view
         }
     }
     return std::nullopt;
+}
+
+// The speed text's figure in ns, as a period for a clock ("165MHz": the period it allows,
+// rounded up to the picosecond, 6.061) or as a delay ("13.5ns"); null for the other kind
+// and for a text that is neither.
+std::pair<nlohmann::ordered_json, nlohmann::ordered_json> speedInNanoseconds(
+    std::string_view speed) {
+    double figure = 0;
+    const auto [end, error] = std::from_chars(speed.data(), speed.data() + speed.size(), figure);
+    const std::string_view unit(end, speed.data() + speed.size());
+    if (error != std::errc() || !std::isfinite(figure) || figure < 0) {
+        return {nullptr, nullptr};
+    }
+    if (unit == "MHz" && figure > 0) {
+        return {std::ceil(1e6 / figure) / 1000, nullptr};
+    }
+    if (unit == "ns") {
+        return {nullptr, figure};
+    }
+    return {nullptr, nullptr};
 }
 
 }  // namespace
@@ -57,6 +82,9 @@ nlohmann::ordered_json factsJson(const NetlistFacts& facts) {
         json["report"] = {{"clbs", facts.report->clbs},
                           {"slices", facts.report->slices},
                           {"speed", facts.report->speed}};
+        auto [period, delay] = speedInNanoseconds(facts.report->speed);
+        json["report"]["period_ns"] = std::move(period);
+        json["report"]["delay_ns"] = std::move(delay);
     }
     return json;
 }

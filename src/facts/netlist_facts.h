@@ -45,7 +45,8 @@ struct NetlistFacts {
 };
 
 // The shared fields, in the order the manual pages list them. x_bits and y_bits are the
-// widths of the ports x and y, null without them.
+// widths of the ports x and y, null without them; the report's speed is also a number,
+// "period_ns" for a clock and "delay_ns" for a delay.
 nlohmann::ordered_json factsJson(const NetlistFacts& facts);
 
 // The object on one line and LF; a byte that is no UTF-8 shows as U+FFFD.

@@ -42,6 +42,12 @@ Recognised recognise(std::span<const Option> table, std::string_view argument) {
     return {};
 }
 
+// Whether the word, where a value is due, is an option of the table in its place: a long
+// option (joined value or not) or a short one alone. "-77" and "-" stay values.
+bool namesAnOption(std::span<const Option> table, std::string_view word) {
+    return recognise(table, word).option != nullptr && (word.starts_with("--") || word.size() == 2);
+}
+
 }  // namespace
 
 const Given* Arguments::find(int id) const {
@@ -72,7 +78,7 @@ std::variant<Arguments, std::string> readArguments(std::span<const Option> table
         if (option.takesValue) {
             if (found.joinedValue) {
                 given.value = *found.joinedValue;
-            } else if (i + 1 < arguments.size()) {
+            } else if (i + 1 < arguments.size() && !namesAnOption(table, arguments[i + 1])) {
                 given.value = arguments[++i];
             } else {
                 return "option " + name + " needs a value";

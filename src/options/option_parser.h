@@ -40,8 +40,8 @@ struct Arguments {
 
 // The arguments after the program's name read against its table. Fails with the reason
 // of a usage error for an unknown option, an option given twice (under either spelling),
-// a missing value and a value joined to an option that takes none. Reads nothing after
-// an option that ends the line.
+// a missing value (also where the next word is one of the table's options) and a value
+// joined to an option that takes none. Reads nothing after an option that ends the line.
 std::variant<Arguments, std::string> readArguments(std::span<const Option> table,
                                                    std::span<const std::string_view> arguments);
 

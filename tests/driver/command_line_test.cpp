@@ -322,6 +322,14 @@ INSTANTIATE_TEST_SUITE_P(
                   plus(with("", ""), {"-C", "a", "--directory", "b"}),
                   {"--directory", "twice"}},
         UsageCase{"LastWithoutValue", {"--size", "8", "--output"}, {"--output", "needs a value"}},
+        // The option that follows is not taken as the value, nor the value after it as an
+        // argument; a negative number is a value.
+        UsageCase{"OptionWhereTheValueIsDue",
+                  {"--size", "8", "--coefficient", "--input", "s", "--output", "m"},
+                  {"option --coefficient needs a value"}},
+        UsageCase{"ShortOptionWhereTheValueIsDue",
+                  plus(with("", ""), {"--directory", "-q"}),
+                  {"option --directory needs a value"}},
         UsageCase{
             "FlagTakesNoValue", plus(with("", ""), {"--quiet=yes"}), {"--quiet", "takes no value"}},
         UsageCase{"EmptyFolder", plus(with("", ""), {"--directory="}), {"--directory", "empty"}},
@@ -469,6 +477,8 @@ TEST(Batch, RefusesTheFirstBadLineByNumber) {
         {"a 12 c 2048 s --coefficient-bits 12",
          "taps.txt:1: --coefficient-bits '12': the coefficient 2048 needs 13 bits"},
         {"a 12 c 1 s --coefficient-bits", "taps.txt:1: option --coefficient-bits needs a value"},
+        {"a 12 c 1 s --coefficient-bits --prove",
+         "taps.txt:1: option --coefficient-bits needs a value"},
         {"a 12 c 1 s --size 8", "taps.txt:1: unknown option '--size'"},
         {"a 12 c 1 s --coefficient-bits 4 --coefficient-bits 5",
          "taps.txt:1: option --coefficient-bits given twice"},

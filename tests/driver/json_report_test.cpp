@@ -2,6 +2,7 @@
 // agrees with the request and with what edncheck's own reading finds in the netlist.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -116,6 +117,18 @@ TEST(JsonReport, EveryFieldAgreesWithTheRequestAndTheNetlist) {
         }
         ports.push_back({{"name", "y"}, {"direction", "out"}, {"bits", 2 * tap.size}});
         EXPECT_EQ(made["ports"], ports);
+        // The speed as text and as a number: a clock's period, a delay as it stands.
+        const std::string speed = made["report"]["speed"];
+        const double figure = std::stod(speed);
+        if (tap.pipelined) {
+            EXPECT_TRUE(speed.ends_with("MHz")) << speed;
+            EXPECT_EQ(made["report"]["period_ns"], std::ceil(1e6 / figure) / 1000) << speed;
+            EXPECT_TRUE(made["report"]["delay_ns"].is_null());
+        } else {
+            EXPECT_TRUE(speed.ends_with("ns")) << speed;
+            EXPECT_TRUE(made["report"]["period_ns"].is_null());
+            EXPECT_EQ(made["report"]["delay_ns"], figure) << speed;
+        }
         EXPECT_GT(made["cells"]["LUT4"].get<int>(), 0);
         EXPECT_EQ(made["cells"]["DFF"].get<int>() > 0, tap.pipelined);
 

@@ -77,7 +77,7 @@ TEST(PipelineDepth, UnequalRegisterDepthIsCaught) {
     netlist.netJoining(instancePin("D", lastRegister)).pins.push_back("(portRef (member y 15))");
     Checked checked = checkText(netlist.text());
     EXPECT_EQ(joined(checked.failures),
-              "paths from x to y(0) cross 1 DFFs; every path must cross 2\n");
+              "paths from x to y(0) cross 1 DFF; every path must cross 2\n");
     EXPECT_FALSE(checked.pipelineBalanced);
 }
 
@@ -119,8 +119,8 @@ TEST(PipelineDepth, ATemplateIsHeldToTheStageCountOfItsCatalogue) {
         ASSERT_TRUE(checked.loaded.netlist) << joined(checked.failures);
         EXPECT_EQ(checked.netlist().stageCount, 2);
         const std::string failures = joined(checked.failures);
-        EXPECT_NE(failures.find(std::string(" cross ") + (added ? "3" : "1") +
-                                " DFFs; every path must cross 2\n"),
+        EXPECT_NE(failures.find(std::string(" cross ") + (added ? "3 DFFs" : "1 DFF") +
+                                "; every path must cross 2\n"),
                   std::string::npos)
             << failures;
         EXPECT_FALSE(checked.pipelineBalanced);

@@ -69,7 +69,12 @@ TEST_F(EdncheckJson, FiguresAreThoseOfTheLines) {
     EXPECT_EQ(object["input"], "signed");
     EXPECT_EQ(object["design"], "SCALE");
     EXPECT_EQ(object["template_file"], nullptr);
-    EXPECT_EQ(object["report"], json({{"clbs", 13}, {"slices", 20}, {"speed", "165MHz"}}));
+    // The speed as a number too: the period that 165 MHz allows, up to the picosecond.
+    EXPECT_EQ(object["report"], json({{"clbs", 13},
+                                      {"slices", 20},
+                                      {"speed", "165MHz"},
+                                      {"period_ns", 6.061},
+                                      {"delay_ns", nullptr}}));
     EXPECT_EQ(verdicts(object),
               (std::vector<std::string>{"netlist holds", "rules holds", "report holds",
                                         "function holds", "constraint holds", "outputs not run"}));

@@ -263,6 +263,58 @@ TEST_F(EdncheckCommand, UnreadableAndMalformedFiles) {
     EXPECT_EQ(cut.output, "edncheck: CUT.EDN: line 3: unterminated string\n");
 }
 
+// A pipeline of one stage is counted in the singular wherever a line counts its stages,
+// its registers or its clocks.
+TEST_F(EdncheckCommand, CountsOneStageInTheSingular) {
+    RunOptions options;
+    options.workDir = dir_.path();
+    const RunResult made = coefgen::test::runPiped(
+        {binaryPath("coefgen").string(), "--size", "4", "--style", "r", "--coefficient", "5",
+         "--input", "s", "--output", "one", "--quiet"},
+        "", options);
+    ASSERT_EQ(made.exitStatus, 0) << made.output;
+
+    const RunResult run =
+        runEdncheck({"ONE.EDN", "--coefficient", "5", "--input", "s"}, dir_.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    for (const char* text :
+         {"(4-bit x, 8-bit y, pipelined, 1 stage)\n", "every path from x to y crosses 1 DFF\n",
+          "y shows x * 5 1 clock later on 64 random streams"}) {
+        EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+    }
+    const RunResult bench = runEdncheck({"ONE.EDN", "--testbench", "vhdl"}, dir_.path());
+    EXPECT_EQ(bench.exitStatus, 0) << bench.output;
+    EXPECT_NE(bench.output.find(" 1 clock after x was presented;"), std::string::npos)
+        << bench.output;
+}
+
+// A file that is no EDIF at all is named as such, with the status of any netlist that
+// fails; one that begins as EDIF is read on and told where it breaks.
+TEST_F(EdncheckCommand, NamesAFileThatIsNoEdifNetlist) {
+    const struct {
+        const char* text;
+        const char* failure;  // after "edncheck: FILE: "
+    } cases[] = {
+        {"Notes on the filter taps\n", "no EDIF netlist: it does not begin with (edif"},
+        {"-- VHDL\nentity TAP0 is\n", "no EDIF netlist: it does not begin with (edif"},
+        {"(library a)\n", "no EDIF netlist: it does not begin with (edif"},
+        {"(edifVersion 2 0 0)\n", "no EDIF netlist: it does not begin with (edif"},
+        {"\x7f"
+         "ELF\x02\x01",
+         "no EDIF netlist: it does not begin with (edif"},
+        {" \r\n\t( EDIF CUT\n (edifVersion 2 0 0)",
+         "line 3: end of file inside the list "
+         "opened on line 2"},
+        {" \n ", "line 2: the file holds no EDIF text"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir_ / "NOTES.TXT", c.text);
+        const RunResult run = runEdncheck({"NOTES.TXT"}, dir_.path());
+        EXPECT_EQ(run.exitStatus, 1) << c.text;
+        EXPECT_EQ(run.output, std::string("edncheck: NOTES.TXT: ") + c.failure + "\n") << c.text;
+    }
+}
+
 struct UsageCase {
     std::vector<std::string> args;
     std::string message;
@@ -292,6 +344,7 @@ TEST_F(EdncheckCommand, RefusesBadCommandLines) {
         {{file, "-o", "model.v"},
          "-o names the file of a --verilog or --vhdl model or a --testbench"},
         {{file, "--seed"}, "option --seed needs a value"},
+        {{file, "--coefficient", "--input", "s"}, "option --coefficient needs a value"},
         {{file, "--seed", "-1"}, "--seed '-1': not a decimal integer from 0 to 2^64-1"},
         {{file, "--quiet=yes"}, "option --quiet takes no value"},
         {{file, "--json", "-q"},

@@ -46,6 +46,25 @@ TEST_P(ManualPageCheck, FormatsWithoutWarnings) {
     EXPECT_NE(whatis.output.find(GetParam().whatisLine), std::string::npos) << whatis.output;
 }
 
+// The build folder holds the page as it stands in docs/, where man finds it before any
+// install: man -M BUILD/share/man NAME.
+TEST_P(ManualPageCheck, ManReadsItFromTheBuildFolder) {
+    const std::string name =
+        std::string(GetParam().file).substr(0, std::string(GetParam().file).find('.'));
+    const std::filesystem::path pages = binaryDir() / "share/man";
+    const std::filesystem::path copy = pages / "man1" / GetParam().file;
+    ASSERT_TRUE(std::filesystem::is_regular_file(copy)) << copy;
+    EXPECT_EQ(readFile(copy), readFile(std::string(COEFGEN_DOCS_DIR) + "/" + GetParam().file));
+
+    const RunResult found = shell("man -w -M '" + pages.string() + "' " + name);
+    EXPECT_EQ(found.exitStatus, 0) << found.output;
+    EXPECT_EQ(found.output, copy.string() + "\n");
+    const RunResult shown = shell("MANWIDTH=80 man -M '" + pages.string() + "' -P cat " + name);
+    EXPECT_EQ(shown.exitStatus, 0) << shown.output;
+    EXPECT_NE(shown.output.find("NAME"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("EXIT STATUS"), std::string::npos) << shown.output;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     BothPrograms, ManualPageCheck,
     ::testing::Values(

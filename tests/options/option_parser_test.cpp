@@ -35,11 +35,13 @@ TEST(OptionParser, ReadsBothSpellingsAndEveryFormOfValue) {
     EXPECT_EQ(given.find(kHelp), nullptr);
     EXPECT_EQ(given.operands, (std::vector<std::string_view>{"net.edn"}));
 
-    // A value that looks like an option is taken as the value all the same.
-    const Arguments apart = std::get<Arguments>(read({"--input", "-", "-o", "--quiet"}));
+    // A value that starts with "-" but names none of the options is the value: a negative
+    // number, "-" for standard input, a word that no option spells.
+    const Arguments apart = std::get<Arguments>(read({"--input", "-", "-o", "-77"}));
     EXPECT_EQ(apart.find(kInput)->value, "-");
-    EXPECT_EQ(apart.find(kOutput)->value, "--quiet");
-    EXPECT_EQ(apart.find(kQuiet), nullptr);
+    EXPECT_EQ(apart.find(kOutput)->value, "-77");
+    const Arguments unknownWord = std::get<Arguments>(read({"--output", "--frobnicate"}));
+    EXPECT_EQ(unknownWord.find(kOutput)->value, "--frobnicate");
 }
 
 TEST(OptionParser, StopsAtAnOptionThatEndsTheLine) {
@@ -58,6 +60,11 @@ TEST(OptionParser, RefusesWithTheReasonOfTheUsageLine) {
         {{"--inputs=s"}, "unknown option '--inputs=s'"},
         {{"-qh"}, "unknown option '-qh'"},
         {{"--output"}, "option --output needs a value"},
+        // The next word is an option of the table: the value is missing, not that word.
+        {{"--output", "--input", "s"}, "option --output needs a value"},
+        {{"--output", "--mode=s"}, "option --output needs a value"},
+        {{"--input", "-q", "x"}, "option --input needs a value"},
+        {{"-o", "-h"}, "option --output needs a value"},
         {{"--help=all"}, "option --help takes no value"},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include "device/site.h"
 #include "edncheck/carry_rules.h"
 #include "edncheck/wording.h"
+#include "options/counted.h"
 
 namespace coefgen::edncheck {
 
@@ -75,7 +76,8 @@ bool checkPipelineDepth(const Netlist& netlist, FailureLines& failures) {
             }
         }
         failures.add("paths from x to " + joinNames(bits, 4) + " cross " + counts +
-                     " DFFs; every path must cross " + std::to_string(stages) +
+                     (mask == 2 ? " DFF" : " DFFs") + "; every path must cross " +
+                     std::to_string(stages) +
                      (netlist.identity.isTemplate() ? "" : ", as the deepest does"));
     }
     return wrongBits.empty();
@@ -143,8 +145,8 @@ std::vector<std::string> compareWithReport(const Resources& resources,
                                            const ReportFigures& figures) {
     std::vector<std::string> failures;
     if (resources.slices > figures.sliceCount) {
-        failures.push_back("the netlist uses " + std::to_string(resources.slices) +
-                           " slices, but the report allows " + std::to_string(figures.sliceCount));
+        failures.push_back("the netlist uses " + options::counted(resources.slices, "slice") +
+                           ", but the report allows " + std::to_string(figures.sliceCount));
     }
     std::vector<std::string> unmarked;
     std::vector<std::string> empty;

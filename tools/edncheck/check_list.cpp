@@ -26,6 +26,7 @@
 #include "edncheck/spans.h"
 #include "edncheck/testbench.h"
 #include "edncheck/timing.h"
+#include "options/counted.h"
 #include "options/exit_status.h"
 #include "options/named_file.h"
 #include "options/option_parser.h"
@@ -314,7 +315,7 @@ bool pipelineBalanced(const RunState& run) {
 
 StepEnd describePipeline(RunState& run) {
     run.info("pipeline: every path from x to y crosses " +
-             std::to_string(run.netlist()->stageCount) + " DFFs");
+             coefgen::options::counted(run.netlist()->stageCount, "DFF"));
     return StepEnd::kNext;
 }
 

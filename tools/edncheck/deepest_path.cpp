@@ -6,6 +6,7 @@
 
 #include "device/site.h"
 #include "edncheck/spans.h"
+#include "options/counted.h"
 
 namespace coefgen::edncheck {
 
@@ -124,9 +125,7 @@ class PathFinder {
     int endNet_ = -1;
 };
 
-std::string counted(int count, const std::string& noun) {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
+using options::counted;
 
 }  // namespace
 

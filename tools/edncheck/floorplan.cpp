@@ -13,6 +13,7 @@
 #include "edncheck/spans.h"
 #include "edncheck/timing.h"
 #include "edncheck/wording.h"
+#include "options/counted.h"
 #include "options/option_parser.h"
 
 namespace coefgen::edncheck {
@@ -267,10 +268,11 @@ class Floorplan {
     }
 
     std::string caption() const {
-        std::string text =
-            plural(slices_.size(), "slice") + ", " + plural(chains_.size(), "carry chain") +
-            " (orange arrows, first bit at the tail); spans: largest " +
-            std::to_string(spans_.largest) + ", total " + std::to_string(spans_.total) + " CLBs; ";
+        std::string text = plural(slices_.size(), "slice") + ", " +
+                           plural(chains_.size(), "carry chain") +
+                           " (orange arrows, first bit at the tail); spans: largest " +
+                           std::to_string(spans_.largest) + ", total " +
+                           options::counted(spans_.total, "CLB") + "; ";
         const int drawn = drawnRoutes();
         text += drawn == 0   ? "no general route leaves its CLB"
                 : drawn == 1 ? "red: the longest route, labelled with its span"

@@ -1,6 +1,7 @@
 #include "edncheck/identity.h"
 
 #include "device/catalogue.h"
+#include "options/counted.h"
 
 namespace coefgen::edncheck {
 
@@ -24,7 +25,7 @@ int Identity::coefficientBits() const {
 std::string Identity::describe(int stages) const {
     std::string style = pipelined ? "pipelined" : "combinatorial";
     if (pipelined && stages >= 0) {
-        style += ", " + std::to_string(stages) + " stages";
+        style += ", " + options::counted(stages, "stage");
     }
     if (isTemplate()) {
         return "template " + templateName() + " (" + std::to_string(operandSize) + "-bit x, " +

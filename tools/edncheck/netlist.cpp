@@ -9,6 +9,7 @@
 #include "device/netlist_writer.h"
 #include "edncheck/edif_reader.h"
 #include "edncheck/wording.h"
+#include "options/counted.h"
 
 namespace coefgen::edncheck {
 
@@ -120,7 +121,7 @@ class Loader {
             fail("port x must be an INPUT");
         }
         if (width < kNarrowestOperand || width > kWidestOperand) {
-            fail("port x has " + std::to_string(width) + " bits; an operand size is " +
+            fail("port x has " + options::counted(width, "bit") + "; an operand size is " +
                  std::to_string(kNarrowestOperand) + " ... " + std::to_string(kWidestOperand) +
                  " bits");
             return;
@@ -536,7 +537,29 @@ bool writtenByGenerator(const EdifNode& edif) {
     return false;
 }
 
+// Whether the text opens as an EDIF file does, "(edif" after blanks, or holds only blanks
+// (which the reader names as such); anything else is some other file.
+bool opensAsEdif(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\r\n\f";
+    const std::size_t open = text.find_first_not_of(kBlanks);
+    if (open == std::string_view::npos) {
+        return true;
+    }
+    if (text[open] != '(') {
+        return false;
+    }
+    const std::string_view rest =
+        text.substr(std::min(text.size(), text.find_first_not_of(kBlanks, open + 1)));
+    const std::string_view keyword = rest.substr(0, rest.find_first_of(" \t\r\n\f()\""));
+    return equalsIgnoringCase(keyword, "edif");
+}
+
 LoadedNetlist loadNetlist(std::string_view edifText, int lowestBit) {
+    if (!opensAsEdif(edifText)) {
+        LoadedNetlist other;
+        other.unreadable = "no EDIF netlist: it does not begin with (edif";
+        return other;
+    }
     std::vector<std::string> readerFailures;
     Design design;
     bool generated = false;

@@ -75,8 +75,8 @@ struct Netlist {
 
 // What loading an EDIF text found.
 struct LoadedNetlist {
-    // Why the text is no EDIF design at all ("line 3: unterminated string"); where it is
-    // set, nothing else is.
+    // Why the text is no EDIF design at all ("line 3: unterminated string", "no EDIF
+    // netlist: it does not begin with (edif"); where it is set, nothing else is.
     std::string unreadable;
     // In the order found, what the reading, the ports, the properties and the wiring
     // break: some failures prevent the netlist (a pin on no net, an INIT that is no word),

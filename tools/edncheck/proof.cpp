@@ -5,6 +5,7 @@
 #include "edncheck/exhaustive.h"
 #include "edncheck/netlist.h"
 #include "edncheck/simulate.h"
+#include "options/counted.h"
 
 namespace coefgen::edncheck {
 
@@ -35,11 +36,12 @@ std::optional<std::string> stageFailure(const Netlist& netlist, int stages) {
     }
     if (first) {
         return "paths from x to y(" + std::to_string(*first) + ") cross " +
-               countsText(depths[*first]) + " DFFs, not " + std::to_string(stages) + " (" +
-               std::to_string(wrong) + " of " + std::to_string(depths.size()) + " bits of y)";
+               countsText(depths[*first]) + (depths[*first] == 2 ? " DFF" : " DFFs") + ", not " +
+               std::to_string(stages) + " (" + std::to_string(wrong) + " of " +
+               options::counted(depths.size(), "bit") + " of y)";
     }
     if (netlist.stageCount != stages) {
-        return "the netlist has " + std::to_string(netlist.stageCount) + " stages, not " +
+        return "the netlist has " + options::counted(netlist.stageCount, "stage") + ", not " +
                std::to_string(stages);
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "edncheck/exhaustive.h"
+#include "options/counted.h"
 
 namespace coefgen::edncheck {
 
@@ -179,8 +180,8 @@ bool allowsBits(const Multiplication& function, long long product, std::uint64_t
 // "the 8 bits of y (-128 ... 127)".
 std::string bitsOfY(int width) {
     const long long highest = width >= 64 ? LLONG_MAX : (1LL << (width - 1)) - 1;
-    return "the " + std::to_string(width) + (width == 1 ? " bit" : " bits") + " of y (" +
-           std::to_string(-highest - 1) + " ... " + std::to_string(highest) + ")";
+    return "the " + options::counted(width, "bit") + " of y (" + std::to_string(-highest - 1) +
+           " ... " + std::to_string(highest) + ")";
 }
 
 // The text of the y allowed at a product: a full product's as y's W bits show it.
@@ -290,8 +291,8 @@ Verdict provePipeline(const Netlist& netlist, const Multiplication& function, st
         if (clock >= stages) {
             const auto& earlier = presented[(clock - stages) % (stages + 1)];
             mismatches.compare(earlier, y, function,
-                               " (presented " + std::to_string(stages) + " clocks before clock " +
-                                   std::to_string(clock) + ")");
+                               " (presented " + options::counted(stages, "clock") +
+                                   " before clock " + std::to_string(clock) + ")");
         }
     }
     Verdict verdict;
@@ -301,9 +302,10 @@ Verdict provePipeline(const Netlist& netlist, const Multiplication& function, st
                                    " of " + std::to_string(checkedVectors) + " clocked inputs; " +
                                    mismatches.first);
     } else {
-        verdict.summary = "y shows " + valueText(function) + " " + std::to_string(stages) +
-                          " clocks later on 64 random streams of " + std::to_string(clocks) +
-                          " clocks (seed " + std::to_string(seed) + ")";
+        verdict.summary = "y shows " + valueText(function) + " " +
+                          options::counted(stages, "clock") + " later on 64 random streams of " +
+                          options::counted(clocks, "clock") + " (seed " + std::to_string(seed) +
+                          ")";
     }
     return verdict;
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "options/counted.h"
 #include "options/option_parser.h"
 
 namespace coefgen::edncheck {
@@ -43,7 +44,7 @@ std::string header(const BenchRequest& r, const std::string& comment, std::size_
         << comment << " and checks " << ruleText(r.function) << " ("
         << modeWords(r.function.signedInput) << ") "
         << (r.latency == 0 ? std::string("as soon as x is applied")
-                           : std::to_string(r.latency) + " clocks after x was presented")
+                           : options::counted(r.latency, "clock") + " after x was presented")
         << ";\n"
         << comment << " it stops with failure at the first wrong product.\n";
     return out.str();

@@ -1,5 +1,7 @@
 #include "edncheck/wording.h"
 
+#include "options/counted.h"
+
 namespace coefgen::edncheck {
 
 std::string countWord(std::size_t count) {
@@ -45,7 +47,8 @@ std::vector<std::string> FailureLines::lines() const {
         lines.push_back(shown_[i]);
         const Kind& kind = kinds_[kindOf_[i]];
         if (kind.last == i && kind.more > 0) {
-            lines.push_back("... and " + std::to_string(kind.more) + " more failures of this kind");
+            lines.push_back("... and " + options::counted(kind.more, "more failure") +
+                            " of this kind");
         }
     }
     return lines;
