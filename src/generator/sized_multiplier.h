@@ -10,7 +10,7 @@
 
 #include "generator/architecture.h"
 #include "generator/pipeline_plan.h"
-#include "generator/rounding.h"
+#include "request/request.h"
 
 namespace coefgen::generator {
 

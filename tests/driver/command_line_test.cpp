@@ -21,19 +21,19 @@ std::variant<CommandLine, UsageError> parse(const std::vector<std::string>& argu
 std::string productOptions(const MultiplierRequest& r) {
     constexpr const char* kWords[] = {"down", "nearest", "faithful"};
     std::string text;
-    if (r.lowestBit != 0) {
-        text += " L" + std::to_string(r.lowestBit);
+    if (r.lowestBitKept() != 0) {
+        text += " L" + std::to_string(r.lowestBitKept());
     }
-    if (r.rounding != ProductRounding::kDown) {
-        text += std::string(" ") + kWords[static_cast<int>(r.rounding)];
+    if (r.productRounding() != Rounding::kDown) {
+        text += std::string(" ") + kWords[static_cast<int>(r.productRounding())];
     }
     if (r.targetPeriod != 0) {
         text += " P" + std::to_string(r.targetPeriod);
     }
-    if (r.realCoefficient) {
+    if (const RealCoefficient* given = r.realCoefficient()) {
         std::ostringstream real;
-        real << r.realCoefficient->value;
-        text += " REAL " + real.str() + "/" + std::to_string(r.realCoefficient->fractionBits);
+        real << given->value;
+        text += " REAL " + real.str() + "/" + std::to_string(given->fractionBits);
     }
     return text;
 }
@@ -43,11 +43,11 @@ std::string productOptions(const MultiplierRequest& r) {
 std::string describe(const NetlistOrder& order) {
     const MultiplierRequest& r = order.request;
     return std::to_string(r.operandSize) + (r.style == Style::kCombinatorial ? " C " : " R ") +
-           std::to_string(r.coefficient) + (r.inputMode == InputMode::kSigned ? " S " : " U ") +
+           std::to_string(r.coefficient()) + (r.inputMode == InputMode::kSigned ? " S " : " U ") +
            order.outputFileName +
            (r.coefficientWidth() != r.operandSize ? " M" + std::to_string(r.coefficientWidth())
                                                   : "") +
-           (r.fitCoefficient ? " FIT" : "") + productOptions(r);
+           (isMadeForItsConstantAlone(r) ? " FIT" : "") + productOptions(r);
 }
 
 struct AcceptedCase {
