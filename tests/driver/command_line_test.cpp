@@ -572,6 +572,31 @@ TEST(ProductOptions, AcceptedGiveTheRequest) {
     }
 }
 
+// The request's field says what was asked; the rule says what the netlist is made for.
+TEST(ProductOptions, FitCoefficientIsOnlyWhatWasAsked) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool fitCoefficient;
+        bool madeForItsConstantAlone;
+    };
+    const std::vector<Case> cases = {
+        {sixteen({}), false, false},
+        {sixteen({"--fit-coefficient"}), true, true},
+        {sixteen({"--lsb", "0"}), false, true},
+        {sixteen({"--round", "down"}), false, true},
+        {sixteen({"--period", "6.25"}), false, true},
+        {sixteen({"--lsb", "8", "--fit-coefficient"}), true, true},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << c.arguments.back();
+        const MultiplierRequest& request = std::get<CommandLine>(parsed).orders.at(0).request;
+        EXPECT_EQ(request.fitCoefficient, c.fitCoefficient) << c.arguments.back();
+        EXPECT_EQ(isMadeForItsConstantAlone(request), c.madeForItsConstantAlone)
+            << c.arguments.back();
+    }
+}
+
 TEST(ProductOptions, RefusedWithTheirReason) {
     struct Refused {
         std::vector<std::string> arguments;
