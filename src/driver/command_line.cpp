@@ -14,7 +14,9 @@
 #include "generator/arithmetic/sized_multiplier.h"
 #include "generator/arithmetic/widths.h"
 #include "options/option_parser.h"
+#include "request/request.h"
 #include "runtime/file_layer.h"
+#include "timing/time_text.h"
 
 namespace coefgen {
 
@@ -162,10 +164,6 @@ std::string_view nameOf(Option option) {
     return kOptions[option].name;
 }
 
-// The styles by letter or word; the index of the pipelined one.
-constexpr options::Choice kStyleChoices[] = {{'C', "combinatorial"}, {'R', "pipelined"}};
-constexpr std::size_t kPipelinedChoice = 1;
-
 // The languages of --hdl, by word only: their letters would be the same.
 constexpr options::Choice kHdlChoices[] = {{0, "vhdl"}, {0, "verilog"}};
 constexpr std::size_t kVerilogChoice = 1;
@@ -199,10 +197,6 @@ constexpr auto kBatchLineOptions = [] {
     }
     return batchLine;
 }();
-
-// The roundings of --round, by word only, in the order of ProductRounding.
-constexpr options::Choice kRoundingChoices[] = {
-    {0, kRoundingWords[0]}, {0, kRoundingWords[1]}, {0, kRoundingWords[2]}};
 
 constexpr std::string_view kSizeReason = "the operand size must be from 4 to 32 bits";
 
@@ -441,7 +435,7 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
     if (device::isAlwaysPipelined(static_cast<int>(*size)) && !fields.style) {
         // As the dialogue makes it, which never asks.
     } else if (style) {
-        chosenStyle = *style == kPipelinedChoice ? Style::kPipelined : Style::kCombinatorial;
+        chosenStyle = static_cast<Style>(*style);
     } else {
         // Only a batch line leaves the style out at other sizes: the flags must give it.
         return valueError(labels.style, fields.style.value_or("-"),
@@ -503,7 +497,8 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
     }
     const int coefficientBits = generator::twosComplementBits(coefficient);
     int width = std::max(static_cast<int>(*size), coefficientBits);
-    // --lsb, --round and --period work on the multiplier sized to K, as --fit-coefficient.
+    // The first of the options that make the netlist for K alone (isMadeForItsConstantAlone),
+    // as the refusal of a coefficient width names it.
     const std::optional<std::string_view> sizedBy = fields.fitCoefficient
                                                         ? std::optional("--fit-coefficient")
                                                     : fields.lowestBit ? std::optional("--lsb")
@@ -553,7 +548,7 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
             return valueError("--round", *fields.rounding,
                               "the rounding must be down, nearest or faithful");
         }
-        order.request.rounding = static_cast<ProductRounding>(*rounding);
+        order.request.rounding = static_cast<Rounding>(*rounding);
     }
     if (fields.period) {
         if (chosenStyle == Style::kCombinatorial) {
@@ -574,7 +569,7 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
             return valueError("--period", *fields.period,
                               "no pipeline is that fast: a register's clock to Q and setup "
                               "alone take " +
-                                  nanosecondsText(kShortestPath) + " ns");
+                                  timing::nanosecondsText(kShortestPath) + " ns");
         }
         order.request.targetPeriod = *period;
         order.givenPeriod = *fields.period;
@@ -585,11 +580,13 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
     }
     order.request.operandSize = static_cast<std::int16_t>(*size);
     order.request.style = chosenStyle;
-    order.request.coefficient = static_cast<std::int32_t>(coefficient);
+    order.request.setCoefficient(static_cast<std::int32_t>(coefficient));
     order.request.inputMode = signedInput ? InputMode::kSigned : InputMode::kUnsigned;
     order.request.coefficientBits = static_cast<std::int16_t>(width);
-    order.request.fitCoefficient = sizedBy.has_value();
-    order.request.realCoefficient = real;
+    order.request.fitCoefficient = fields.fitCoefficient;
+    if (real) {
+        order.request.realCoefficients = {*real};
+    }
     order.proveEveryInput = fields.prove;
     if (fields.prove && usesTemplate(order)) {
         return "option --prove is for a generated netlist: this one is the template " +
@@ -805,7 +802,7 @@ std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view 
 UsageError unreachablePeriodError(const NetlistOrder& order, int fastest) {
     return UsageError{order.origin + valueError("--period", order.givenPeriod,
                                                 "the fastest this multiplier reaches is " +
-                                                    nanosecondsText(fastest) + " ns")};
+                                                    timing::nanosecondsText(fastest) + " ns")};
 }
 
 std::string_view helpText() {

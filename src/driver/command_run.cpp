@@ -203,7 +203,7 @@ std::string failureLine(const RunError& failure, const OrderNames& names, const 
 // and for a product that keeps only its upper bits.
 std::string productComment(const MultiplierRequest& request, std::string_view commentMark) {
     std::string comment = std::string(commentMark) + " y is the two's-complement product x * (" +
-                          std::to_string(request.coefficient) + ")";
+                          std::to_string(request.coefficient()) + ")";
     if (asksForKeptBits(request)) {
         comment += ", " + keptBitsText(request);
     }

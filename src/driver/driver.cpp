@@ -10,9 +10,9 @@
 #include "driver/error_trap.h"
 #include "driver/names.h"
 #include "driver/netlist_order.h"
+#include "request/request.h"
 #include "runtime/interrupt.h"
 #include "runtime/run_error.h"
-#include "tables/tables.h"
 
 namespace coefgen {
 
@@ -152,7 +152,7 @@ void runSteps(std::string& templateFileName) {
     MultiplierRequest request;
     request.operandSize = askOperandSize();
     request.style = askStyle(request.operandSize);
-    request.coefficient = askCoefficient(request.operandSize);
+    request.setCoefficient(askCoefficient(request.operandSize));
     request.inputMode = askInputMode(request.operandSize);
     printSummary(request);
     printLine();

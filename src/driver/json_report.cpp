@@ -11,6 +11,7 @@
 #include "facts/netlist_facts.h"
 #include "options/named_file.h"
 #include "report/report.h"
+#include "request/request.h"
 
 namespace coefgen {
 
@@ -115,24 +116,24 @@ std::string netlistJsonLine(const NetlistOrder& order, const OrderNames& names,
     }
     facts.operandSize = request.operandSize;
     facts.pipelined = request.style == Style::kPipelined;
-    facts.coefficient = request.coefficient;
+    facts.coefficient = request.coefficient();
     facts.signedInput = request.inputMode == InputMode::kSigned;
     facts.stages = netlist.made.stages;
     readReportLines(netlist.report, facts);
     countNetlist(names.outputPath, facts);
     nlohmann::ordered_json json = facts::factsJson(facts);
     // What the request asks beyond the fields both programs share.
-    json["lsb"] = request.lowestBit;
-    json["round"] = kRoundingWords[static_cast<std::size_t>(request.rounding)];
+    json["lsb"] = request.lowestBitKept();
+    json["round"] = wordOf(request.productRounding());
     json["period"] = nullptr;
     if (request.targetPeriod != 0) {
         json["period"] = request.targetPeriod / 1000.0;
     }
     json["coefficient_real"] = nullptr;
     json["fraction_bits"] = nullptr;
-    if (request.realCoefficient) {
-        json["coefficient_real"] = request.realCoefficient->value;
-        json["fraction_bits"] = request.realCoefficient->fractionBits;
+    if (const RealCoefficient* real = request.realCoefficient()) {
+        json["coefficient_real"] = real->value;
+        json["fraction_bits"] = real->fractionBits;
     }
     // What the proof before writing compared: none for a template's copy.
     json["proof"] = nullptr;

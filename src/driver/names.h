@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tables/tables.h"
+#include "request/request.h"
 
 namespace coefgen {
 

@@ -15,6 +15,8 @@
 #include "report/report.h"
 #include "runtime/file_layer.h"
 #include "runtime/interrupt.h"
+#include "tables/tables.h"
+#include "timing/time_text.h"
 
 namespace coefgen {
 
@@ -43,9 +45,11 @@ std::vector<std::string> afterFileComplete(std::vector<std::string> report) {
 WrittenNetlist templateNetlist(const NetlistOrder& order, const OrderNames& names,
                                std::string_view folder, std::string_view templateFolder) {
     WrittenNetlist written;
-    written.templatePath =
-        generateNetlist(names.templateName, names.templateFileName, order.outputFileName,
-                        names.baseName, buildProductTables(order.request), folder, templateFolder);
+    written.templatePath = generateNetlist(
+        names.templateName, names.templateFileName, order.outputFileName, names.baseName,
+        buildProductTables(order.request.operandSize, order.request.coefficient(),
+                           order.request.inputMode == InputMode::kSigned),
+        folder, templateFolder);
     written.made = templateFigures(order.request);
     // Every template the program makes has its block; an unknown name prints none.
     const ReportBlock* block = findReportBlock(names.templateName);
@@ -80,8 +84,8 @@ WrittenNetlist generatedNetlist(const NetlistOrder& order, const OrderNames& nam
         throwIfBreakRequested();
     }
     files::close(output);
-    const std::vector<std::string> picture =
-        drawnPicture(made.occupiedClbs, made.slices, performanceText(made.timing, pipelined));
+    const std::vector<std::string> picture = drawnPicture(
+        made.occupiedClbs, made.slices, timing::performanceText(made.timing, pipelined));
     written.report = afterFileComplete(
         reportLines(picture, {request.operandSize, made.outputBits, pipelined}, names.baseName));
     return written;
@@ -125,19 +129,17 @@ std::string realCoefficientLine(std::int32_t coefficient, const RealCoefficient&
            ".";
 }
 
-// Each rounding of a request, in the order of ProductRounding: as the generator takes it,
-// as the summary words it and as the proof reads it.
+// Each rounding of a request, in the order of Rounding: as the summary words it and as the
+// proof, whose arithmetic is its own, reads it.
 struct RoundingForms {
-    generator::Rounding generated;
     std::string_view words;
     edncheck::Rounding proven;
 };
-constexpr RoundingForms kRoundingForms[] = {
-    {generator::Rounding::kDown, "rounded down", edncheck::Rounding::kDown},
-    {generator::Rounding::kNearest, "rounded to nearest", edncheck::Rounding::kNearest},
-    {generator::Rounding::kFaithful, "rounded faithfully", edncheck::Rounding::kFaithful}};
+constexpr RoundingForms kRoundingForms[] = {{"rounded down", edncheck::Rounding::kDown},
+                                            {"rounded to nearest", edncheck::Rounding::kNearest},
+                                            {"rounded faithfully", edncheck::Rounding::kFaithful}};
 
-const RoundingForms& formsOf(ProductRounding rounding) {
+const RoundingForms& formsOf(Rounding rounding) {
     return kRoundingForms[static_cast<std::size_t>(rounding)];
 }
 
@@ -145,7 +147,7 @@ const RoundingForms& formsOf(ProductRounding rounding) {
 
 bool usesTemplate(const NetlistOrder& order) {
     const MultiplierRequest& request = order.request;
-    return !request.fitCoefficient &&
+    return !isMadeForItsConstantAlone(request) &&
            device::hasTemplate(request.operandSize, request.coefficientWidth(),
                                request.style == Style::kPipelined);
 }
@@ -168,28 +170,17 @@ OrderNames namesOf(const NetlistOrder& order, std::string_view folder) {
 }
 
 generator::GeneratedMultiplier generatedMultiplier(const NetlistOrder& order) {
-    const MultiplierRequest& request = order.request;
-    generator::GenerationRequest generation;
-    generation.inputBits = request.operandSize;
-    generation.coefficientBits = request.coefficientWidth();
-    generation.pipelined = request.style == Style::kPipelined;
-    generation.coefficient = request.coefficient;
-    generation.signedInput = request.inputMode == InputMode::kSigned;
-    generation.fitCoefficient = request.fitCoefficient;
-    generation.lowestBit = request.lowestBit;
-    generation.rounding = formsOf(request.rounding).generated;
-    generation.targetPeriod = request.targetPeriod;
-    return generator::generateMultiplier(generation, baseNameOf(order.outputFileName));
+    return generator::generateMultiplier(order.request, baseNameOf(order.outputFileName));
 }
 
 edncheck::ProofOutcome proveGeneratedNetlist(const NetlistOrder& order, std::string_view edifText,
                                              const MadeFigures& made) {
     const MultiplierRequest& request = order.request;
     edncheck::ProofRequest proof;
-    proof.function.coefficient = request.coefficient;
+    proof.function.coefficient = request.coefficient();
     proof.function.signedInput = request.inputMode == InputMode::kSigned;
-    proof.function.lowestBit = request.lowestBit;
-    proof.function.rounding = formsOf(request.rounding).proven;
+    proof.function.lowestBit = request.lowestBitKept();
+    proof.function.rounding = formsOf(request.productRounding()).proven;
     proof.operandSize = request.operandSize;
     proof.outputWidth = made.outputBits;
     proof.stages = made.stages;
@@ -215,18 +206,12 @@ WrittenNetlist writeNetlist(const NetlistOrder& order, std::string_view folder,
 }
 
 bool asksForKeptBits(const MultiplierRequest& request) {
-    return request.lowestBit > 0 || request.rounding != ProductRounding::kDown;
+    return request.lowestBitKept() > 0 || request.productRounding() != Rounding::kDown;
 }
 
 std::string keptBitsText(const MultiplierRequest& request) {
-    return "bits " + std::to_string(request.lowestBit) + " and up, " +
-           std::string(formsOf(request.rounding).words);
-}
-
-std::string nanosecondsText(int picoseconds) {
-    const std::string digits = std::to_string(1000 + picoseconds % 1000);
-    return std::to_string(picoseconds / 1000) + "." +
-           digits.substr(1, picoseconds % 10 != 0 ? 3 : 2);
+    return "bits " + std::to_string(request.lowestBitKept()) + " and up, " +
+           std::string(formsOf(request.productRounding()).words);
 }
 
 std::vector<std::string> summaryLines(const MultiplierRequest& request, const MadeFigures& made) {
@@ -236,7 +221,7 @@ std::vector<std::string> summaryLines(const MultiplierRequest& request, const Ma
     std::vector<std::string> lines = {"            Multiplier requested",
                                       "            --------------------", ""};
     lines.push_back(std::string(articleFor(request.operandSize)) + item(request.operandSize) +
-                    "bit 2's complement multiplication by " + item(request.coefficient));
+                    "bit 2's complement multiplication by " + item(request.coefficient()));
     lines.push_back(std::string("where the input data is ") +
                     (request.inputMode == InputMode::kSigned
                          ? "also a 2's complement signed value."
@@ -244,9 +229,9 @@ std::vector<std::string> summaryLines(const MultiplierRequest& request, const Ma
     lines.push_back(request.style == Style::kCombinatorial
                         ? "The module is completely combinatorial."
                         : "The module is pipelined using " + counted(stages, "stage") + ".");
-    if (request.fitCoefficient) {
+    if (isMadeForItsConstantAlone(request)) {
         lines.push_back("The netlist is made for this coefficient alone, the product for " +
-                        counted(generator::productBits(request.operandSize, request.coefficient,
+                        counted(generator::productBits(request.operandSize, request.coefficient(),
                                                        request.inputMode == InputMode::kSigned),
                                 "bit") +
                         ".");
@@ -255,8 +240,8 @@ std::vector<std::string> summaryLines(const MultiplierRequest& request, const Ma
                         std::to_string(request.coefficientWidth()) + " bits, the product for " +
                         std::to_string(request.operandSize + request.coefficientWidth()) + ".");
     }
-    if (request.realCoefficient) {
-        lines.push_back(realCoefficientLine(request.coefficient, *request.realCoefficient));
+    if (const RealCoefficient* real = request.realCoefficient()) {
+        lines.push_back(realCoefficientLine(request.coefficient(), *real));
     }
     if (asksForKeptBits(request)) {
         lines.push_back("The product keeps " + keptBitsText(request) + ": y has " +
@@ -264,8 +249,9 @@ std::vector<std::string> summaryLines(const MultiplierRequest& request, const Ma
     }
     if (request.targetPeriod > 0) {
         lines.push_back("The pipeline is the shallowest that meets " +
-                        nanosecondsText(request.targetPeriod) + " ns: " + counted(stages, "stage") +
-                        ", " + nanosecondsText(made.period) + " ns.");
+                        timing::nanosecondsText(request.targetPeriod) +
+                        " ns: " + counted(stages, "stage") + ", " +
+                        timing::nanosecondsText(made.period) + " ns.");
     }
     if (made.provenInputs > 0) {
         lines.push_back(made.provenForEveryInput

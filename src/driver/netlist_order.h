@@ -10,7 +10,7 @@
 
 #include "edncheck/proof.h"
 #include "generator/generator.h"
-#include "tables/tables.h"
+#include "request/request.h"
 
 namespace coefgen {
 
@@ -111,18 +111,11 @@ WrittenNetlist writeNetlist(const NetlistOrder& order, std::string_view folder,
 // proven before it was written, the x its proof compared.
 std::vector<std::string> summaryLines(const MultiplierRequest& request, const MadeFigures& made);
 
-// The roundings by the words that --round takes and the JSON gives, in the order of
-// ProductRounding.
-inline constexpr std::string_view kRoundingWords[] = {"down", "nearest", "faithful"};
-
 // Whether the request asks for other bits or another rounding of the product than the
 // default, all of it rounded down: then the summary and the comment on y say keptBitsText.
 bool asksForKeptBits(const MultiplierRequest& request);
 
 // Which bits of the product y keeps, and how rounded: "bits 8 and up, rounded to nearest".
 std::string keptBitsText(const MultiplierRequest& request);
-
-// Picoseconds as ns with two decimals, three where they need them: "6.00", "6.125".
-std::string nanosecondsText(int picoseconds);
 
 }  // namespace coefgen

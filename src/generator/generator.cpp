@@ -11,6 +11,7 @@
 #include "generator/placer/placement.h"
 #include "generator/writer/edif_writer.h"
 #include "generator/writer/model_timing.h"
+#include "timing/time_text.h"
 
 namespace coefgen::generator {
 
@@ -36,9 +37,13 @@ Placed placed(Architecture built) {
     return result;
 }
 
-SizedRequest sizedRequestOf(const GenerationRequest& request) {
-    return {request.inputBits, request.coefficient, request.signedInput,
-            request.pipelined, request.lowestBit,   request.rounding};
+SizedRequest sizedRequestOf(const MultiplierRequest& request) {
+    return {request.operandSize,
+            request.coefficient(),
+            request.inputMode == InputMode::kSigned,
+            request.style == Style::kPipelined,
+            request.lowestBitKept(),
+            request.productRounding()};
 }
 
 // The stage budgets tried for a target period: placed periods run from over a nanosecond
@@ -65,7 +70,7 @@ std::string signatureOf(const MultiplierNetlist& netlist) {
 }
 
 // Every distinct way of the request under the default plan and the stage budgets given.
-std::vector<Architecture> plannedCandidates(const GenerationRequest& request,
+std::vector<Architecture> plannedCandidates(const MultiplierRequest& request,
                                             std::string_view designName,
                                             const std::vector<int>& budgets) {
     std::vector<Architecture> distinct;
@@ -82,7 +87,7 @@ std::vector<Architecture> plannedCandidates(const GenerationRequest& request,
 
 // The shallowest pipeline that meets the target period: of its ways that meet it, the one
 // of fewest LUT4, then slices, then the shortest period. Throws UnreachablePeriod.
-Placed placedForPeriod(const GenerationRequest& request, std::string_view designName) {
+Placed placedForPeriod(const MultiplierRequest& request, std::string_view designName) {
     const int target = request.targetPeriod;
     std::vector<int> budgets = {0};
     // A target below every stage still tries the budgets of the fastest pipelines, so that
@@ -127,19 +132,17 @@ Placed placedForPeriod(const GenerationRequest& request, std::string_view design
         }
     }
     if (!best) {
-        const std::string ns = std::to_string(fastest / 1000) + "." +
-                               std::to_string(fastest % 1000 + 1000).substr(1, 2);
         throw UnreachablePeriod(fastest, "no pipeline reaches a period of " +
-                                             std::to_string(target) + " ps: the shortest is " + ns +
-                                             " ns");
+                                             std::to_string(target) + " ps: the shortest is " +
+                                             timing::nanosecondsText(fastest) + " ns");
     }
     return std::move(*best);
 }
 
 // The sized multiplier: of the ways that cost least, the one placed with the shortest
 // period or delay.
-Placed placedToFit(const GenerationRequest& request, std::string_view designName) {
-    if (request.pipelined && request.targetPeriod > 0) {
+Placed placedToFit(const MultiplierRequest& request, std::string_view designName) {
+    if (request.style == Style::kPipelined && request.targetPeriod > 0) {
         return placedForPeriod(request, designName);
     }
     std::vector<Architecture> candidates = sizedCandidates(designName, sizedRequestOf(request));
@@ -159,7 +162,7 @@ Placed placedToFit(const GenerationRequest& request, std::string_view designName
 
 }  // namespace
 
-int fastestWithStages(const GenerationRequest& request, int stages) {
+int fastestWithStages(const MultiplierRequest& request, int stages) {
     const SizedRequest sized = sizedRequestOf(request);
     // Past the longest stage a way needs, every budget gives the same ways.
     std::vector<Architecture> loosest = sizedCandidates("FASTEST", sized, {INT_MAX / 2});
@@ -190,17 +193,16 @@ int fastestWithStages(const GenerationRequest& request, int stages) {
     return fastest;
 }
 
-GeneratedMultiplier generateMultiplier(const GenerationRequest& request,
+GeneratedMultiplier generateMultiplier(const MultiplierRequest& request,
                                        std::string_view designName) {
-    // Only the multiplier sized to K keeps some bits of the product, rounded, or meets a
-    // period.
-    const bool sized = request.fitCoefficient || request.lowestBit > 0 ||
-                       request.rounding != Rounding::kDown || request.targetPeriod != 0;
     const Placed made =
-        sized ? placedToFit(request, designName)
-              : placed(buildArchitecture(
-                    designName, {request.inputBits, request.coefficientBits, request.pipelined},
-                    TableContents{request.coefficient, request.signedInput}));
+        isMadeForItsConstantAlone(request)
+            ? placedToFit(request, designName)
+            : placed(buildArchitecture(
+                  designName,
+                  {request.operandSize, request.coefficientWidth(),
+                   request.style == Style::kPipelined},
+                  TableContents{request.coefficient(), request.inputMode == InputMode::kSigned}));
     const MultiplierNetlist& netlist = made.architecture.netlist;
     GeneratedMultiplier result;
     result.outputBits = static_cast<int>(netlist.yNets.size());

@@ -9,29 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "generator/arithmetic/rounding.h"
 #include "generator/arithmetic/widths.h"
+#include "request/request.h"
 
 namespace coefgen::generator {
-
-struct GenerationRequest {
-    int inputBits = 0;        // of x: kLeastInputBits ... kMostInputBits
-    int coefficientBits = 0;  // 1 ... kMostCoefficientBits; y has inputBits + this many
-    bool pipelined = false;
-    std::int64_t coefficient = 0;  // held by coefficientBits in two's complement
-    bool signedInput = true;
-    // Made for this coefficient alone (arithmetic/sized_multiplier.h), y as wide as x * K
-    // needs; coefficientBits plays no part.
-    bool fitCoefficient = false;
-    // y keeps the product's bits from this one up, rounded so; a lowest bit above 0, a
-    // rounding other than down or a target period makes the netlist for K alone, as
-    // fitCoefficient does.
-    int lowestBit = 0;
-    Rounding rounding = Rounding::kDown;
-    // Pipelined only: the longest clock period (ps) the pipeline must meet under the device
-    // model, made with the fewest stages that meet it; 0 for the default pipeline.
-    int targetPeriod = 0;
-};
 
 // Thrown by generateMultiplier when no pipeline meets the target period; `fastest` is the
 // shortest period (ps) the multiplier reaches.
@@ -52,15 +33,19 @@ struct GeneratedMultiplier {
     int timing = 0;
 };
 
-// The multiplier for the request, its design cell named `designName` (an EDIF
-// identifier). Throws std::invalid_argument for a width out of range or a coefficient
-// that its width does not hold, UnreachablePeriod when the target period is.
-GeneratedMultiplier generateMultiplier(const GenerationRequest& request,
+// The multiplier of the request's one constant, its design cell named `designName` (an EDIF
+// identifier): made for that constant alone where isMadeForItsConstantAlone says so (with
+// the fewest stages that meet a target period when pipelined), else holding every
+// constant of the coefficient width in its tables. Throws std::invalid_argument for a
+// width out of range (operand size kLeastInputBits ... kMostInputBits, coefficient width 1
+// ... kMostCoefficientBits) or a coefficient that its width does not hold,
+// UnreachablePeriod when the target period is.
+GeneratedMultiplier generateMultiplier(const MultiplierRequest& request,
                                        std::string_view designName);
 
 // The shortest placed period of the pipelines of exactly `stages` stages that a target
 // period may choose from for the pipelined request (INT_MAX when there is none): the
 // default one and those of every stage budget.
-int fastestWithStages(const GenerationRequest& request, int stages);
+int fastestWithStages(const MultiplierRequest& request, int stages);
 
 }  // namespace coefgen::generator

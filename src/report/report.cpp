@@ -169,18 +169,6 @@ std::vector<std::string> reportLines(const std::vector<std::string>& pictureRows
     return lines;
 }
 
-std::string performanceText(int picoseconds, bool pipelined) {
-    // Nothing timed (a product that is a constant) limits no clock: no delay at all.
-    if (pipelined && picoseconds > 0) {
-        // The whole MHz the clock period reaches.
-        return std::to_string(1000000 / std::max(picoseconds, 1)) + "MHz";
-    }
-    // Tenths of a ns, rounded up so that the delay is never more than promised.
-    const int tenths = (picoseconds + 99) / 100;
-    return std::to_string(tenths / 10) +
-           (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + "ns";
-}
-
 std::vector<std::string> drawnPicture(const std::vector<std::pair<int, int>>& occupiedClbs,
                                       int slices, std::string_view performance) {
     int rows = 5;  // room for the three texts on rows 1, 3 and 5

@@ -40,13 +40,10 @@ struct PortWidths {
 std::vector<std::string> reportLines(const std::vector<std::string>& pictureRows,
                                      const PortWidths& ports, std::string_view baseName);
 
-// The speed a report promises at grade -5: "165MHz" for a clock period (the whole MHz it
-// reaches), "13.5ns" for a delay (rounded up to a tenth); "0ns" when nothing is timed.
-std::string performanceText(int picoseconds, bool pipelined);
-
 // The picture of the CLBs (row, grid column; from 1) that a netlist occupies, in the
 // layout of the templates': a "*" per occupied CLB, and on its rows 1, 3 and 5 (it has at
-// least five) the legend, "N CLB (M slices)" and "Expected performance ... (-5)".
+// least five) the legend, "N CLB (M slices)" and "Expected performance ... (-5)", the
+// performance as timing::performanceText words it.
 std::vector<std::string> drawnPicture(const std::vector<std::pair<int, int>>& occupiedClbs,
                                       int slices, std::string_view performance);
 

@@ -52,13 +52,11 @@ std::string toBinary24(std::int32_t value) {
     return text;
 }
 
-BitColumns buildBitColumns(const MultiplierRequest& request) {
+BitColumns buildBitColumns(std::int32_t coefficient, bool signedInput) {
     BitColumns columns;
-    columns.nibbleColumns = columnsOf(request.coefficient, false);
+    columns.nibbleColumns = columnsOf(coefficient, false);
     // An unsigned input has no sign digit: the top table is a nibble table too.
-    columns.topColumns = request.inputMode == InputMode::kUnsigned
-                             ? columns.nibbleColumns
-                             : columnsOf(request.coefficient, true);
+    columns.topColumns = signedInput ? columnsOf(coefficient, true) : columns.nibbleColumns;
     return columns;
 }
 
@@ -79,14 +77,15 @@ std::string toInitWord(std::string_view column) {
     return word;
 }
 
-ProductTables buildProductTables(const MultiplierRequest& request) {
-    const BitColumns columns = buildBitColumns(request);
+ProductTables buildProductTables(std::int16_t operandSize, std::int32_t coefficient,
+                                 bool signedInput) {
+    const BitColumns columns = buildBitColumns(coefficient, signedInput);
     ProductTables tables;
     for (int bit = 0; bit < kProductBits; ++bit) {
         tables.nibbleWords[bit] = toInitWord(columns.nibbleColumns[bit]);
         tables.topWords[bit] = toInitWord(columns.topColumns[bit]);
     }
-    tables.topTableNumber = request.operandSize / 4;
+    tables.topTableNumber = operandSize / 4;
     return tables;
 }
 

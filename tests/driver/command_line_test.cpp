@@ -21,19 +21,19 @@ std::variant<CommandLine, UsageError> parse(const std::vector<std::string>& argu
 std::string productOptions(const MultiplierRequest& r) {
     constexpr const char* kWords[] = {"down", "nearest", "faithful"};
     std::string text;
-    if (r.lowestBit != 0) {
-        text += " L" + std::to_string(r.lowestBit);
+    if (r.lowestBitKept() != 0) {
+        text += " L" + std::to_string(r.lowestBitKept());
     }
-    if (r.rounding != ProductRounding::kDown) {
-        text += std::string(" ") + kWords[static_cast<int>(r.rounding)];
+    if (r.productRounding() != Rounding::kDown) {
+        text += std::string(" ") + kWords[static_cast<int>(r.productRounding())];
     }
     if (r.targetPeriod != 0) {
         text += " P" + std::to_string(r.targetPeriod);
     }
-    if (r.realCoefficient) {
+    if (const RealCoefficient* given = r.realCoefficient()) {
         std::ostringstream real;
-        real << r.realCoefficient->value;
-        text += " REAL " + real.str() + "/" + std::to_string(r.realCoefficient->fractionBits);
+        real << given->value;
+        text += " REAL " + real.str() + "/" + std::to_string(given->fractionBits);
     }
     return text;
 }
@@ -43,11 +43,11 @@ std::string productOptions(const MultiplierRequest& r) {
 std::string describe(const NetlistOrder& order) {
     const MultiplierRequest& r = order.request;
     return std::to_string(r.operandSize) + (r.style == Style::kCombinatorial ? " C " : " R ") +
-           std::to_string(r.coefficient) + (r.inputMode == InputMode::kSigned ? " S " : " U ") +
+           std::to_string(r.coefficient()) + (r.inputMode == InputMode::kSigned ? " S " : " U ") +
            order.outputFileName +
            (r.coefficientWidth() != r.operandSize ? " M" + std::to_string(r.coefficientWidth())
                                                   : "") +
-           (r.fitCoefficient ? " FIT" : "") + productOptions(r);
+           (isMadeForItsConstantAlone(r) ? " FIT" : "") + productOptions(r);
 }
 
 struct AcceptedCase {
@@ -579,6 +579,31 @@ TEST(ProductOptions, AcceptedGiveTheRequest) {
         ASSERT_EQ(line.orders.size(), 1u);
         EXPECT_EQ(describe(line.orders[0]), c.request);
         EXPECT_EQ(line.orders[0].origin, "");
+    }
+}
+
+// The request's field says what was asked; the rule says what the netlist is made for.
+TEST(ProductOptions, FitCoefficientIsOnlyWhatWasAsked) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool fitCoefficient;
+        bool madeForItsConstantAlone;
+    };
+    const std::vector<Case> cases = {
+        {sixteen({}), false, false},
+        {sixteen({"--fit-coefficient"}), true, true},
+        {sixteen({"--lsb", "0"}), false, true},
+        {sixteen({"--round", "down"}), false, true},
+        {sixteen({"--period", "6.25"}), false, true},
+        {sixteen({"--lsb", "8", "--fit-coefficient"}), true, true},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << c.arguments.back();
+        const MultiplierRequest& request = std::get<CommandLine>(parsed).orders.at(0).request;
+        EXPECT_EQ(request.fitCoefficient, c.fitCoefficient) << c.arguments.back();
+        EXPECT_EQ(isMadeForItsConstantAlone(request), c.madeForItsConstantAlone)
+            << c.arguments.back();
     }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "timing/time_text.h"
+
 namespace coefgen {
 namespace {
 
@@ -15,7 +17,7 @@ MultiplierRequest sizedRequest() {
     MultiplierRequest request;
     request.operandSize = 16;
     request.style = Style::kPipelined;
-    request.coefficient = -77;
+    request.setCoefficient(-77);
     request.coefficientBits = 16;
     request.fitCoefficient = true;
     return request;
@@ -63,30 +65,30 @@ TEST(Summary, SaysWhatEachOptionMade) {
     const Case cases[] = {
         {"a real coefficient",
          with([](MultiplierRequest& r) {
-             r.coefficient = 1234;
-             r.realCoefficient = RealCoefficient{0.07533, 14};
+             r.setCoefficient(1234);
+             r.realCoefficients = {RealCoefficient{0.07533, 14}};
          }),
          figures(3, 0, 27),
          {"The coefficient 1234 stands for 0.0753173828125 (1234 / 2^14), 1.26e-05 from "
           "0.07533."}},
         {"a real coefficient held exactly",
          with([](MultiplierRequest& r) {
-             r.coefficient = 8;
-             r.realCoefficient = RealCoefficient{0.5, 4};
+             r.setCoefficient(8);
+             r.realCoefficients = {RealCoefficient{0.5, 4}};
          }),
          figures(3, 0, 20),
          {"The coefficient 8 stands for 0.5 (8 / 2^4), exactly the value given."}},
         {"a negative one, and no fraction bits",
          with([](MultiplierRequest& r) {
-             r.coefficient = -5;
-             r.realCoefficient = RealCoefficient{-1.3, 2};
+             r.setCoefficient(-5);
+             r.realCoefficients = {RealCoefficient{-1.3, 2}};
          }),
          figures(3, 0, 19),
          {"The coefficient -5 stands for -1.25 (-5 / 2^2), 0.05 from -1.3."}},
         {"every fraction bit",
          with([](MultiplierRequest& r) {
-             r.coefficient = 1;
-             r.realCoefficient = RealCoefficient{1e-9, 31};
+             r.setCoefficient(1);
+             r.realCoefficients = {RealCoefficient{1e-9, 31}};
          }),
          figures(3, 0, 16),
          {"The coefficient 1 stands for 0.0000000004656612873077392578125 (1 / 2^31), "
@@ -94,7 +96,7 @@ TEST(Summary, SaysWhatEachOptionMade) {
         {"the bits kept, to nearest",
          with([](MultiplierRequest& r) {
              r.lowestBit = 8;
-             r.rounding = ProductRounding::kNearest;
+             r.rounding = Rounding::kNearest;
          }),
          figures(3, 0, 15),
          {"The product keeps bits 8 and up, rounded to nearest: y has 15 bits."}},
@@ -103,7 +105,7 @@ TEST(Summary, SaysWhatEachOptionMade) {
          figures(3, 0, 1),
          {"The product keeps bits 22 and up, rounded down: y has 1 bit."}},
         {"a rounding alone",
-         with([](MultiplierRequest& r) { r.rounding = ProductRounding::kFaithful; }),
+         with([](MultiplierRequest& r) { r.rounding = Rounding::kFaithful; }),
          figures(3, 0, 23),
          {"The product keeps bits 0 and up, rounded faithfully: y has 23 bits."}},
         {"a target period",
@@ -116,10 +118,10 @@ TEST(Summary, SaysWhatEachOptionMade) {
          {"The pipeline is the shallowest that meets 20.125 ns: 1 stage, 20.10 ns."}},
         {"all of them, in this order",
          with([](MultiplierRequest& r) {
-             r.coefficient = 1234;
-             r.realCoefficient = RealCoefficient{0.07533, 14};
+             r.setCoefficient(1234);
+             r.realCoefficients = {RealCoefficient{0.07533, 14}};
              r.lowestBit = 14;
-             r.rounding = ProductRounding::kNearest;
+             r.rounding = Rounding::kNearest;
              r.targetPeriod = 6000;
          }),
          figures(2, 5950, 13),
@@ -136,14 +138,14 @@ TEST(Summary, SaysWhatEachOptionMade) {
 TEST(Summary, KeptBitsAndNanosecondsInOnePlace) {
     MultiplierRequest request = sizedRequest();
     request.lowestBit = 3;
-    request.rounding = ProductRounding::kFaithful;
+    request.rounding = Rounding::kFaithful;
     EXPECT_EQ(keptBitsText(request), "bits 3 and up, rounded faithfully");
 
     const std::pair<int, const char*> times[] = {
         {0, "0.00"},     {50, "0.05"},      {2200, "2.20"},      {4850, "4.85"},
         {6125, "6.125"}, {12005, "12.005"}, {1000000, "1000.00"}};
     for (const auto& [picoseconds, text] : times) {
-        EXPECT_EQ(nanosecondsText(picoseconds), text) << picoseconds;
+        EXPECT_EQ(timing::nanosecondsText(picoseconds), text) << picoseconds;
     }
 }
 

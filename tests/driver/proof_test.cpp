@@ -23,7 +23,7 @@ struct Case {
     std::int32_t coefficient;
     InputMode input;
     int lowestBit;
-    ProductRounding rounding;
+    Rounding rounding;
     bool proveEveryInput;
 };
 
@@ -35,12 +35,16 @@ NetlistOrder orderOf(const Case& c) {
     NetlistOrder order;
     order.request.operandSize = static_cast<std::int16_t>(c.size);
     order.request.style = c.style;
-    order.request.coefficient = c.coefficient;
+    order.request.setCoefficient(c.coefficient);
     order.request.inputMode = c.input;
     order.request.coefficientBits = 32;
-    order.request.fitCoefficient = c.lowestBit > 0 || c.rounding != ProductRounding::kDown;
-    order.request.lowestBit = static_cast<std::int16_t>(c.lowestBit);
-    order.request.rounding = c.rounding;
+    // As the command line gives them: only where asked, which makes it for K alone.
+    if (c.lowestBit > 0) {
+        order.request.lowestBit = static_cast<std::int16_t>(c.lowestBit);
+    }
+    if (c.rounding != Rounding::kDown) {
+        order.request.rounding = c.rounding;
+    }
     order.outputFileName = "PROVEN.EDN";
     order.givenFlags = "--size " + std::to_string(c.size) + " ...";
     order.proveEveryInput = c.proveEveryInput;
@@ -92,9 +96,9 @@ constexpr Style C = Style::kCombinatorial;
 constexpr Style R = Style::kPipelined;
 constexpr InputMode S = InputMode::kSigned;
 constexpr InputMode U = InputMode::kUnsigned;
-constexpr ProductRounding kDown = ProductRounding::kDown;
-constexpr ProductRounding kNearest = ProductRounding::kNearest;
-constexpr ProductRounding kFaithful = ProductRounding::kFaithful;
+constexpr Rounding kDown = Rounding::kDown;
+constexpr Rounding kNearest = Rounding::kNearest;
+constexpr Rounding kFaithful = Rounding::kFaithful;
 
 INSTANTIATE_TEST_SUITE_P(
     WidthsAndModes, GeneratedProof,

@@ -28,6 +28,7 @@
 #include "report/report.h"
 #include "support/process.h"
 #include "support/requests.h"
+#include "timing/time_text.h"
 
 namespace coefgen {
 namespace {
@@ -250,7 +251,7 @@ void expectWhatTheReportSays(const Request& r, const std::string& text,
     }
     const int figure =
         timing::analyseTiming(generator::timingViewOf(netlist, pictureWidth)).figure();
-    EXPECT_EQ(report.performance, performanceText(figure, r.pipelined));
+    EXPECT_EQ(report.performance, timing::performanceText(figure, r.pipelined));
     const std::vector<std::string> component =
         reportLines({}, {r.inputBits, outputBits, r.pipelined}, "GEN");
     EXPECT_EQ(report.componentLines,

@@ -17,7 +17,7 @@
 #include "edncheck/simulate.h"
 #include "fuzz_support.h"
 #include "generator/arithmetic/widths.h"
-#include "tables/tables.h"
+#include "request/request.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ void checkCoefgen(const std::vector<std::string_view>& arguments, std::string_vi
     if (request.operandSize < widths::kLeastInputBits ||
         request.operandSize > widths::kMostInputBits || coefficientWidth < 1 ||
         coefficientWidth > widths::kMostCoefficientBits ||
-        widths::twosComplementBits(request.coefficient) > coefficientWidth) {
+        widths::twosComplementBits(request.coefficient()) > coefficientWidth) {
         propertyFailed("an accepted request is outside the widths a netlist may have", input);
     }
     if (!order.outputFileName.ends_with(".EDN") ||

@@ -13,8 +13,20 @@
 namespace coefgen::generator {
 namespace {
 
+// The request of a multiplier that holds every K of its coefficient width in its tables.
+MultiplierRequest tableRequest(int inputBits, int coefficientBits, bool pipelined,
+                               std::int32_t coefficient, bool signedInput) {
+    MultiplierRequest request;
+    request.operandSize = static_cast<std::int16_t>(inputBits);
+    request.coefficientBits = static_cast<std::int16_t>(coefficientBits);
+    request.style = pipelined ? Style::kPipelined : Style::kCombinatorial;
+    request.setCoefficient(coefficient);
+    request.inputMode = signedInput ? InputMode::kSigned : InputMode::kUnsigned;
+    return request;
+}
+
 struct FaceCase {
-    GenerationRequest request;
+    MultiplierRequest request;
     int stages;
 };
 
@@ -33,26 +45,30 @@ bool endsEveryLineInCrLf(const std::string& text) {
 
 TEST(GenerateMultiplier, StatesWhatItsNetlistHolds) {
     const std::vector<FaceCase> cases = {
-        {{10, 10, false, -500, true}, 0},          {{10, 11, true, 1000, false}, 3},
-        {{4, 32, true, -2147483647 - 1, true}, 1}, {{7, 3, false, 3, true}, 0},
-        {{20, 20, false, -77, true}, 0},
+        {tableRequest(10, 10, false, -500, true), 0},
+        {tableRequest(10, 11, true, 1000, false), 3},
+        {tableRequest(4, 32, true, -2147483647 - 1, true), 1},
+        {tableRequest(7, 3, false, 3, true), 0},
+        {tableRequest(20, 20, false, -77, true), 0},
     };
     const std::regex place(R"re(\(property PLACE \(string "R(\d+)C(\d+)\.S([01])"\)\))re");
     const std::regex init(R"re(\(property (INIT|init) \(string "([^"]*)"\)\))re");
     for (const FaceCase& c : cases) {
-        const GenerationRequest& r = c.request;
+        const MultiplierRequest& r = c.request;
         const GeneratedMultiplier made = generateMultiplier(r, "TAP");
         const std::string title =
-            std::to_string(r.inputBits) + "x" + std::to_string(r.coefficientBits);
+            std::to_string(r.operandSize) + "x" + std::to_string(r.coefficientBits);
         EXPECT_TRUE(endsEveryLineInCrLf(made.edifText)) << title;
         EXPECT_NE(made.edifText.find("(cell TAP (cellType GENERIC)"), std::string::npos) << title;
         EXPECT_NE(made.edifText.find("(rename y \"y(" + std::to_string(made.outputBits - 1) +
                                      ":0)\") " + std::to_string(made.outputBits) + ")"),
                   std::string::npos)
             << title;
-        EXPECT_EQ(made.outputBits, r.inputBits + r.coefficientBits) << title;
+        EXPECT_EQ(made.outputBits, r.operandSize + r.coefficientBits) << title;
         EXPECT_EQ(made.stages, c.stages) << title;
-        EXPECT_EQ(made.edifText.find("(port clk") != std::string::npos, r.pipelined) << title;
+        EXPECT_EQ(made.edifText.find("(port clk") != std::string::npos,
+                  r.style == Style::kPipelined)
+            << title;
         std::set<std::pair<int, int>> clbs;
         std::set<std::string> slices;
         for (auto m = std::sregex_iterator(made.edifText.begin(), made.edifText.end(), place);
@@ -73,10 +89,14 @@ TEST(GenerateMultiplier, StatesWhatItsNetlistHolds) {
 }
 
 TEST(GenerateMultiplier, RefusesWhatNoMultiplierIs) {
-    EXPECT_THROW(generateMultiplier({3, 8, false, 1, true}, "M"), std::invalid_argument);
-    EXPECT_THROW(generateMultiplier({33, 8, false, 1, true}, "M"), std::invalid_argument);
-    EXPECT_THROW(generateMultiplier({8, 8, false, 128, true}, "M"), std::invalid_argument);
-    EXPECT_THROW(generateMultiplier({8, 33, false, 1, true}, "M"), std::invalid_argument);
+    EXPECT_THROW(generateMultiplier(tableRequest(3, 8, false, 1, true), "M"),
+                 std::invalid_argument);
+    EXPECT_THROW(generateMultiplier(tableRequest(33, 8, false, 1, true), "M"),
+                 std::invalid_argument);
+    EXPECT_THROW(generateMultiplier(tableRequest(8, 8, false, 128, true), "M"),
+                 std::invalid_argument);
+    EXPECT_THROW(generateMultiplier(tableRequest(8, 33, false, 1, true), "M"),
+                 std::invalid_argument);
 }
 
 TEST(TwosComplementBits, AreTheFewestThatHoldTheValue) {

@@ -15,11 +15,11 @@ class TargetPeriodTable : public testing::TestWithParam<TargetPeriod> {};
 
 TEST_P(TargetPeriodTable, GivesTheShallowestPipelineThatMeetsIt) {
     const TargetPeriod& t = GetParam();
-    GenerationRequest request;
-    request.inputBits = t.inputBits;
-    request.coefficient = t.coefficient;
-    request.signedInput = t.signedInput;
-    request.pipelined = true;
+    MultiplierRequest request;
+    request.operandSize = static_cast<std::int16_t>(t.inputBits);
+    request.setCoefficient(static_cast<std::int32_t>(t.coefficient));
+    request.inputMode = t.signedInput ? InputMode::kSigned : InputMode::kUnsigned;
+    request.style = Style::kPipelined;
     request.targetPeriod = t.target;
     const GeneratedMultiplier made = generateMultiplier(request, "TAP");
     EXPECT_EQ(made.stages, t.stages);

@@ -49,8 +49,7 @@ std::string joined(const std::vector<std::string>& lines, std::string_view lineE
 }
 
 std::string expectedNetlist() {
-    const ProductTables tables =
-        buildProductTables(MultiplierRequest{8, Style::kCombinatorial, 100, InputMode::kSigned});
+    const ProductTables tables = buildProductTables(8, 100, true);
     return joined(
         {
             "(edif TEST",
@@ -155,8 +154,7 @@ TEST_F(EndToEnd, BreakDuringGeneration) {
     session.send(" ");
     EXPECT_EQ(session.waitExit(), 130);
     ::close(pipe);
-    const ProductTables tables =
-        buildProductTables(MultiplierRequest{8, Style::kCombinatorial, 100, InputMode::kSigned});
+    const ProductTables tables = buildProductTables(8, 100, true);
     EXPECT_EQ(readFile(dir_ / "TEST.EDN"),
               "(edif TEST\r\n(property INIT (string \"" + tables.nibbleWords[4] + "\"))\r\n");
     EXPECT_EQ(session.output().find("File complete"), std::string::npos);
@@ -256,8 +254,7 @@ TEST_F(EndToEnd, BreakWhileWritingWritesNothingTwice) {
     drainPipe();
     ::close(pipe);
 
-    const ProductTables tables =
-        buildProductTables(MultiplierRequest{8, Style::kCombinatorial, 100, InputMode::kSigned});
+    const ProductTables tables = buildProductTables(8, 100, true);
     std::vector<std::string> filled;
     for (int i = 0; i < 40000; ++i) {
         filled.push_back("(instance LUT_" + std::to_string(i) + " (property INIT (string \"" +

@@ -20,11 +20,10 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-// The input mode as its answer letter, "S" or "U".
-MultiplierRequest request(std::int16_t operandSize, std::int32_t coefficient,
-                          std::string_view inputMode) {
-    return MultiplierRequest{operandSize, Style::kCombinatorial, coefficient,
-                             inputMode == "U" ? InputMode::kUnsigned : InputMode::kSigned};
+// The tables of K, the input mode as its answer letter, "S" or "U".
+ProductTables tablesFor(std::int16_t operandSize, std::int32_t coefficient,
+                        std::string_view inputMode) {
+    return buildProductTables(operandSize, coefficient, inputMode != "U");
 }
 
 // Runs generations in a fresh folder that is the current directory, as the program does.
@@ -67,7 +66,7 @@ class Generation : public testing::Test {
 
     TempDir dir_;
     std::filesystem::path previous_;
-    ProductTables tables_ = buildProductTables(request(8, -5, "S"));
+    ProductTables tables_ = tablesFor(8, -5, "S");
 };
 
 TEST_F(Generation, LineRules) {
@@ -287,15 +286,14 @@ TEST(FillInitPlaceholder, FillsOrLeavesTheLine) {
         {8, -5, "S", "no placeholder", "no placeholder"},
     };
     for (const auto& c : cases) {
-        const ProductTables tables =
-            buildProductTables(request(c.operandSize, c.coefficient, c.inputMode));
+        const ProductTables tables = tablesFor(c.operandSize, c.coefficient, c.inputMode);
         EXPECT_EQ(fillInitPlaceholder(c.line, tables), c.expected)
             << c.operandSize << " " << c.coefficient << c.inputMode << ": " << c.line;
     }
 }
 
 TEST(FillInitPlaceholder, MissingQuotesRaiseFive) {
-    const ProductTables tables = buildProductTables(request(8, -5, "S"));
+    const ProductTables tables = tablesFor(8, -5, "S");
     for (const std::string_view line :
          {"INIT (string", "INIT (string 0104)", "INIT (string \"0104", "\"0104\" INIT (string"}) {
         try {

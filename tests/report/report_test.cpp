@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report/report.h"
+#include "timing/time_text.h"
 
 namespace coefgen {
 namespace {
@@ -270,14 +271,14 @@ TEST(DrawnPicture, HasRowsForItsTextsAndMovesThemRightOfAWidePicture) {
 }
 
 TEST(PerformanceText, RoundsTheClockDownToWholeMegahertzAndTheDelayUpToTenths) {
-    EXPECT_EQ(performanceText(6050, true), "165MHz");
-    EXPECT_EQ(performanceText(10500, true), "95MHz");
-    EXPECT_EQ(performanceText(5000, true), "200MHz");
-    EXPECT_EQ(performanceText(9000, false), "9ns");
-    EXPECT_EQ(performanceText(13450, false), "13.5ns");
-    EXPECT_EQ(performanceText(13500, false), "13.5ns");
-    EXPECT_EQ(performanceText(12401, false), "12.5ns");
-    EXPECT_EQ(performanceText(20650, false), "20.7ns");
+    EXPECT_EQ(timing::performanceText(6050, true), "165MHz");
+    EXPECT_EQ(timing::performanceText(10500, true), "95MHz");
+    EXPECT_EQ(timing::performanceText(5000, true), "200MHz");
+    EXPECT_EQ(timing::performanceText(9000, false), "9ns");
+    EXPECT_EQ(timing::performanceText(13450, false), "13.5ns");
+    EXPECT_EQ(timing::performanceText(13500, false), "13.5ns");
+    EXPECT_EQ(timing::performanceText(12401, false), "12.5ns");
+    EXPECT_EQ(timing::performanceText(20650, false), "20.7ns");
 }
 
 TEST(ReportTest, ComponentOfAGeneratedNetlistHasItsTrueWidths) {

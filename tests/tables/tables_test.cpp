@@ -11,12 +11,10 @@
 namespace coefgen {
 namespace {
 
-// The input mode as its answer letter, "S" or "U".
-MultiplierRequest request(std::int16_t operandSize, std::int32_t coefficient,
-                          std::string_view inputMode) {
-    return MultiplierRequest{
-        operandSize, operandSize == 20 ? Style::kPipelined : Style::kCombinatorial, coefficient,
-        inputMode == "U" ? InputMode::kUnsigned : InputMode::kSigned};
+// The tables of K, the input mode as its answer letter, "S" or "U".
+ProductTables tablesFor(std::int16_t operandSize, std::int32_t coefficient,
+                        std::string_view inputMode) {
+    return buildProductTables(operandSize, coefficient, inputMode != "U");
 }
 
 // The 24 words of a table: the listed ones for the low bits, `rest` for every bit above.
@@ -45,8 +43,7 @@ void PrintTo(const WorkedCase& c, std::ostream* out) {
 
 TEST_P(WorkedCases, InitWordsOfBothTables) {
     const WorkedCase& c = GetParam();
-    const ProductTables tables =
-        buildProductTables(request(c.operandSize, c.coefficient, c.inputMode));
+    const ProductTables tables = tablesFor(c.operandSize, c.coefficient, c.inputMode);
     EXPECT_EQ(asVector(tables.nibbleWords), c.nibbleWords);
     EXPECT_EQ(asVector(tables.topWords), c.topWords);
     EXPECT_EQ(tables.topTableNumber, c.operandSize / 4);
@@ -99,7 +96,7 @@ TEST(Binary24, TwosComplementTextBit23First) {
 
 TEST(BitColumns, EntryFifteenLeftmostEntryZeroRightmost) {
     // 8 bits, -5, "S": the columns where the two tables part.
-    const BitColumns columns = buildBitColumns(request(8, -5, "S"));
+    const BitColumns columns = buildBitColumns(-5, true);
     EXPECT_EQ(columns.nibbleColumns[3], "0110110110010010");
     EXPECT_EQ(columns.topColumns[3], "0110110110010010");
     EXPECT_EQ(columns.nibbleColumns[4], "1110001110001110");
@@ -122,8 +119,8 @@ TEST(InitWordProperty, EveryWordHoldsTheProductBitsOfEachDigit) {
         const std::int32_t limit = std::int32_t{1} << (operandSize - 1);
         for (const char* mode : {"S", "U"}) {
             for (std::int32_t k = -limit; k < limit; ++k) {
-                const ProductTables tables = buildProductTables(request(operandSize, k, mode));
-                const ProductTables wide = buildProductTables(request(20, k, mode));
+                const ProductTables tables = tablesFor(operandSize, k, mode);
+                const ProductTables wide = tablesFor(20, k, mode);
                 ASSERT_EQ(tables.nibbleWords, wide.nibbleWords) << "size must not matter";
                 for (int bit = 0; bit < kProductBits; ++bit) {
                     unsigned nibble = 0;
@@ -163,7 +160,7 @@ TEST(InitWordFor, TableNumbersChooseTheTable) {
         {8, 1, -1, kNone},
     };
     for (const auto& c : cases) {
-        const ProductTables tables = buildProductTables(request(c.operandSize, -5, "S"));
+        const ProductTables tables = tablesFor(c.operandSize, -5, "S");
         const auto word = tables.initWordFor(c.tableNumber, c.productBit);
         SCOPED_TRACE(testing::Message()
                      << c.operandSize << " T" << c.tableNumber << " B" << c.productBit);

@@ -9,8 +9,9 @@
 
 namespace coefgen::edncheck {
 
-// How y rounds x * K / 2^L: the exact floor, the nearest (ties upward), or either
-// neighbour (|y * 2^L - x * K| < 2^L).
+// The checker's own rounding, apart from coefgen's request on purpose: the oracle shares
+// no arithmetic with what it checks. How y rounds x * K / 2^L: the exact floor, the nearest (ties
+// upward), or either neighbour (|y * 2^L - x * K| < 2^L).
 enum class Rounding { kDown, kNearest, kFaithful };
 
 // "down", "nearest", "faithful".

@@ -6,16 +6,11 @@
 #include <string_view>
 
 #include "device/site.h"
+#include "timing/time_text.h"
 
 namespace coefgen::edncheck {
 
 namespace {
-
-std::string twoDecimals(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
 
 // "meets" or "misses by 0.02 ns": a figure against an allowed time, both in ns. A miss
 // shows at least 0.01, so that it never reads as none.
@@ -24,7 +19,7 @@ std::string verdict(double figure, double allowed) {
     if (excess <= 1e-9) {
         return "meets";
     }
-    return "misses by " + twoDecimals(std::max(excess, 0.01)) + " ns";
+    return "misses by " + timing::roundedNanosecondsText(std::max(excess, 0.01)) + " ns";
 }
 
 const char* figureName(const TimingAnalysis& analysis) {
@@ -90,7 +85,7 @@ std::optional<TimingView> timingView(const Netlist& netlist, int pictureWidth) {
 }
 
 std::string nanoseconds(timing::Picoseconds picoseconds) {
-    return twoDecimals(picoseconds / 1000.0) + " ns";
+    return timing::roundedNanosecondsText(picoseconds / 1000.0) + " ns";
 }
 
 std::string timingSummary(const TimingAnalysis& analysis,
@@ -102,13 +97,13 @@ std::string timingSummary(const TimingAnalysis& analysis,
     const timing::Picoseconds figure = analysis.figure();
     std::string line = std::string("timing: ") + figureName(analysis) + " " + nanoseconds(figure);
     if (analysis.pipelined) {
-        line += " (" + std::to_string(1000000 / figure) + " MHz)";
+        line += " (" + std::to_string(timing::reachedMegahertz(figure)) + " MHz)";
     }
     line += " under the device model";
     if (promised) {
         line += "; the report promises " + promised->text;
         if (promised->megahertz) {
-            line += " (" + twoDecimals(promised->nanoseconds()) + " ns)";
+            line += " (" + timing::roundedNanosecondsText(promised->nanoseconds()) + " ns)";
         }
         line += ": " + verdict(figure / 1000.0, promised->nanoseconds());
     }

@@ -10,7 +10,7 @@
 
 #include "generator/arithmetic/architecture.h"
 #include "generator/arithmetic/pipeline_plan.h"
-#include "generator/arithmetic/rounding.h"
+#include "request/request.h"
 
 namespace coefgen::generator {
 

@@ -74,12 +74,12 @@ TEST(StageBudgets, SplitLongChainsIntoMoreStages) {
     EXPECT_GT(tight, 3);
 }
 
-GenerationRequest periodRequest(const Request& r, int target) {
-    GenerationRequest request;
-    request.inputBits = r.inputBits;
-    request.coefficient = r.coefficient;
-    request.signedInput = r.signedInput;
-    request.pipelined = true;
+MultiplierRequest periodRequest(const Request& r, int target) {
+    MultiplierRequest request;
+    request.operandSize = static_cast<std::int16_t>(r.inputBits);
+    request.setCoefficient(static_cast<std::int32_t>(r.coefficient));
+    request.inputMode = r.signedInput ? InputMode::kSigned : InputMode::kUnsigned;
+    request.style = Style::kPipelined;
     request.fitCoefficient = true;
     request.targetPeriod = target;
     return request;

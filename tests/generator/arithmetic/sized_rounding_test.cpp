@@ -314,10 +314,10 @@ TEST(RoundedRequests, AddACarryAtEverySumBitOfEveryWay) {
 // What the generator gives for a lowest bit or a rounding alone: the multiplier sized to
 // K, y as wide as outputBitsOf says.
 TEST(GenerateMultiplier, TakesTheSizedWayForALowestBitOrARounding) {
-    GenerationRequest request;
-    request.inputBits = 12;
+    MultiplierRequest request;
+    request.operandSize = 12;
     request.coefficientBits = 12;
-    request.coefficient = -77;
+    request.setCoefficient(-77);
     request.lowestBit = 4;
     request.rounding = Rounding::kNearest;
     EXPECT_EQ(generateMultiplier(request, "TAP").outputBits,
