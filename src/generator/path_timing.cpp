@@ -6,6 +6,7 @@
 
 #include "device/delays.h"
 #include "device/fabric.h"
+#include "generator/model_timing.h"
 
 namespace coefgen::generator {
 
@@ -227,6 +228,16 @@ int PathTiming::measure(const std::vector<device::SliceSite>& unitSites) {
         figure = std::max(figure, atY);
     }
     return figure;
+}
+
+timing::TimingView PathTiming::timingView(const std::vector<device::SliceSite>& unitSites) const {
+    MultiplierNetlist placed = netlist_;
+    for (std::size_t instance = 0; instance < placed.instances.size(); ++instance) {
+        if (unitOf_[instance] >= 0) {
+            placed.instances[instance].site = unitSites[unitOf_[instance]];
+        }
+    }
+    return timingViewOf(placed, columns_);
 }
 
 int modelFigure(const MultiplierNetlist& netlist, int columns) {
