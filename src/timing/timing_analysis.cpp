@@ -1,10 +1,10 @@
 #include "timing/timing_analysis.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string_view>
 
 #include "device/delays.h"
+#include "device/fabric.h"
 
 namespace coefgen::timing {
 
@@ -36,16 +36,6 @@ std::string inputBitText(int bit) {
 
 std::string outputBitText(int bit) {
     return "y(" + std::to_string(bit) + ")";
-}
-
-bool sameSlice(const TimingCell& a, const TimingCell& b) {
-    return a.site == b.site;
-}
-
-// `lower` sits in the slice directly below `upper`: the next CLB down, same slice index.
-bool directlyBelow(const TimingCell& lower, const TimingCell& upper) {
-    return lower.site.column == upper.site.column && lower.site.slice == upper.site.slice &&
-           lower.site.row == upper.site.row + 1;
 }
 
 class Analyser {
@@ -86,9 +76,6 @@ class Analyser {
   private:
     int inputReady() const { return view_.pipelined ? kRegisteredInput : 0; }
 
-    // The column of the right edge, where y leaves.
-    int rightEdge() const { return view_.width + 1; }
-
     void propagate(int cell) {
         const TimingCell& c = view_.cells[cell];
         if (c.kind == CellKind::kDff) {
@@ -105,30 +92,13 @@ class Analyser {
         }
     }
 
-    // Whether the load's input takes this driver over a wire of the slice's own, with no
-    // delay: a carry (CARRY_MUX O to a CI), a half sum (a same-slice LUT4 to S or LI), or
-    // a register's data (a same-slice LUT4 or CARRY_XOR to D). Only where the silicon has
-    // that wire: carry enters a slice's lower bit from the upper bit of the slice below.
+    // Whether the load's input takes this driver over a wire the silicon has.
     bool dedicated(int driver, int load, int pin) const {
         const TimingCell& from = view_.cells[driver];
         const TimingCell& to = view_.cells[load];
-        const std::string_view name = pinName(to.kind, pin);
-        if (name == "CI" && from.kind == CellKind::kCarryMux) {
-            if (sameSlice(from, to)) {
-                return true;
-            }
-            return directlyBelow(from, to) &&
-                   (to.kind == CellKind::kCarryXor || carryBitOf(view_, driver) == 1);
-        }
-        if ((name == "S" && to.kind == CellKind::kCarryMux) ||
-            (name == "LI" && to.kind == CellKind::kCarryXor)) {
-            return from.kind == CellKind::kLut4 && sameSlice(from, to);
-        }
-        if (name == "D" && to.kind == CellKind::kDff) {
-            return (from.kind == CellKind::kLut4 || from.kind == CellKind::kCarryXor) &&
-                   sameSlice(from, to);
-        }
-        return false;
+        return device::fabric::isDedicatedPath(
+            {from.kind, from.site, carryBitOf(view_, driver) == 1},
+            {to.kind, pinName(to.kind, pin), to.site});
     }
 
     // How the load's input is reached, and the CLBs its route spans: a route from the left
@@ -152,7 +122,14 @@ class Analyser {
     }
 
     static int linkDelay(const Link& link) {
-        return link.kind == TimingStep::Kind::kDedicated ? 0 : routeDelay(link.clbs);
+        switch (link.kind) {
+            case TimingStep::Kind::kDedicated:
+                return 0;
+            case TimingStep::Kind::kPortRoute:
+                return device::fabric::inputPortDelay(link.clbs);
+            default:
+                return routeDelay(link.clbs);
+        }
     }
 
     // The connection into an input as a step of a path, with the text that shows it.
@@ -199,7 +176,7 @@ class Analyser {
     }
 
     int outputRouteDelay(const TimingSource& source) const {
-        return routeDelay(std::abs(rightEdge() - columnOf(source)));
+        return device::fabric::outputPortDelay(columnOf(source), view_.width);
     }
 
     std::optional<Picoseconds> outputArrival(int bit) const {

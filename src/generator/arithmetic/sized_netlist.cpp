@@ -5,6 +5,7 @@
 #include <string>
 
 #include "device/delays.h"
+#include "device/fabric.h"
 
 namespace coefgen::generator {
 
@@ -91,17 +92,17 @@ int SizedNetlist::addInstance(Instance instance, int unit) {
         }
         units_[unit].push_back(static_cast<int>(instances.size()));
     }
-    // Dedicated: a carry from the mux below, a half sum or a register's data from its
-    // own half slice.
+    // Dedicated: a carry, which its chain keeps on the wire, or a same-slice wire from
+    // the cell's own half slice.
     std::vector<EstimatedInput> timed;
     for (const Pin& input : instance.inputs) {
         const int driver = netDriver_[input.net];
         const CellKind from = driver >= 0 ? instances[driver].cell : CellKind::kGnd;
         const bool sameUnit = driver >= 0 && unit >= 0 && unitOf_[driver] == unit;
-        const bool dedicated = input.name == "CI"
-                                   ? from == CellKind::kCarryMux
-                                   : sameUnit && (input.name != "D" || from == CellKind::kLut4 ||
-                                                  from == CellKind::kCarryXor);
+        const device::fabric::DedicatedWire wire =
+            device::fabric::dedicatedWire(from, instance.cell, input.name);
+        const bool dedicated = wire == device::fabric::DedicatedWire::kCarry ||
+                               (wire == device::fabric::DedicatedWire::kSameSlice && sameUnit);
         timed.push_back(
             {input.net == architecture_.netlist.clockNet ? kUntimed : netArrival_[input.net],
              dedicated});
@@ -404,7 +405,10 @@ Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueR
             const int driver = netDriver_[carry];
             const EstimatedInput carryIn{
                 carryTimed ? netArrival_[carry] : kUntimed,
-                driver >= 0 && architecture_.netlist.instances[driver].cell == CellKind::kCarryMux};
+                driver >= 0 &&
+                    device::fabric::dedicatedWire(architecture_.netlist.instances[driver].cell,
+                                                  CellKind::kCarryMux,
+                                                  "CI") == device::fabric::DedicatedWire::kCarry};
             // A budget below the shortest stage is that stage's.
             const int budget = std::max(plan_.stageBudget, estimatedShortestStage());
             if (latestCapture(left, right, generating, carryIn, stage) > budget &&

@@ -96,6 +96,14 @@ void LayoutCost::countExcess() {
     }
 }
 
+long long LayoutCost::recountedTimingExcess() const {
+    long long total = 0;
+    for (std::size_t route = 0; timing_ != nullptr && route < timing_->routes().size(); ++route) {
+        total += excessOf(static_cast<int>(route));
+    }
+    return total;
+}
+
 int LayoutCost::excessOf(int route) const {
     const TimedRoute& timed = timing_->routes()[route];
     const int driver = timed.driver < 0 ? timed.load : timed.driver;

@@ -59,8 +59,11 @@ class LayoutCost {
     // them. Returns the longest path in ps. Ends a move that was under way without
     // reverting it.
     int measureTiming();
-    // The routes' delay beyond the promise, summed over the routes, in ps.
+    // The routes' delay beyond the promise, summed over the routes, in ps: kept up to date
+    // move by move.
     long long timingExcess() const { return excessTotal_; }
+    // The same counted afresh on this layout, route by route.
+    long long recountedTimingExcess() const;
     // Marked CLBs left empty where the grid wants every one occupied, plus slices in use
     // beyond the figure.
     int brokenRules() const;

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "device/delays.h"
+#include "device/fabric.h"
+#include "generator/writer/model_timing.h"
 
 namespace coefgen::generator {
 
@@ -15,22 +17,8 @@ namespace delays = device::delays;
 constexpr int kMaxPins = 4;
 constexpr int kNoPath = -1000000;
 
-// A path the fabric wires in silicon: a carry into CI, a LUT into the S or LI of its own
-// slice, a LUT or CARRY_XOR into a DFF of its own slice.
-bool isDedicated(const Instance& from, const device::SliceSite& fromSite, const Instance& to,
-                 std::string_view pin, const device::SliceSite& toSite) {
-    if (from.cell == CellKind::kCarryMux && pin == "CI") {
-        return true;
-    }
-    if (fromSite != toSite) {
-        return false;
-    }
-    if (from.cell == CellKind::kLut4 && (pin == "S" || pin == "LI")) {
-        return true;
-    }
-    return to.cell == CellKind::kDff && pin == "D" &&
-           (from.cell == CellKind::kLut4 || from.cell == CellKind::kCarryXor);
-}
+constexpr int kMuxCarryIn = 2;
+static_assert(device::primitiveCell(CellKind::kCarryMux).inputs[kMuxCarryIn] == "CI");
 
 }  // namespace
 
@@ -79,10 +67,12 @@ PathTiming::PathTiming(const MultiplierNetlist& netlist, const PlacementUnits& u
             const int driver = driverOf_[net];
             const bool fromX = xBitOf_[net] >= 0;
             const bool fromCell = driver >= 0 && unitOf_[driver] >= 0;
-            // Carries climb the chain; inside a unit everything shares one slice.
+            // Carries climb the chain, which keeps them on their wires; inside a unit
+            // everything shares one slice.
             if ((!fromX && !fromCell) || unitOf_[i] < 0 ||
                 (fromCell &&
-                 (netlist.instances[driver].cell == CellKind::kCarryMux && name == "CI")) ||
+                 device::fabric::dedicatedWire(netlist.instances[driver].cell, instance.cell,
+                                               name) == device::fabric::DedicatedWire::kCarry) ||
                 (fromCell && unitOf_[driver] == unitOf_[i])) {
                 continue;
             }
@@ -108,10 +98,10 @@ PathTiming::PathTiming(const MultiplierNetlist& netlist, const PlacementUnits& u
 int PathTiming::wireDelay(const TimedRoute& route, const device::SliceSite& driver,
                           const device::SliceSite& load) const {
     if (route.driver < 0) {
-        return delays::routeDelay(load.column);
+        return device::fabric::inputPortDelay(load.column);
     }
     if (route.load < 0) {
-        return delays::routeDelay(columns_ + 1 - driver.column);
+        return device::fabric::outputPortDelay(driver.column, columns_);
     }
     return delays::routeDelay(device::clbDistance(driver, load));
 }
@@ -123,18 +113,25 @@ int PathTiming::measure(const std::vector<device::SliceSite>& unitSites) {
     auto siteOf = [&](int instance) -> const device::SliceSite& {
         return unitSites[unitOf_[instance]];
     };
+    // The upper carry bit of its slice: a carry mux whose CI comes from its slice's.
+    auto upperCarryBit = [&](int instance) {
+        if (instances[instance].cell != CellKind::kCarryMux) {
+            return false;
+        }
+        const int carry = driverOf_[instances[instance].inputs[kMuxCarryIn].net];
+        return carry >= 0 && unitOf_[carry] >= 0 && instances[carry].cell == CellKind::kCarryMux &&
+               siteOf(carry) == siteOf(instance);
+    };
     // The delay from a pin's source to the pin itself.
     auto connection = [&](int instance, int pin) {
         const int net = instances[instance].inputs[pin].net;
         if (xBitOf_[net] >= 0) {
-            return delays::routeDelay(siteOf(instance).column);
+            return device::fabric::inputPortDelay(siteOf(instance).column);
         }
         const int driver = driverOf_[net];
-        if (isDedicated(instances[driver], siteOf(driver), instances[instance],
-                        instances[instance].inputs[pin].name, siteOf(instance))) {
-            return 0;
-        }
-        return delays::routeDelay(device::clbDistance(siteOf(driver), siteOf(instance)));
+        return device::fabric::connectionDelay(
+            {instances[driver].cell, siteOf(driver), upperCarryBit(driver)},
+            {instances[instance].cell, instances[instance].inputs[pin].name, siteOf(instance)});
     };
     // Whether a pin starts a timed path: a constant or the clock does not.
     auto timedSource = [&](int instance, int pin) {
@@ -184,7 +181,8 @@ int PathTiming::measure(const std::vector<device::SliceSite>& unitSites) {
         int longest = kNoPath;
         if (yDriven_[k] > 0) {
             longest =
-                delays::routeDelay(columns_ + 1 - siteOf(static_cast<int>(k)).column) + ySetup;
+                device::fabric::outputPortDelay(siteOf(static_cast<int>(k)).column, columns_) +
+                ySetup;
         }
         for (const auto& [load, pin] : loadsOf_[instance.output.net]) {
             if (unitOf_[load] < 0 || toEnd[load * kMaxPins + pin] == kNoPath) {
@@ -230,6 +228,16 @@ int PathTiming::measure(const std::vector<device::SliceSite>& unitSites) {
         figure = std::max(figure, atY);
     }
     return figure;
+}
+
+timing::TimingView PathTiming::timingView(const std::vector<device::SliceSite>& unitSites) const {
+    MultiplierNetlist placed = netlist_;
+    for (std::size_t instance = 0; instance < placed.instances.size(); ++instance) {
+        if (unitOf_[instance] >= 0) {
+            placed.instances[instance].site = unitSites[unitOf_[instance]];
+        }
+    }
+    return timingViewOf(placed, columns_);
 }
 
 int modelFigure(const MultiplierNetlist& netlist, int columns) {

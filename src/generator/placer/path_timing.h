@@ -1,14 +1,17 @@
-// The placer's estimate of a layout's timing under the device model (speed grade -5): cell
-// delays, dedicated carry and same-slice paths, general routes by CLB distance, x offered
-// at the picture's left edge and y leaving at its right edge. edncheck analyses a written
-// netlist with code of its own; the two stay apart on purpose, and a test holds their
-// figures equal on every template, so that a mistake on either side shows up.
+// The placer's estimate of a layout's timing under the device model (speed grade -5), by
+// unit and route so that a move re-costs only the routes it touches: cell delays and
+// connections as device/fabric.h has them, x offered at the picture's left edge and y
+// leaving at its right edge. The full analysis (timing/timing_analysis.h), which the
+// reports and edncheck use, times the same layout in one pass over the netlist; debug
+// builds hold the two equal after every move the search keeps, and a test on every
+// template.
 #pragma once
 
 #include <vector>
 
 #include "device/site.h"
 #include "generator/placer/placement_units.h"
+#include "timing/timing_analysis.h"
 
 namespace coefgen::generator {
 
@@ -42,6 +45,9 @@ class PathTiming {
     // Measures every path with the units on `unitSites` (by unit): each route's before and
     // after. Returns the longest path, the period (style R) or the delay (style C), in ps.
     int measure(const std::vector<device::SliceSite>& unitSites);
+    // The full analysis's view of the netlist with the units on `unitSites` (by unit),
+    // beside the same picture.
+    timing::TimingView timingView(const std::vector<device::SliceSite>& unitSites) const;
 
   private:
     const MultiplierNetlist& netlist_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -423,11 +425,40 @@ class Search {
             if (next - current <= threshold) {
                 layout_.commit();
                 keepIfBest();
+#ifndef NDEBUG
+                checkEstimate();
+#endif
             } else {
                 layout_.revert();
             }
         }
     }
+
+#ifndef NDEBUG
+    // Debug builds hold the estimate the search steers by to the full analysis after every
+    // move it keeps: the routes' excess kept move by move is the excess counted afresh,
+    // and the placer's measure of the layout is the analysis's figure. Aborts, naming the
+    // figures, where they part.
+    void checkEstimate() const {
+        if (timing_ == nullptr) {
+            return;
+        }
+        const std::vector<device::SliceSite> sites = layout_.unitSites();
+        PathTiming fresh = *timing_;  // the search goes on with the measures it has
+        const long long estimate = fresh.measure(sites);
+        const long long analysed = timing::analyseTiming(fresh.timingView(sites)).figure();
+        const long long kept = layout_.timingExcess();
+        const long long recounted = layout_.recountedTimingExcess();
+        if (estimate != analysed || kept != recounted) {
+            std::fprintf(stderr,
+                         "placement search: the timing estimate parted from the analysis: "
+                         "%lld ps estimated, %lld ps analysed; route excess %lld ps kept, "
+                         "%lld ps recounted\n",
+                         estimate, analysed, kept, recounted);
+            std::abort();
+        }
+    }
+#endif
 
     const SliceGrid& grid_;
     const PlacementUnits& units_;

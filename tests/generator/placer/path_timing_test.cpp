@@ -80,22 +80,25 @@ TEST(PathTiming, HoldsEachRuleOfTheDeviceModel) {
         std::string rule;
         bool pipelined;
         int carries;
-        bool moveOut;  // else the input register
+        int Stage::*moved;
         device::SliceSite to;
         int figure;
     };
     const std::vector<Case> cases = {
-        {"one slice", true, 1, true, {1, 1, 0}, stage},
-        {"input DFF a CLB away: +250 on its route", true, 1, false, {2, 1, 0}, stage + 250},
-        {"a carry one bit longer", true, 2, true, {1, 1, 0}, stage + 100},
-        {"output DFF in the other slice: +700", true, 1, true, {1, 1, 1}, stage + 700},
-        {"the output DFF a CLB away: 950", true, 1, true, {2, 1, 0}, stage + 950},
+        {"one slice", true, 1, &Stage::out, {1, 1, 0}, stage},
+        {"input DFF a CLB away: +250 on its route", true, 1, &Stage::in, {2, 1, 0}, stage + 250},
+        {"a carry one bit longer", true, 2, &Stage::out, {1, 1, 0}, stage + 100},
+        {"output DFF in the other slice: +700", true, 1, &Stage::out, {1, 1, 1}, stage + 700},
+        {"the output DFF a CLB away: 950", true, 1, &Stage::out, {2, 1, 0}, stage + 950},
+        // Carry climbs one slice at a time: two rows down it takes a general route (+1200),
+        // and so does the sum into the output DFF.
+        {"sum two rows below its carry", true, 1, &Stage::sum, {3, 1, 0}, stage + 2400},
         // x at 0 and its route to column 1 is 950; y leaves 700 + 250 * (2 + 1 - 1) from it.
-        {"combinatorial", false, 1, true, {1, 1, 0}, 950 + 800 + 600 + 100 + 600 + 1200},
+        {"combinatorial", false, 1, &Stage::out, {1, 1, 0}, 950 + 800 + 600 + 100 + 600 + 1200},
     };
     for (const Case& c : cases) {
         Stage s(c.pipelined, c.carries);
-        s.place(c.moveOut ? s.out : s.in, c.to);
+        s.place(s.*c.moved, c.to);
         EXPECT_EQ(modelFigure(s.netlist, 2), c.figure) << c.rule;
     }
 }
