@@ -198,7 +198,8 @@ class Run {
             return std::nullopt;
         }
         const CapturedReport& captured = std::get<CapturedReport>(read);
-        info("report: " + options_.reportFile + ", component " + captured.component);
+        info("report: " + options_.reportFile + ", " + captured.declaration + " " +
+             captured.component);
         if (loaded.identity) {
             failAll(Check::kReport,
                     compareComponent(captured, *loaded.identity, loaded.designName));
