@@ -754,6 +754,14 @@ TEST(Batch, ModelBesideEachNetlist) {
               "coefgen: cannot create SECOND.v: Path/File access error (error 75)\n"
               "coefgen: written before the failure: FIRST.EDN, FIRST.v, SECOND.EDN\n");
     EXPECT_FALSE(fs::exists(folder / "THIRD.v"));
+
+    writeFile(folder / "LAST.v", "last 8 c 9 s\n");
+    const CliRun overItself = runCli(folder.path(), {"--batch", "LAST.v", "--model", "verilog"});
+    EXPECT_EQ(overItself.exitStatus, 2);
+    EXPECT_EQ(overItself.err,
+              "coefgen: LAST.v:1: name 'last': the model LAST.v would be written over this "
+              "batch file\n");
+    EXPECT_FALSE(fs::exists(folder / "LAST.EDN"));
 }
 
 // A standard output that takes no report, a closed pipe as `coefgen --batch taps.txt |
