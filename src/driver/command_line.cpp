@@ -86,8 +86,13 @@ constexpr std::string_view kHelpText =
     "  --hdl vhdl|verilog   the interface printed after the report: the VHDL\n"
     "                       component declaration and an instance u_NAME of it\n"
     "                       (vhdl, the default), or in its place the Verilog\n"
-    "                       module header and an instance u_NAME; the ports\n"
-    "                       join signals of their names: x, clk, y\n"
+    "                       module as a black box and an instance u_NAME; the\n"
+    "                       ports join signals x, clk, y, in a batch each y\n"
+    "                       one of its own, name_y (name in lower case)\n"
+    "  --hdl-signals P      the instances join P_x and P_clk, shared, and each y\n"
+    "                       P_name_y, from flags as in a batch\n"
+    "  --model vhdl|verilog write beside each netlist NAME.EDN its structural\n"
+    "                       model NAME.vhd or NAME.v, as edncheck writes it\n"
     "  --json               print one line of JSON for each netlist in place of\n"
     "                       the summary and the report (see the manual)\n"
     "  --verbose            say on standard error which template file each\n"
@@ -125,6 +130,8 @@ enum Option : int {
     kBatch,
     kTemplates,
     kHdl,
+    kHdlSignals,
+    kModel,
     kNoClobber,
     kJson,
     kQuiet,
@@ -151,6 +158,8 @@ constexpr options::Option kOptions[] = {
     {kBatch, "--batch", 0, true},
     {kTemplates, "--templates", 0, true},
     {kHdl, "--hdl", 0, true},
+    {kHdlSignals, "--hdl-signals", 0, true},
+    {kModel, "--model", 0, true},
     {kNoClobber, "--no-clobber", 'n'},
     {kJson, "--json"},
     {kQuiet, "--quiet", 'q'},
@@ -644,13 +653,33 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     line.verbose = valueOf(kVerbose).has_value();
     line.json = valueOf(kJson).has_value();
     line.noClobber = valueOf(kNoClobber).has_value();
-    if (const auto hdl = valueOf(kHdl)) {
-        const auto language = options::readChoice(kHdlChoices, *hdl);
-        if (!language) {
-            return UsageError{valueError("--hdl", *hdl, "the language must be vhdl or verilog")};
+    for (const Option option : {kHdl, kModel}) {
+        const auto value = valueOf(option);
+        if (!value) {
+            continue;
         }
-        line.hdl =
+        const auto language = options::readChoice(kHdlChoices, *value);
+        if (!language) {
+            return UsageError{
+                valueError(nameOf(option), *value, "the language must be vhdl or verilog")};
+        }
+        const auto hdl =
             *language == kVerilogChoice ? CommandLine::Hdl::kVerilog : CommandLine::Hdl::kVhdl;
+        if (option == kHdl) {
+            line.hdl = hdl;
+        } else {
+            line.model = hdl;
+        }
+    }
+    if (const auto prefix = valueOf(kHdlSignals)) {
+        // The prefix is never a name alone: its signals must be names of both languages.
+        if (!device::isVhdlBasicIdentifier(std::string(*prefix) + "_x")) {
+            return UsageError{valueError(
+                "--hdl-signals", *prefix,
+                "the signals begin with it and \"_\", so it must be a letter, then letters, "
+                "digits and single underscores, no underscore at the end")};
+        }
+        line.hdlSignals = *prefix;
     }
     if (line.quiet && line.json) {
         return UsageError{"--quiet prints nothing and --json a line for each netlist: one of them"};

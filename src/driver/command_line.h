@@ -22,6 +22,10 @@ struct CommandLine {
     enum class Hdl { kVhdl, kVerilog };
     Action action = Action::kDialogue;
     Hdl hdl = Hdl::kVhdl;
+    // The signals the printed instances join begin with it and "_"; empty: none.
+    std::string hdlSignals;
+    // The structural model written beside each netlist, NAME.v or NAME.vhd; none: none.
+    std::optional<Hdl> model;
     std::vector<NetlistOrder> orders;  // kGenerate without a batch file: exactly one
     std::string batchFile;             // kGenerate from a batch: still to be read
     std::string directory;             // where the netlists go; empty: the current folder

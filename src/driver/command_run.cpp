@@ -15,6 +15,7 @@
 #include "driver/command_line.h"
 #include "driver/error_trap.h"
 #include "driver/json_report.h"
+#include "driver/model_file.h"
 #include "driver/netlist_order.h"
 #include "generator/generator.h"
 #include "options/exit_status.h"
@@ -120,28 +121,46 @@ options::NamedFile readBatchFile(const std::string& path) {
     return batch;
 }
 
-// The reason a line of the batch is refused when its netlist would be written over the
-// batch file itself, under its own name or any other path or link.
-std::optional<std::string> overwritesBatch(const NetlistOrder& order, const CommandLine& line,
-                                           const options::NamedFile& batchFile) {
-    const std::string path = namesOf(order, line.directory).outputPath;
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || status.st_dev != batchFile.device ||
-        status.st_ino != batchFile.inode) {
-        return std::nullopt;
-    }
-    return "the netlist " + path + " would be written over this batch file";
+// The path of the order's model as written with --model.
+std::string modelPathOf(const NetlistOrder& order, const CommandLine& line) {
+    return files::pathInFolder(line.directory, modelFileName(order, *line.model));
 }
 
-// With --no-clobber, the reason an order is refused when its netlist exists already (a
-// link to nowhere included).
-std::optional<std::string> clobbers(const NetlistOrder& order, const CommandLine& line) {
-    const std::string path = namesOf(order, line.directory).outputPath;
-    struct stat status {};
-    if (!line.noClobber || ::lstat(path.c_str(), &status) != 0) {
-        return std::nullopt;
+// The files an order writes: "the netlist" and, with --model, "the model", by path.
+std::vector<std::pair<std::string, std::string>> writtenFilesOf(const NetlistOrder& order,
+                                                                const CommandLine& line) {
+    std::vector<std::pair<std::string, std::string>> paths = {
+        {"the netlist", namesOf(order, line.directory).outputPath}};
+    if (line.model) {
+        paths.emplace_back("the model", modelPathOf(order, line));
     }
-    return path + " exists already, and --no-clobber keeps it";
+    return paths;
+}
+
+// The reason a line of the batch is refused when its netlist or model would be written
+// over the batch file itself, under its own name or any other path or link.
+std::optional<std::string> overwritesBatch(const NetlistOrder& order, const CommandLine& line,
+                                           const options::NamedFile& batchFile) {
+    for (const auto& [what, path] : writtenFilesOf(order, line)) {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0 && status.st_dev == batchFile.device &&
+            status.st_ino == batchFile.inode) {
+            return what + " " + path + " would be written over this batch file";
+        }
+    }
+    return std::nullopt;
+}
+
+// With --no-clobber, the reason an order is refused when its netlist or model exists
+// already (a link to nowhere included).
+std::optional<std::string> clobbers(const NetlistOrder& order, const CommandLine& line) {
+    for (const auto& [what, path] : writtenFilesOf(order, line)) {
+        struct stat status {};
+        if (line.noClobber && ::lstat(path.c_str(), &status) == 0) {
+            return path + " exists already, and --no-clobber keeps it";
+        }
+    }
+    return std::nullopt;
 }
 
 // Raises as creating the netlist would when its folder is missing or no folder, before
@@ -213,12 +232,18 @@ std::string productComment(const MultiplierRequest& request, std::string_view co
     return comment;
 }
 
+// The signals the printed instance of a netlist joins: from flags x, clk and y as they
+// are, in a batch (of many instances) a y of its own, and so with --hdl-signals too.
+InstanceSignals signalsOf(const OrderNames& names, const CommandLine& line) {
+    return instanceSignals(names.baseName, line.hdlSignals, !line.batchFile.empty());
+}
+
 // The summary as the dialogue words it, then the report as it prints it after "File
 // complete", with LF line ends. The component declaration has the comment on y before
-// it and an instance after it; for Verilog the module header and an instance stand in
-// its place, with the same comment.
+// it and an instance after it; for Verilog the module as a black box and an instance
+// stand in its place, with the same comment.
 std::string reportText(const NetlistOrder& order, const OrderNames& names,
-                       const WrittenNetlist& netlist, CommandLine::Hdl hdl) {
+                       const WrittenNetlist& netlist, const CommandLine& line) {
     std::string text;
     const auto print = [&](std::span<const std::string> lines) {
         for (const std::string& line : lines) {
@@ -234,14 +259,15 @@ std::string reportText(const NetlistOrder& order, const OrderNames& names,
     }
     const std::vector<ComponentPort> ports = componentPorts(lines);
     print(lines.first(component->first));
-    if (hdl == CommandLine::Hdl::kVerilog) {
+    const InstanceSignals signals = signalsOf(names, line);
+    if (line.hdl == CommandLine::Hdl::kVerilog) {
         text += productComment(order.request, "//") + "\n";
-        print(verilogHeaderAndInstanceLines(names.baseName, ports));
+        print(verilogHeaderAndInstanceLines(names.baseName, ports, signals));
     } else {
         text += productComment(order.request, "--") + "\n";
         print(lines.subspan(component->first, component->last + 1 - component->first));
         text += "\n";
-        print(vhdlInstanceLines(names.baseName, ports));
+        print(vhdlInstanceLines(names.baseName, ports, signals));
     }
     print(lines.subspan(component->last + 1));
     return text;
@@ -321,15 +347,29 @@ std::string listOf(const std::vector<std::string>& written) {
                               ? std::string(": generated, placed and timed in the program")
                               : ": written from the template " + netlist.templatePath));
             }
+            if (line.model) {
+                const OrderNames netlistNames = names;
+                names.outputPath = modelPathOf(order, line);  // a failure names the model
+                writeModel(order, netlistNames, line.directory, *line.model);
+                written.push_back(names.outputPath);
+                if (line.verbose) {
+                    complain(names.outputPath + ": the structural model of " +
+                             netlistNames.outputPath);
+                }
+                names = netlistNames;
+            }
             if (!line.quiet && reportError == 0 &&
                 !writeAll(STDOUT_FILENO,
                           line.json ? netlistJsonLine(order, names, netlist)
-                                    : reportText(order, names, netlist, line.hdl),
+                                    : reportText(order, names, netlist, line),
                           true)) {
                 reportError = errno;
             }
             throwIfBreakRequested();
         }
+    } catch (const ModelFailure& failure) {
+        complain(current->origin + failure.what());
+        stop(kExitFailure, "failure");
     } catch (const ProofFailure& failure) {
         complain(proofFaultLine(*current, names, failure.what()));
         stop(kExitFailure, "failure");

@@ -246,12 +246,38 @@ std::vector<ComponentPort> componentPorts(std::span<const std::string> lines) {
     return ports;
 }
 
-std::string instanceLabel(std::string_view baseName) {
-    std::string label = "u_";
-    for (char c : baseName) {
-        label += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+namespace {
+
+std::string lowerCase(std::string_view text) {
+    std::string lower;
+    for (char c : text) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    return label;
+    return lower;
+}
+
+}  // namespace
+
+std::string instanceLabel(std::string_view baseName) {
+    return "u_" + lowerCase(baseName);
+}
+
+std::string InstanceSignals::of(std::string_view port) const {
+    return port == "x" ? x : port == "clk" ? clk : port == "y" ? y : std::string(port);
+}
+
+InstanceSignals instanceSignals(std::string_view baseName, std::string_view prefix, bool ownY) {
+    InstanceSignals signals;
+    if (ownY || !prefix.empty()) {
+        signals.y = lowerCase(baseName) + "_y";
+    }
+    if (!prefix.empty()) {
+        const std::string start = std::string(prefix) + "_";
+        signals.x = start + signals.x;
+        signals.clk = start + signals.clk;
+        signals.y = start + signals.y;
+    }
+    return signals;
 }
 
 namespace {
@@ -279,7 +305,8 @@ std::string verilogRange(const ComponentPort& port) {
 }  // namespace
 
 std::vector<std::string> vhdlInstanceLines(std::string_view baseName,
-                                           std::span<const ComponentPort> ports) {
+                                           std::span<const ComponentPort> ports,
+                                           const InstanceSignals& signals) {
     // u_kcma: KCMA
     //    port map (x   => x,
     //              y   => y);
@@ -287,18 +314,20 @@ std::vector<std::string> vhdlInstanceLines(std::string_view baseName,
     const std::size_t width = longestName(ports);
     for (std::size_t at = 0; at < ports.size(); ++at) {
         lines.push_back((at == 0 ? "   port map (" : "             ") +
-                        padded(ports[at].name, width) + " => " + ports[at].name +
+                        padded(ports[at].name, width) + " => " + signals.of(ports[at].name) +
                         (at + 1 < ports.size() ? "," : ");"));
     }
     return lines;
 }
 
 std::vector<std::string> verilogHeaderAndInstanceLines(std::string_view baseName,
-                                                       std::span<const ComponentPort> ports) {
+                                                       std::span<const ComponentPort> ports,
+                                                       const InstanceSignals& signals) {
     // module KCMA (                     KCMA u_kcma (
     //     input  wire [7:0]  x,             .x  (x),
     //     output wire [15:0] y              .y  (y)
     // );                                );
+    // endmodule
     std::size_t rangeWidth = 0;
     for (const ComponentPort& port : ports) {
         rangeWidth = std::max(rangeWidth, verilogRange(port).size());
@@ -312,11 +341,12 @@ std::vector<std::string> verilogHeaderAndInstanceLines(std::string_view baseName
                         (at + 1 < ports.size() ? "," : ""));
     }
     lines.emplace_back(");");
+    lines.emplace_back("endmodule");
     lines.emplace_back();
     lines.push_back(std::string(baseName) + " " + instanceLabel(baseName) + " (");
     for (std::size_t at = 0; at < ports.size(); ++at) {
-        lines.push_back("    ." + padded(ports[at].name, nameWidth) + "(" + ports[at].name + ")" +
-                        (at + 1 < ports.size() ? "," : ""));
+        lines.push_back("    ." + padded(ports[at].name, nameWidth) + "(" +
+                        signals.of(ports[at].name) + ")" + (at + 1 < ports.size() ? "," : ""));
     }
     lines.emplace_back(");");
     return lines;

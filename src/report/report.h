@@ -73,15 +73,33 @@ std::vector<ComponentPort> componentPorts(std::span<const std::string> lines);
 // identifier of VHDL and Verilog alike for every base name the program accepts.
 std::string instanceLabel(std::string_view baseName);
 
-// The component instantiation of `baseName`, labelled instanceLabel, each port mapped
-// by name to the signal of the same name.
-std::vector<std::string> vhdlInstanceLines(std::string_view baseName,
-                                           std::span<const ComponentPort> ports);
+// The names of the signals that an instance's ports x, clk and y join.
+struct InstanceSignals {
+    std::string x = "x";
+    std::string clk = "clk";
+    std::string y = "y";
 
-// The Verilog module header of `baseName` (ANSI ports, as wires, ending with ");"), a
-// blank line, and an instance of it labelled instanceLabel, each port connected by name
-// to the signal of the same name.
+    // The signal of the port named `port`; a port of another name joins its own name.
+    std::string of(std::string_view port) const;
+};
+
+// The signals of the instance of `baseName`: with `ownY`, y joins the base name in lower
+// case and "_y" (tap0_y); a non-empty `prefix` and "_" then begin all three (fir_x,
+// fir_clk, fir_tap0_y), so that x and clk stay shared between instances. Without either,
+// each port joins the signal of its own name.
+InstanceSignals instanceSignals(std::string_view baseName, std::string_view prefix, bool ownY);
+
+// The component instantiation of `baseName`, labelled instanceLabel, each port mapped
+// by name to its signal.
+std::vector<std::string> vhdlInstanceLines(std::string_view baseName,
+                                           std::span<const ComponentPort> ports,
+                                           const InstanceSignals& signals = {});
+
+// The Verilog module of `baseName` as a black box (ANSI ports, as wires, and
+// "endmodule"), a blank line, and an instance of it labelled instanceLabel, each port
+// connected by name to its signal.
 std::vector<std::string> verilogHeaderAndInstanceLines(std::string_view baseName,
-                                                       std::span<const ComponentPort> ports);
+                                                       std::span<const ComponentPort> ports,
+                                                       const InstanceSignals& signals = {});
 
 }  // namespace coefgen

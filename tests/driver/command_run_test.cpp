@@ -279,6 +279,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Both words start with V: a letter names neither.
         UsageCase{"HdlLetter", request({"--hdl=v"}), {"--hdl 'v'", "vhdl or verilog"}},
         UsageCase{"HdlInABatch", {"--batch", "taps.txt", "--hdl", ""}, {"--hdl ''"}},
+        UsageCase{
+            "ModelUnknown", request({"--model", "edif"}), {"--model 'edif'", "vhdl or verilog"}},
+        UsageCase{"ModelInABatch", {"--batch", "taps.txt", "--model=v"}, {"--model 'v'"}},
         UsageCase{"NoBatchFile", {"--batch", "none.txt"}, {"--batch 'none.txt'", "No such file"}},
         UsageCase{"BadBatchLine",
                   {"--batch", "taps.txt", "-C", "out"},
@@ -334,6 +337,8 @@ TEST(HelpAndVersion, ManualAndReadmeNameTheSameOptions) {
                                            "--batch",
                                            "--templates",
                                            "--hdl",
+                                           "--hdl-signals",
+                                           "--model",
                                            "--no-clobber",
                                            "-n",
                                            "--json",
@@ -532,8 +537,9 @@ TEST(Batch, EveryTemplateProvedByEdncheck) {
 }
 
 // A bad line anywhere, or a name given twice: nothing is written at all.
-// --hdl holds for every netlist of a batch, in any case: each report has the module
-// header and the instance of its own design in place of the component.
+// --hdl holds for every netlist of a batch, in any case: each report has the module of
+// its own design as a black box and its instance in place of the component, the
+// instance driving a y of its own.
 TEST(Batch, VerilogInterfaceForEveryNetlist) {
     TempDir folder;
     writeFile(folder / "taps.txt", "tap0 8 C -77 S\ntap1 20 - 5 U\n");
@@ -542,14 +548,47 @@ TEST(Batch, VerilogInterfaceForEveryNetlist) {
     EXPECT_EQ(countOf(run.out, "component "), 0) << run.out;
     for (const char* part :
          {"// y is the two's-complement product x * (-77)\nmodule TAP0 (\n"
-          "    input  wire [7:0]  x,\n    output wire [15:0] y\n);\n\n"
-          "TAP0 u_tap0 (\n    .x(x),\n    .y(y)\n);\n",
+          "    input  wire [7:0]  x,\n    output wire [15:0] y\n);\nendmodule\n\n"
+          "TAP0 u_tap0 (\n    .x(x),\n    .y(tap0_y)\n);\n",
           "// y is the two's-complement product x * (5), signed even though x is unsigned\n"
           "module TAP1 (\n    input  wire [19:0] x,\n    input  wire        clk,\n"
-          "    output wire [39:0] y\n);\n\nTAP1 u_tap1 (\n    .x  (x),\n    .clk(clk),\n"
-          "    .y  (y)\n);\n"}) {
+          "    output wire [39:0] y\n);\nendmodule\n\nTAP1 u_tap1 (\n    .x  (x),\n"
+          "    .clk(clk),\n    .y  (tap1_y)\n);\n"}) {
         EXPECT_NE(run.out.find(part), std::string::npos) << run.out << "lacks:\n" << part;
     }
+}
+
+// --hdl-signals names the signals of every instance, from flags as in a batch: x and clk
+// shared, y of its own; a prefix that would make no identifier is a usage error.
+TEST(HdlSignals, PrefixTheSignalsOfEveryInstance) {
+    TempDir folder;
+    writeFile(folder / "taps.txt", "tap0 8 R -77 S\ntap1 8 C 3 U\n");
+    const CliRun batch = runCli(folder.path(), {"--batch", "taps.txt", "--hdl-signals", "fir"});
+    ASSERT_EQ(batch.exitStatus, 0) << batch.err;
+    for (const char* part : {"u_tap0: TAP0\n   port map (x   => fir_x,\n"
+                             "             clk => fir_clk,\n             y   => fir_tap0_y);\n",
+                             "u_tap1: TAP1\n   port map (x => fir_x,\n"
+                             "             y => fir_tap1_y);\n"}) {
+        EXPECT_NE(batch.out.find(part), std::string::npos) << batch.out << "lacks:\n" << part;
+    }
+    const CliRun flags =
+        runCli(folder.path(), {"--size", "8", "--style", "C", "--coefficient", "3", "--input", "U",
+                               "--output", "tap2", "--hdl", "verilog", "--hdl-signals", "L2"});
+    ASSERT_EQ(flags.exitStatus, 0) << flags.err;
+    EXPECT_NE(flags.out.find("TAP2 u_tap2 (\n    .x(L2_x),\n    .y(L2_tap2_y)\n);\n"),
+              std::string::npos)
+        << flags.out;
+    const auto before = folderSnapshot(folder.path());
+    for (const char* prefix : {"", "2fir", "fir_", "a__b", "f-r", "fir x"}) {
+        const CliRun refused =
+            runCli(folder.path(), {"--batch", "taps.txt", "--hdl-signals", prefix});
+        EXPECT_EQ(refused.exitStatus, 2) << prefix;
+        EXPECT_EQ(refused.err, "coefgen: --hdl-signals '" + std::string(prefix) +
+                                   "': the signals begin with it and \"_\", so it must be a "
+                                   "letter, then letters, digits and single underscores, no "
+                                   "underscore at the end; try 'coefgen --help'\n");
+    }
+    EXPECT_EQ(folderSnapshot(folder.path()), before);
 }
 
 TEST(Batch, BadLineWritesNothing) {
@@ -679,6 +718,50 @@ TEST(Batch, FailureMidwayStopsAndSaysWhatWasWritten) {
     EXPECT_TRUE(fs::exists(folder / "FIRST.EDN"));
     EXPECT_TRUE(fs::is_empty(folder / "ro"));
     EXPECT_FALSE(fs::exists(folder / "THIRD.EDN"));
+}
+
+// --model writes each model after its netlist, named beside it: --no-clobber keeps an
+// existing model as it keeps a netlist, and a model that cannot be created is the
+// failure that ends the run, named, with what was written before it.
+TEST(Batch, ModelBesideEachNetlist) {
+    TempDir folder;
+    writeFile(folder / "taps.txt", "first 8 c 3 s\nsecond 8 c 5 s\nthird 8 c 7 s\n");
+    const CliRun run = runCli(folder.path(), {"--batch", "taps.txt", "-q", "--model", "VHDL"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    for (const char* model : {"FIRST.vhd", "SECOND.vhd", "THIRD.vhd"}) {
+        EXPECT_TRUE(readFile(folder / model).starts_with("-- Structural model of ")) << model;
+    }
+    const auto before = folderSnapshot(folder.path());
+    const CliRun kept = runCli(folder.path(), {"--batch", "taps.txt", "--model", "vhdl", "-n"});
+    EXPECT_EQ(kept.exitStatus, 2);
+    EXPECT_EQ(kept.err,
+              "coefgen: taps.txt:1: name 'first': FIRST.EDN exists already, and "
+              "--no-clobber keeps it\n");
+    EXPECT_EQ(folderSnapshot(folder.path()), before);
+    fs::remove(folder / "FIRST.EDN");
+    const CliRun modelKept =
+        runCli(folder.path(), {"--batch", "taps.txt", "--model", "vhdl", "-n"});
+    EXPECT_EQ(modelKept.err,
+              "coefgen: taps.txt:1: name 'first': FIRST.vhd exists already, and "
+              "--no-clobber keeps it\n");
+    EXPECT_FALSE(fs::exists(folder / "FIRST.EDN"));
+
+    fs::create_directory(folder / "SECOND.v");
+    const CliRun failed =
+        runCli(folder.path(), {"--batch", "taps.txt", "-q", "--model", "verilog"});
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_EQ(failed.err,
+              "coefgen: cannot create SECOND.v: Path/File access error (error 75)\n"
+              "coefgen: written before the failure: FIRST.EDN, FIRST.v, SECOND.EDN\n");
+    EXPECT_FALSE(fs::exists(folder / "THIRD.v"));
+
+    writeFile(folder / "LAST.v", "last 8 c 9 s\n");
+    const CliRun overItself = runCli(folder.path(), {"--batch", "LAST.v", "--model", "verilog"});
+    EXPECT_EQ(overItself.exitStatus, 2);
+    EXPECT_EQ(overItself.err,
+              "coefgen: LAST.v:1: name 'last': the model LAST.v would be written over this "
+              "batch file\n");
+    EXPECT_FALSE(fs::exists(folder / "LAST.EDN"));
 }
 
 // A standard output that takes no report, a closed pipe as `coefgen --batch taps.txt |

@@ -19,8 +19,10 @@ namespace {
 using coefgen::test::readFile;
 using coefgen::test::writeFile;
 
-// What coefgen prints for a batch file of those lines, run in `dir`.
-std::string batchOutput(const TempDir& dir, const std::string& lines) {
+// What coefgen prints for a batch file of those lines, run in `dir` with the extra
+// arguments.
+std::string batchOutput(const TempDir& dir, const std::string& lines,
+                        const std::vector<std::string>& extra = {}) {
     for (const char* name : {"KCM8R.KCM", "KCM12C.KCM"}) {
         std::filesystem::copy_file(coefgen::test::binaryDir() / name, dir / name,
                                    std::filesystem::copy_options::overwrite_existing);
@@ -28,8 +30,9 @@ std::string batchOutput(const TempDir& dir, const std::string& lines) {
     writeFile(dir / "taps.txt", lines);
     RunOptions options;
     options.workDir = dir.path();
-    RunResult run = coefgen::test::runPiped({binaryPath("coefgen").string(), "--batch", "taps.txt"},
-                                            "", options);
+    std::vector<std::string> argv = {binaryPath("coefgen").string(), "--batch", "taps.txt"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    RunResult run = coefgen::test::runPiped(argv, "", options);
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     return run.output;
 }
@@ -77,6 +80,44 @@ TEST(CapturedReport, EachOfABatchByItsComponent) {
         EXPECT_TRUE(read(text, "TAP0").clock);
     }
     EXPECT_EQ(reason(output, "OTHER"), "2 reports, none of component OTHER");
+}
+
+// A report printed with --hdl verilog gives its module's ports as the component's: the
+// same reading, the form named.
+TEST(CapturedReport, OfTheVerilogFormAsOfTheVhdl) {
+    TempDir dir;
+    const std::string lines = "tap0 8 R -77 S\ntap1 12 C 1000 U\n";
+    const std::string vhdl = batchOutput(dir, lines);
+    const std::string verilog = batchOutput(dir, lines, {"--hdl", "verilog"});
+    for (const char* name : {"TAP0", "TAP1"}) {
+        const CapturedReport fromVhdl = read(vhdl, name);
+        const CapturedReport fromVerilog = read(verilog, name);
+        EXPECT_EQ(fromVerilog.declaration, "module");
+        EXPECT_EQ(fromVhdl.declaration, "component");
+        EXPECT_EQ(fromVerilog.component, fromVhdl.component);
+        EXPECT_EQ(fromVerilog.xBits, fromVhdl.xBits);
+        EXPECT_EQ(fromVerilog.yBits, fromVhdl.yBits);
+        EXPECT_EQ(fromVerilog.clock, fromVhdl.clock);
+        EXPECT_EQ(fromVerilog.figures.marks, fromVhdl.figures.marks);
+        EXPECT_EQ(fromVerilog.figures.sliceCount, fromVhdl.figures.sliceCount);
+    }
+    const CapturedReport tap1 = read(verilog, "TAP1");
+    EXPECT_EQ(joined(compareComponent(tap1, {12, 25, true}, "TAP1")),
+              "the report's module TAP1 has y of 24 bits, the netlist 25\n"
+              "the report's module TAP1 has no clk port, but the netlist is pipelined\n");
+    // The module as printed before it ended with endmodule reads the same.
+    const std::string legend = "       * *   * indicates occupied CLB.\n  3 CLB (5 slices)\n\n";
+    const CapturedReport older = read(legend +
+                                          "module TINY (\n    input  wire [4:0] x,\n"
+                                          "    output wire [9:0] y\n);\n\nTINY u_tiny (\n"
+                                          "    .x(x),\n    .y(y)\n);\n",
+                                      "");
+    EXPECT_EQ(older.component, "TINY");
+    EXPECT_EQ(older.xBits, 5);
+    EXPECT_EQ(older.yBits, 10);
+    EXPECT_FALSE(older.clock);
+    EXPECT_EQ(reason(legend + "module TINY (\n    output wire [9:0] y\n);\nendmodule\n", ""),
+              "the report at line 1: module TINY declares no x of [... :0]");
 }
 
 // A picture narrower and shorter than the seven's, its texts beside rows of marks and
@@ -130,7 +171,7 @@ TEST(CapturedReport, TextsThatHoldNone) {
               "the report at line 2 has no resource text (\"N CLB (M slices)\") beside its "
               "picture");
     EXPECT_EQ(reason(legend + "  3 CLB (5 slices)\n\n", "TINY"),
-              "the report at line 1 has no component declaration");
+              "the report at line 1 has no component declaration nor Verilog module");
     EXPECT_EQ(reason(legend + "  3 CLB (5 slices)\n\ncomponent TINY is\n   end component;\n", ""),
               "the report at line 1: component TINY declares no x of std_logic_vector(... "
               "downto 0)");
@@ -170,6 +211,24 @@ TEST_F(EdncheckReport, OfATemplateAsItsOwnBlock) {
                                 "netlist 12\n"),
               std::string::npos)
         << other.output;
+}
+
+// A report printed with --hdl verilog passes as the VHDL one does, the module named.
+TEST_F(EdncheckReport, OfTheVerilogForm) {
+    const std::string lines = "tap0 8 R -77 S\ntap1 10 R 301 S\n";
+    writeFile(dir_ / "vhdl.txt", batchOutput(dir_, lines));
+    writeFile(dir_ / "verilog.txt", batchOutput(dir_, lines, {"--hdl", "verilog"}));
+    for (const char* netlist : {"TAP0.EDN", "TAP1.EDN"}) {
+        RunResult vhdl = runEdncheck({netlist, "--report", "vhdl.txt"}, dir_.path());
+        RunResult verilog = runEdncheck({netlist, "--report", "verilog.txt"}, dir_.path());
+        EXPECT_EQ(vhdl.exitStatus, 0) << vhdl.output;
+        EXPECT_EQ(verilog.exitStatus, 0) << verilog.output;
+        std::string expected = vhdl.output;
+        const std::string line = "report: vhdl.txt, component ";
+        ASSERT_NE(expected.find(line), std::string::npos) << expected;
+        expected.replace(expected.find(line), line.size(), "report: verilog.txt, module ");
+        EXPECT_EQ(verilog.output, expected);
+    }
 }
 
 // The picture of a netlist's occupied CLBs with its texts beside rows 1, 3 and 5.

@@ -214,11 +214,43 @@ TEST(Instances, LineUpForAnyWidth) {
     const std::vector<ComponentPort> ports = {{"x", false, true, 32}, {"y", true, true, 64}};
     EXPECT_EQ(verilogHeaderAndInstanceLines("WIDE", ports),
               (std::vector<std::string>{"module WIDE (", "    input  wire [31:0] x,",
-                                        "    output wire [63:0] y", ");", "", "WIDE u_wide (",
-                                        "    .x(x),", "    .y(y)", ");"}));
+                                        "    output wire [63:0] y", ");", "endmodule", "",
+                                        "WIDE u_wide (", "    .x(x),", "    .y(y)", ");"}));
     EXPECT_EQ(vhdlInstanceLines("WIDE", ports),
               (std::vector<std::string>{"u_wide: WIDE", "   port map (x => x,",
                                         "             y => y);"}));
+}
+
+// Instances of a batch share x and clk and each drive a y of their own; a prefix sets
+// the whole group apart.
+TEST(Instances, JoinTheSignalsTheirDesignNames) {
+    struct Case {
+        const char* baseName;
+        const char* prefix;
+        bool ownY;
+        const char *x, *clk, *y;
+    };
+    for (const Case& c :
+         {Case{"TAP0", "", false, "x", "clk", "y"}, Case{"TAP0", "", true, "x", "clk", "tap0_y"},
+          Case{"Tap17", "fir", true, "fir_x", "fir_clk", "fir_tap17_y"},
+          Case{"TAP0", "Left", false, "Left_x", "Left_clk", "Left_tap0_y"}}) {
+        SCOPED_TRACE(std::string(c.baseName) + " " + c.prefix);
+        const InstanceSignals signals = instanceSignals(c.baseName, c.prefix, c.ownY);
+        EXPECT_EQ(signals.of("x"), c.x);
+        EXPECT_EQ(signals.of("clk"), c.clk);
+        EXPECT_EQ(signals.of("y"), c.y);
+    }
+    const std::vector<ComponentPort> ports =
+        componentPorts(reportLines(*findReportBlock("KCM8R"), "TAP3"));
+    const InstanceSignals signals = instanceSignals("TAP3", "", true);
+    EXPECT_EQ(
+        vhdlInstanceLines("TAP3", ports, signals),
+        (std::vector<std::string>{"u_tap3: TAP3", "   port map (x   => x,",
+                                  "             clk => clk,", "             y   => tap3_y);"}));
+    const std::vector<std::string> verilog = verilogHeaderAndInstanceLines("TAP3", ports, signals);
+    EXPECT_EQ(std::vector<std::string>(verilog.end() - 5, verilog.end()),
+              (std::vector<std::string>{"TAP3 u_tap3 (", "    .x  (x),", "    .clk(clk),",
+                                        "    .y  (tap3_y)", ");"}));
 }
 
 // The "*" marks of a block's picture, as (row, grid column).

@@ -253,7 +253,8 @@ void readCapturedFigures(RunState& run) {
         return;
     }
     const CapturedReport& captured = std::get<CapturedReport>(read);
-    run.info("report: " + run.options.reportFile + ", component " + captured.component);
+    run.info("report: " + run.options.reportFile + ", " + captured.declaration + " " +
+             captured.component);
     if (run.loaded.identity) {
         run.failAll(Check::kReport,
                     compareComponent(captured, *run.loaded.identity, run.loaded.designName));

@@ -31,25 +31,54 @@ bool isBlank(const std::string& line) {
 }
 
 // One report as printed: the picture from its legend's row to the heading under it,
-// then the component declaration.
+// then the component declaration, or with --hdl verilog the module in its place.
 struct PrintedReport {
     std::size_t pictureLine = 0;  // from 1
     std::vector<std::string> picture;
+    bool isModule = false;
     std::optional<std::string> component;
     std::optional<int> xBits;
     std::optional<int> yBits;
     bool clock = false;
 };
 
+// The ports of a declaration in one language, as the report prints them.
+struct DeclarationForm {
+    std::regex start;         // its first line, the name in the first group
+    std::regex xPort, yPort;  // the highest bit in the first group
+    std::regex clkPort;
+    std::regex end;
+};
+
+const DeclarationForm& vhdlForm() {
+    static const DeclarationForm form = {
+        std::regex(R"(^\s*component\s+(\S+)\s+is\s*$)", std::regex::icase),
+        std::regex(R"(\bx\s*:\s*in\s+std_logic_vector\s*\(\s*(\d+)\s+downto\s+0\s*\))",
+                   std::regex::icase),
+        std::regex(R"(\by\s*:\s*out\s+std_logic_vector\s*\(\s*(\d+)\s+downto\s+0\s*\))",
+                   std::regex::icase),
+        std::regex(R"(\bclk\s*:\s*in\s+std_logic\s*;)", std::regex::icase),
+        std::regex(R"(^\s*end\s+component\s*;)", std::regex::icase)};
+    return form;
+}
+
+// The module ends at its port list's ");", before an "endmodule" or without one.
+const DeclarationForm& verilogForm() {
+    static const DeclarationForm form = {
+        std::regex(R"(^\s*module\s+([A-Za-z_][A-Za-z0-9_$]*)\s*\(\s*$)"),
+        std::regex(R"(\binput\s+(?:wire\s+)?\[\s*(\d+)\s*:\s*0\s*\]\s*x\b)"),
+        std::regex(R"(\boutput\s+(?:wire\s+)?\[\s*(\d+)\s*:\s*0\s*\]\s*y\b)"),
+        std::regex(R"(\binput\s+(?:wire\s+)?clk\b)"), std::regex(R"(^\s*\)\s*;)")};
+    return form;
+}
+
 std::vector<PrintedReport> printedReports(const std::vector<std::string>& lines) {
-    static const std::regex component(R"(^\s*component\s+(\S+)\s+is\s*$)", std::regex::icase);
-    static const std::regex xPort(
-        R"(\bx\s*:\s*in\s+std_logic_vector\s*\(\s*(\d+)\s+downto\s+0\s*\))", std::regex::icase);
-    static const std::regex yPort(
-        R"(\by\s*:\s*out\s+std_logic_vector\s*\(\s*(\d+)\s+downto\s+0\s*\))", std::regex::icase);
-    static const std::regex clkPort(R"(\bclk\s*:\s*in\s+std_logic\s*;)", std::regex::icase);
-    static const std::regex end(R"(^\s*end\s+component\s*;)", std::regex::icase);
     static const std::regex heading(R"(^\s*Connection details\s*$)");
+    const auto startsDeclaration = [](const std::string& line) {
+        return std::regex_search(line, vhdlForm().start) ||
+               std::regex_search(line, verilogForm().start);
+    };
+    const DeclarationForm* form = nullptr;  // of the declaration being read
     std::vector<PrintedReport> reports;
     bool inComponent = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -60,7 +89,7 @@ std::vector<PrintedReport> printedReports(const std::vector<std::string>& lines)
             PrintedReport report;
             report.pictureLine = i + 1;
             for (; i < lines.size() && !std::regex_search(lines[i], heading) &&
-                   !std::regex_search(lines[i], component) &&
+                   !startsDeclaration(lines[i]) &&
                    (i + 1 == report.pictureLine || lines[i].find(kLegend) == std::string::npos);
                  ++i) {
                 report.picture.push_back(lines[i]);
@@ -73,20 +102,27 @@ std::vector<PrintedReport> printedReports(const std::vector<std::string>& lines)
             inComponent = false;
         } else if (reports.empty()) {
             continue;
-        } else if (!reports.back().component && std::regex_search(line, match, component)) {
-            reports.back().component = match[1];
-            inComponent = true;
-        } else if (inComponent && std::regex_search(line, end)) {
+        } else if (!reports.back().component) {
+            for (const DeclarationForm* start : {&vhdlForm(), &verilogForm()}) {
+                if (std::regex_search(line, match, start->start)) {
+                    reports.back().component = match[1];
+                    reports.back().isModule = start == &verilogForm();
+                    form = start;
+                    inComponent = true;
+                    break;
+                }
+            }
+        } else if (inComponent && std::regex_search(line, form->end)) {
             inComponent = false;
         } else if (inComponent) {
             PrintedReport& report = reports.back();
-            if (std::regex_search(line, match, xPort)) {
+            if (std::regex_search(line, match, form->xPort)) {
                 report.xBits = std::stoi(match[1]) + 1;
             }
-            if (std::regex_search(line, match, yPort)) {
+            if (std::regex_search(line, match, form->yPort)) {
                 report.yBits = std::stoi(match[1]) + 1;
             }
-            report.clock = report.clock || std::regex_search(line, clkPort);
+            report.clock = report.clock || std::regex_search(line, form->clkPort);
         }
     }
     return reports;
@@ -121,20 +157,22 @@ std::variant<CapturedReport, std::string> readCapturedReport(std::string_view te
         return where + " has no resource text (\"N CLB (M slices)\") beside its picture";
     }
     if (!chosen->component) {
-        return where + " has no component declaration";
+        return where + " has no component declaration nor Verilog module";
     }
+    const std::string declaration = chosen->isModule ? "module" : "component";
     if (!chosen->xBits || !chosen->yBits) {
-        return where + ": component " + *chosen->component + " declares no " +
-               (chosen->xBits ? "y" : "x") + " of std_logic_vector(... downto 0)";
+        return where + ": " + declaration + " " + *chosen->component + " declares no " +
+               (chosen->xBits ? "y" : "x") + " of " +
+               (chosen->isModule ? "[... :0]" : "std_logic_vector(... downto 0)");
     }
-    return CapturedReport{*figures, *chosen->component, *chosen->xBits, *chosen->yBits,
-                          chosen->clock};
+    return CapturedReport{*figures,       declaration,    *chosen->component,
+                          *chosen->xBits, *chosen->yBits, chosen->clock};
 }
 
 std::vector<std::string> compareComponent(const CapturedReport& report, const Identity& identity,
                                           std::string_view designName) {
     std::vector<std::string> failures;
-    const std::string component = "the report's component " + report.component;
+    const std::string component = "the report's " + report.declaration + " " + report.component;
     if (!designName.empty() && !equalsIgnoringCase(report.component, designName)) {
         failures.push_back(component + " is not the design cell " + std::string(designName));
     }

@@ -1,6 +1,7 @@
 // The report that coefgen printed for a netlist, read back from a captured console text
 // (a dialogue, a --size request or a --batch run, saved with its LF or CR LF line ends):
-// the placement picture with its figures, and the component declaration.
+// the placement picture with its figures, and the component declaration or, printed
+// with --hdl verilog, the module in its place.
 #pragma once
 
 #include <string>
@@ -15,7 +16,8 @@ namespace coefgen::edncheck {
 
 struct CapturedReport {
     ReportFigures figures;
-    std::string component;  // the name the component declaration gives
+    std::string declaration = "component";  // as printed: "component", or "module"
+    std::string component;  // the name the component declaration or the module gives
     int xBits = 0;
     int yBits = 0;
     bool clock = false;
@@ -24,7 +26,7 @@ struct CapturedReport {
 // The report in `text` whose component is named `designName` (in any case), or, where
 // `designName` is empty or names none, the only report there is. Fails with the reason
 // where the text holds no report, several reports and none of that name, or a report
-// whose picture has no resource text or whose component lacks x or y.
+// whose picture has no resource text or whose component (or module) lacks x or y.
 std::variant<CapturedReport, std::string> readCapturedReport(std::string_view text,
                                                              std::string_view designName);
 
