@@ -522,12 +522,12 @@ std::vector<std::uint64_t> registerDepthsOfY(const Netlist& netlist) {
 // Whether the file's status names coefgen's generator as the program that wrote it: a
 // netlist from a template names the template's writer, which its text carries along.
 bool writtenByGenerator(const EdifNode& edif) {
-    for (const EdifNode* status : edif.findForms("status")) {
-        for (const EdifNode* written : status->findForms("written")) {
-            for (const EdifNode* program : written->findForms("program")) {
-                if (program->items.size() >= 2 &&
-                    program->items[1].kind == EdifNode::Kind::kString &&
-                    program->items[1].text == device::kGeneratorProgram) {
+    for (const EdifNode status : edif.findForms("status")) {
+        for (const EdifNode written : status.findForms("written")) {
+            for (const EdifNode program : written.findForms("program")) {
+                const EdifItems items = program.items();
+                if (items.size() >= 2 && items[1].kind() == EdifNode::Kind::kString &&
+                    items[1].text() == device::kGeneratorProgram) {
                     return true;
                 }
             }
@@ -541,8 +541,8 @@ LoadedNetlist loadNetlist(std::string_view edifText, int lowestBit) {
     Design design;
     bool generated = false;
     try {
-        const EdifNode edif = parseEdif(edifText);
-        generated = writtenByGenerator(edif);
+        const EdifTree edif = parseEdif(edifText);
+        generated = writtenByGenerator(edif.root());
         design = readDesign(edif, readerFailures);
     } catch (const EdifError& error) {
         LoadedNetlist unreadable;
