@@ -1,6 +1,8 @@
 #include "edncheck/design.h"
 
 #include <algorithm>
+#include <bit>
+#include <cctype>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -231,8 +233,12 @@ class ContentsReader {
   public:
     // The indexes make every lookup of a port, instance or declared cell one step, so
     // that reading takes time in proportion to the text.
-    ContentsReader(Design& design, const std::optional<EdifNode>& corvana, FailureLines& failures)
-        : design_(design), failures_(failures) {
+    ContentsReader(Design& design, const std::optional<EdifNode>& corvana,
+                   std::size_t instanceForms, FailureLines& failures)
+        : design_(design),
+          failures_(failures),
+          instanceSlots_(std::bit_ceil(2 * instanceForms + 1), kEmptySlot) {
+        design.instances.reserve(instanceForms);
         for (std::size_t i = 0; i < design.ports.size(); ++i) {
             portByName_.emplace(lowerCase(design.ports[i].name), static_cast<int>(i));
         }
@@ -257,28 +263,30 @@ class ContentsReader {
         if (!cellRef || cellRef->items().size() < 2) {
             failures_.add("instance " + instance.name + " names no cell" + where(form.line()));
         } else {
-            instance.cellName = nameOf(cellRef->items()[1]);
+            const std::string cellName = nameOf(cellRef->items()[1]);
             const std::optional<EdifNode> libraryRef = cellRef->findForm("libraryRef");
             std::string library = libraryRef ? formName(*libraryRef) : "";
-            const CellPinout* primitive = pinoutNamed(instance.cellName);
-            bool declared = declaredCells_.count(lowerCase(instance.cellName)) != 0;
+            const CellPinout* primitive = pinoutNamed(cellName);
+            bool declared = declaredCells_.count(lowerCase(cellName)) != 0;
             if (primitive != nullptr && declared && equalsIgnoringCase(library, "CORVANA")) {
                 instance.kind = primitive->kind;
             } else {
-                failures_.add(
-                    "instance " + instance.name + " uses unknown cell " + instance.cellName +
-                    (library.empty() ? "" : " of library " + library) + where(form.line()));
+                failures_.add("instance " + instance.name + " uses unknown cell " + cellName +
+                              (library.empty() ? "" : " of library " + library) +
+                              where(form.line()));
             }
         }
-        for (const EdifNode property : form.findForms("property")) {
+        const std::vector<EdifNode> properties = form.findForms("property");
+        instance.properties.reserve(properties.size());
+        for (const EdifNode property : properties) {
             readProperty(instance, property);
         }
-        std::string key = lowerCase(instance.name);
-        if (instanceByName_.count(key) != 0) {
+        int& slot = instanceSlot(instance.name);
+        if (slot != kEmptySlot) {
             failures_.add("instance name " + instance.name + " is used twice" + where(form.line()));
             return;
         }
-        instanceByName_[key] = static_cast<int>(design_.instances.size());
+        slot = static_cast<int>(design_.instances.size());
         design_.instances.push_back(std::move(instance));
     }
 
@@ -333,13 +341,13 @@ class ContentsReader {
     void readInstancePin(Net& net, const EdifNode& portNode, const EdifNode& instanceRef,
                          int line) {
         std::string instanceName = formName(instanceRef);
-        auto found = instanceByName_.find(lowerCase(instanceName));
-        if (found == instanceByName_.end()) {
+        const int found = instanceSlot(instanceName);
+        if (found == kEmptySlot) {
             failures_.add("net " + net.name + " joins unknown instance " + instanceName +
                           where(line));
             return;
         }
-        const Instance& instance = design_.instances[found->second];
+        const Instance& instance = design_.instances[found];
         if (!instance.kind) {
             return;  // already reported
         }
@@ -347,7 +355,7 @@ class ContentsReader {
         const CellPinout& primitive = pinoutOf(instance.kind);
         for (std::size_t pin = 0; pin < primitive.pins.size(); ++pin) {
             if (equalsIgnoringCase(primitive.pins[pin].name, pinName) && !portNode.isList()) {
-                net.endpoints.push_back({false, found->second, static_cast<int>(pin)});
+                net.endpoints.push_back({false, found, static_cast<int>(pin)});
                 return;
             }
         }
@@ -388,11 +396,32 @@ class ContentsReader {
         net.endpoints.push_back({true, *index, port.width - 1 - bit});
     }
 
+    // The slot of the instance of that name (any case), or the empty slot where it would
+    // go: open addressing over the instances' own names, four bytes a slot where a map of
+    // lower-cased copies took some seventy bytes an instance.
+    int& instanceSlot(std::string_view name) {
+        std::size_t hash = 14695981039346656037u;  // FNV-1a
+        for (char c : name) {
+            hash =
+                (hash ^ static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)))) *
+                1099511628211u;
+        }
+        const std::size_t mask = instanceSlots_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            int& slot = instanceSlots_[at];
+            if (slot == kEmptySlot || equalsIgnoringCase(design_.instances[slot].name, name)) {
+                return slot;
+            }
+        }
+    }
+
+    static constexpr int kEmptySlot = -1;
+
     Design& design_;
     FailureLines& failures_;
-    std::unordered_map<std::string, int> instanceByName_;  // lower-cased
-    std::unordered_map<std::string, int> portByName_;      // lower-cased; the first of a name
-    std::unordered_set<std::string> declaredCells_;        // lower-cased, in CORVANA
+    std::vector<int> instanceSlots_;                   // at most half of them full
+    std::unordered_map<std::string, int> portByName_;  // lower-cased; the first of a name
+    std::unordered_set<std::string> declaredCells_;    // lower-cased, in CORVANA
 };
 
 Design readCappedDesign(const EdifNode& edif, FailureLines& failures) {
@@ -432,12 +461,19 @@ Design readCappedDesign(const EdifNode& edif, FailureLines& failures) {
         failures.add("the design cell " + cellName + " has no contents" + where(cell->line()));
         return design;
     }
-    ContentsReader reader(design, corvana, failures);
-    for (const EdifNode form : contents->findForms("instance")) {
-        reader.readInstance(form);
+    const EdifItems items = contents->items();
+    const auto instanceForms = static_cast<std::size_t>(std::count_if(
+        items.begin(), items.end(), [](EdifNode form) { return form.isForm("instance"); }));
+    ContentsReader reader(design, corvana, instanceForms, failures);
+    for (const EdifNode form : items) {
+        if (form.isForm("instance")) {
+            reader.readInstance(form);
+        }
     }
-    for (const EdifNode form : contents->findForms("net")) {
-        reader.readNet(form);
+    for (const EdifNode form : items) {
+        if (form.isForm("net")) {
+            reader.readNet(form);
+        }
     }
     return design;
 }

@@ -43,7 +43,6 @@ struct Property {
 
 struct Instance {
     std::string name;
-    std::string cellName;          // as referenced
     std::optional<CellKind> kind;  // none when the cell is no Corvana primitive
     std::vector<Property> properties;
     int line = 0;
