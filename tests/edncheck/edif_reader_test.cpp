@@ -151,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnterminatedString", "(edif a\n (p \"abc))\n", "line 2: unterminated string"},
         BadCase{"BadCharacterCode", "(edif a (p \"%x%\"))",
                 "line 1: bad character code in a string"},
+        BadCase{"LineEndsBetweenCharacterCodes", "(edif a (p \"%65\n66%\")\n (q \"%x%\"))",
+                "line 3: bad character code in a string"},
         BadCase{"NotEdif", "(library a)", "line 1: the top-level list is not an edif form"},
         BadCase{"HugeInteger", "(edif a (n 99999999999999999999))",
                 "line 1: integer out of range: 99999999999999999999"}),

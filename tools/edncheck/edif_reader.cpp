@@ -321,9 +321,7 @@ class EdifParser {
     // "%34 37%" stands for the characters of those ASCII codes.
     void readCharacterCodes(int stringLine) {
         while (true) {
-            while (!atEnd() && isBlank(text_[pos_])) {
-                ++pos_;
-            }
+            skipBlanks();
             if (atEnd()) {
                 throw EdifError(stringLine, "unterminated string");
             }
