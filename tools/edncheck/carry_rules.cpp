@@ -122,7 +122,7 @@ class CarryRules {
     }
 
     void failAt(int instance, const std::string& rule,
-                std::source_location kind = std::source_location::current()) {
+                SourceLocation kind = SourceLocation::current()) {
         failures_.add(where(instance) + " " + rule, kind);
     }
 
@@ -230,8 +230,7 @@ class CarryRules {
         }
     }
 
-    void failOutsideItsBit(int xorCell, int mux,
-                           std::source_location kind = std::source_location::current()) {
+    void failOutsideItsBit(int xorCell, int mux, SourceLocation kind = SourceLocation::current()) {
         failAt(xorCell,
                "is outside the slice of its bit's " + where(mux) +
                    ": a sum bit sits in the slice of its carry",

@@ -88,7 +88,7 @@ class Loader {
     }
 
   private:
-    void fail(std::string message, std::source_location kind = std::source_location::current()) {
+    void fail(std::string message, SourceLocation kind = SourceLocation::current()) {
         failures_.add(std::move(message), kind);
     }
 
@@ -232,7 +232,7 @@ class Loader {
     // The one property of that name; a missing or a repeated one is reported.
     const Property* requireOne(const Instance& instance, const std::string& subject,
                                const std::string& name,
-                               std::source_location kind = std::source_location::current()) {
+                               SourceLocation kind = SourceLocation::current()) {
         int count = 0;
         const Property* found = instance.property(name, &count);
         if (found == nullptr) {

@@ -22,7 +22,7 @@ std::string joinNames(const std::vector<std::string>& names, std::size_t limit) 
     return joined;
 }
 
-void FailureLines::add(std::string text, std::source_location kind) {
+void FailureLines::add(std::string text, SourceLocation kind) {
     const auto [at, added] = kindAt_.try_emplace(
         std::tuple{std::string_view(kind.file_name()), kind.line(), kind.column()}, kinds_.size());
     if (added) {

@@ -3,11 +3,12 @@
 
 #include <cstddef>
 #include <map>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
+
+#include "runtime/source_location.h"
 
 namespace coefgen::edncheck {
 
@@ -25,7 +26,7 @@ class FailureLines {
   public:
     static constexpr std::size_t kShownOfAKind = 20;
 
-    void add(std::string text, std::source_location kind = std::source_location::current());
+    void add(std::string text, SourceLocation kind = SourceLocation::current());
     bool empty() const { return shown_.empty(); }
     // The lines shown, with "... and N more failures of this kind" after a full kind.
     std::vector<std::string> lines() const;
