@@ -47,6 +47,44 @@ TEST(EdifDesign, MapsMembersToBitsAndNamesWithoutCase) {
     EXPECT_FALSE(b[1].isPort);
 }
 
+// Instances are found by name in any case among many, and a name is taken once.
+TEST(EdifDesign, FindsEachOfManyInstancesByNameInAnyCase) {
+    std::string text = R"EDIF((edif t
+  (external CORVANA (cell GND (cellType GENERIC) (view NETLIST (viewType NETLIST)
+     (interface (port G (direction OUTPUT))))))
+  (library DESIGNS (cell t (view NETLIST (interface (port y (direction OUTPUT)))
+    (contents
+)EDIF";
+    constexpr int kCount = 3000;
+    for (int i = 0; i < kCount; ++i) {
+        text += "(instance g" + std::to_string(i) +
+                " (viewRef NETLIST (cellRef GND (libraryRef CORVANA))))\n";
+    }
+    text += "(instance G17 (viewRef NETLIST (cellRef GND (libraryRef CORVANA))))\n";
+    for (int i = 0; i < kCount; i += 7) {
+        text += "(net n" + std::to_string(i) + " (joined (portRef G (instanceRef G" +
+                std::to_string(i) + "))))\n";
+    }
+    text += "(net lost (joined (portRef G (instanceRef g3000))))\n";
+    text += ")))) (design t (cellRef t (libraryRef DESIGNS))))";
+    std::vector<std::string> failures;
+    const Design design = readDesign(parseEdif(text), failures);
+    const int duplicateLine = 6 + kCount;
+    const int lostLine = duplicateLine + 1 + (kCount + 6) / 7;
+    EXPECT_EQ(
+        failures,
+        (std::vector<std::string>{
+            "instance name G17 is used twice (line " + std::to_string(duplicateLine) + ")",
+            "net lost joins unknown instance g3000 (line " + std::to_string(lostLine) + ")"}));
+    ASSERT_EQ(design.instances.size(), static_cast<std::size_t>(kCount));
+    ASSERT_EQ(design.nets.size(), static_cast<std::size_t>((kCount + 6) / 7 + 1));
+    for (int n = 0; n * 7 < kCount; ++n) {
+        const std::vector<Endpoint>& joined = design.nets[n].endpoints;
+        ASSERT_EQ(joined.size(), 1u);
+        EXPECT_EQ(joined[0].owner, n * 7) << design.nets[n].name;
+    }
+}
+
 TEST(EdifDesign, WithoutADesignFormThrows) {
     std::vector<std::string> failures;
     EXPECT_THROW(readDesign(parseEdif("(edif a (library L))"), failures), EdifError);

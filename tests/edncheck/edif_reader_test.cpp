@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,15 +29,16 @@ void PrintTo(const ReadCase& c, std::ostream* out) {
 
 TEST_P(EdifReader, GivesTheNestedForms) {
     const ReadCase& c = GetParam();
-    EdifNode top = parseEdif(c.text);
+    const EdifTree tree = parseEdif(c.text);
+    const EdifNode top = tree.root();
     ASSERT_TRUE(top.isForm("edif"));
-    ASSERT_GE(top.items.size(), 2u);
-    EXPECT_EQ(nameOf(top.items[1]), c.name);
-    const EdifNode* inner = top.findForm(c.innerKeyword);
-    ASSERT_NE(inner, nullptr);
+    ASSERT_GE(top.items().size(), 2u);
+    EXPECT_EQ(nameOf(top.items()[1]), c.name);
+    const std::optional<EdifNode> inner = top.findForm(c.innerKeyword);
+    ASSERT_TRUE(inner);
     std::vector<std::string> texts;
-    for (std::size_t i = 1; i < inner->items.size(); ++i) {
-        texts.push_back(inner->items[i].text);
+    for (std::size_t i = 1; i < inner->items().size(); ++i) {
+        texts.emplace_back(inner->items()[i].text());
     }
     EXPECT_EQ(texts, c.innerTexts);
 }
@@ -60,6 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "a",
                  "p",
                  {"say \"hi\"!"}},
+        ReadCase{"CodedStringsBesidePlainOnes",
+                 "(edif a (p \"%65%b\" \"plain\" \"c%66 67%\" \"%10%\"))",
+                 "a",
+                 "p",
+                 {"Ab", "plain", "cBC", "\n"}},
+        ReadCase{"ItemsAfterNestedLists",
+                 "(edif a (p (q (r s) ()) t (u) \"v\" (w (x))))",
+                 "a",
+                 "p",
+                 {"", "t", "", "v", ""}},
         ReadCase{"SignedIntegers", "(edif a (n -5 +3 12))", "a", "n", {"-5", "+3", "12"}},
         ReadCase{"AmpersandIdentifier", "(edif &1x (cell &2))", "&1x", "cell", {"&2"}},
         ReadCase{
@@ -68,15 +80,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(EdifReader, CountsLinesAndReadsNumbers) {
-    EdifNode top = parseEdif("(edif a\n\n  (n -42\n \"two\nlines\" (deep)))");
-    const EdifNode* n = top.findForm("n");
-    ASSERT_NE(n, nullptr);
-    EXPECT_EQ(n->line, 3);
-    EXPECT_EQ(n->items[1].kind, EdifNode::Kind::kInteger);
-    EXPECT_EQ(n->items[1].number, -42);
-    EXPECT_EQ(n->items[2].kind, EdifNode::Kind::kString);
-    EXPECT_EQ(n->items[3].line, 5);  // after the line end inside the string
+    const EdifTree tree = parseEdif("(edif a\n\n  (n -42\n \"two\nlines\" (deep)))");
+    const std::optional<EdifNode> n = tree.root().findForm("n");
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->line(), 3);
+    EXPECT_EQ(n->items()[1].kind(), EdifNode::Kind::kInteger);
+    EXPECT_EQ(n->items()[1].number(), -42);
+    EXPECT_EQ(n->items()[2].kind(), EdifNode::Kind::kString);
+    EXPECT_EQ(n->items()[3].line(), 5);  // after the line end inside the string
 }
+
+// The tree points into the text it reads, so a temporary string cannot be read.
+template <typename Text>
+constexpr bool readable = requires {
+    parseEdif(Text());
+};
+static_assert(readable<std::string_view> && readable<const char*>);
+static_assert(!readable<std::string>);
 
 // An EDIF text whose lists nest exactly `levels` deep, the edif list itself included.
 std::string nestedLevels(int levels) {
@@ -85,10 +105,12 @@ std::string nestedLevels(int levels) {
 }
 
 TEST(EdifReader, ReadsAThousandLevelsAndRefusesOneMore) {
-    EXPECT_NO_THROW(parseEdif(nestedLevels(1000)));
+    const std::string thousand = nestedLevels(1000);
+    EXPECT_NO_THROW(parseEdif(thousand));
     for (int levels : {1001, 100000}) {
+        const std::string text = nestedLevels(levels);
         try {
-            parseEdif(nestedLevels(levels));
+            parseEdif(text);
             FAIL() << levels << " levels accepted";
         } catch (const EdifError& error) {
             EXPECT_STREQ(error.what(), "line 1: lists nested deeper than 1000 levels");
@@ -129,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnterminatedString", "(edif a\n (p \"abc))\n", "line 2: unterminated string"},
         BadCase{"BadCharacterCode", "(edif a (p \"%x%\"))",
                 "line 1: bad character code in a string"},
+        BadCase{"LineEndsBetweenCharacterCodes", "(edif a (p \"%65\n66%\")\n (q \"%x%\"))",
+                "line 3: bad character code in a string"},
         BadCase{"NotEdif", "(library a)", "line 1: the top-level list is not an edif form"},
         BadCase{"HugeInteger", "(edif a (n 99999999999999999999))",
                 "line 1: integer out of range: 99999999999999999999"}),

@@ -71,7 +71,7 @@ TEST(RouteSpans, ATotalBeyondAnIntAddsUpExactly) {
     const SliceSite far{9999, 9999, 0};
     Netlist netlist;
     auto add = [&](CellKind kind, std::optional<SliceSite> site, std::vector<int> pins) {
-        netlist.design.instances.push_back({"", "", kind, {}, 0});
+        netlist.design.instances.push_back({"", kind, {}, 0});
         netlist.sites.push_back(site);
         netlist.pinNet.push_back(std::move(pins));
         return static_cast<int>(netlist.design.instances.size()) - 1;

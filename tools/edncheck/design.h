@@ -43,7 +43,6 @@ struct Property {
 
 struct Instance {
     std::string name;
-    std::string cellName;          // as referenced
     std::optional<CellKind> kind;  // none when the cell is no Corvana primitive
     std::vector<Property> properties;
     int line = 0;
@@ -88,7 +87,7 @@ struct Design {
 // Reads the design cell named by the file's design form. Problems that still leave a
 // readable design (an unknown cell, a pin that the cell lacks) are added to `failures`;
 // a file whose design cannot be found at all throws EdifError.
-Design readDesign(const EdifNode& edif, std::vector<std::string>& failures);
+Design readDesign(const EdifTree& edif, std::vector<std::string>& failures);
 
 // The text of a name form: an identifier, (rename id "text") or (array name width).
 std::string nameOf(const EdifNode& node);

@@ -44,6 +44,18 @@ bool readsAsPlaceholder(const std::string& text, int tableCount) {
     return table >= 1 && table <= tableCount && bit >= 0 && bit <= 23;
 }
 
+// The nets that name one pin or port bit: how many, and the first.
+struct NetsFound {
+    std::uint32_t count = 0;
+    int first = -1;
+
+    void add(int net) {
+        if (count++ == 0) {
+            first = net;
+        }
+    }
+};
+
 // Reads the facts of a netlist off a design one by one (the ports, the PLACE and INIT
 // properties, the nets, the order of evaluation), naming each that does not hold.
 class Loader {
@@ -272,11 +284,13 @@ class Loader {
     // net and one driver that a netlist needs.
     bool readWiring() {
         const auto& instances = design_.instances;
-        std::vector<std::vector<std::vector<int>>> pinNets(instances.size());
+        // Every pin's nets in one array, each instance's pins from pinStart on.
+        std::vector<std::size_t> pinStart(instances.size() + 1, 0);
         for (std::size_t i = 0; i < instances.size(); ++i) {
-            pinNets[i].resize(pinoutOf(instances[i].kind).pins.size());
+            pinStart[i + 1] = pinStart[i] + pinoutOf(instances[i].kind).pins.size();
         }
-        std::vector<std::vector<std::vector<int>>> portNets(design_.ports.size());
+        std::vector<NetsFound> pinNets(pinStart.back());
+        std::vector<std::vector<NetsFound>> portNets(design_.ports.size());
         for (std::size_t p = 0; p < design_.ports.size(); ++p) {
             portNets[p].resize(isMultiplierPort(p) ? design_.ports[p].width : 0);
         }
@@ -289,9 +303,10 @@ class Loader {
                 if (endpoint.isPort && !isMultiplierPort(endpoint.owner)) {
                     continue;
                 }
-                auto& nets = endpoint.isPort ? portNets[endpoint.owner][endpoint.pin]
-                                             : pinNets[endpoint.owner][endpoint.pin];
-                nets.push_back(static_cast<int>(n));
+                NetsFound& nets = endpoint.isPort
+                                      ? portNets[endpoint.owner][endpoint.pin]
+                                      : pinNets[pinStart[endpoint.owner] + endpoint.pin];
+                nets.add(static_cast<int>(n));
                 if (drives(endpoint)) {
                     drivers.push_back(pinName(endpoint));
                 } else {
@@ -313,18 +328,19 @@ class Loader {
             const CellPinout& cell = pinoutOf(instances[i].kind);
             pinNet[i].assign(cell.pins.size(), -1);
             for (std::size_t pin = 0; pin < cell.pins.size(); ++pin) {
-                const auto& nets = pinNets[i][pin];
-                std::string what = std::string(cell.pins[pin].output ? "output " : "input ") +
-                                   std::string(cell.pins[pin].name) + " of instance " +
-                                   instances[i].name;
-                if (nets.size() > 1) {
-                    fail(what + " is on " + plural(nets.size(), "net"));
+                const NetsFound& nets = pinNets[pinStart[i] + pin];
+                const auto what = [&] {
+                    return std::string(cell.pins[pin].output ? "output " : "input ") +
+                           std::string(cell.pins[pin].name) + " of instance " + instances[i].name;
+                };
+                if (nets.count > 1) {
+                    fail(what() + " is on " + plural(nets.count, "net"));
                     wired = false;
-                } else if (nets.empty() && !cell.pins[pin].output) {
-                    fail(what + " is not connected");
+                } else if (nets.count == 0 && !cell.pins[pin].output) {
+                    fail(what() + " is not connected");
                     wired = false;
-                } else if (!nets.empty()) {
-                    pinNet[i][pin] = nets.front();
+                } else if (nets.count != 0) {
+                    pinNet[i][pin] = nets.first;
                 }
             }
             if (!instances[i].kind) {
@@ -337,22 +353,22 @@ class Loader {
             const int width = static_cast<int>(portNets[p].size());
             portNet[p].assign(width, -1);
             for (int bit = 0; bit < width; ++bit) {
-                const auto& nets = portNets[p][bit];
+                const NetsFound& nets = portNets[p][bit];
                 std::string name = portBitName(static_cast<int>(p), bit);
-                if (nets.size() > 1) {
-                    fail("port " + name + " is on " + plural(nets.size(), "net"));
+                if (nets.count > 1) {
+                    fail("port " + name + " is on " + plural(nets.count, "net"));
                     wired = false;
-                } else if (nets.empty() && design_.ports[p].direction == Direction::kOutput) {
+                } else if (nets.count == 0 && design_.ports[p].direction == Direction::kOutput) {
                     fail("output " + name + " is not driven");
                     wired = false;
-                } else if (nets.empty()) {
+                } else if (nets.count == 0) {
                     // A generated multiplier by 0 needs no x at all; a template uses all
                     // of it.
                     if (!loaded_.identity || loaded_.identity->isTemplate()) {
                         fail("input " + name + " drives nothing");
                     }
                 } else {
-                    portNet[p][bit] = nets.front();
+                    portNet[p][bit] = nets.first;
                 }
             }
         }
@@ -523,12 +539,12 @@ std::vector<std::uint64_t> registerDepthsOfY(const Netlist& netlist) {
 // Whether the file's status names coefgen's generator as the program that wrote it: a
 // netlist from a template names the template's writer, which its text carries along.
 bool writtenByGenerator(const EdifNode& edif) {
-    for (const EdifNode* status : edif.findForms("status")) {
-        for (const EdifNode* written : status->findForms("written")) {
-            for (const EdifNode* program : written->findForms("program")) {
-                if (program->items.size() >= 2 &&
-                    program->items[1].kind == EdifNode::Kind::kString &&
-                    program->items[1].text == device::kGeneratorProgram) {
+    for (const EdifNode status : edif.findForms("status")) {
+        for (const EdifNode written : status.findForms("written")) {
+            for (const EdifNode program : written.findForms("program")) {
+                const EdifItems items = program.items();
+                if (items.size() >= 2 && items[1].kind() == EdifNode::Kind::kString &&
+                    items[1].text() == device::kGeneratorProgram) {
                     return true;
                 }
             }
@@ -564,8 +580,8 @@ LoadedNetlist loadNetlist(std::string_view edifText, int lowestBit) {
     Design design;
     bool generated = false;
     try {
-        const EdifNode edif = parseEdif(edifText);
-        generated = writtenByGenerator(edif);
+        const EdifTree edif = parseEdif(edifText);
+        generated = writtenByGenerator(edif.root());
         design = readDesign(edif, readerFailures);
     } catch (const EdifError& error) {
         LoadedNetlist unreadable;
