@@ -1,0 +1,26 @@
+# Read by CTest in the sanitizer build: one test for each test of the strict build's
+# program `test_program` that `test_filter` selects, with `test_properties`.
+if(NOT EXISTS "${test_program}")
+  add_test("${test_program}_NOT_BUILT" "${test_program}")
+  set_tests_properties("${test_program}_NOT_BUILT" PROPERTIES ${test_properties})
+  return()
+endif()
+execute_process(COMMAND "${test_program}" --gtest_list_tests "--gtest_filter=${test_filter}"
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status TIMEOUT 60)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${test_program} --gtest_list_tests failed: ${status}")
+endif()
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suite "")
+foreach(line IN LISTS lines)
+  # "Suite.  # TypeParam = ..." starts a suite; "  Test  # GetParam() = ..." is one of it.
+  string(REGEX REPLACE " *#.*" "" line "${line}")
+  if(line MATCHES "^([^ ]+)\\.$")
+    set(suite "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^  ([^ ]+)$")
+    set(test "${suite}.${CMAKE_MATCH_1}")
+    add_test("${test}" "${test_program}" "--gtest_filter=${test}")
+    set_tests_properties("${test}" PROPERTIES ${test_properties})
+  endif()
+endforeach()
