@@ -22,6 +22,7 @@ struct NetlistOrder {
     // For a usage error that only making the netlist finds: where the order was given
     // ("taps.txt:3: " for a batch line, empty from flags) and its --period as given.
     std::string origin = {};
+    int batchLine = 0;  // the line of the batch file; 0 from flags
     std::string givenPeriod = {};
     // From flags: the arguments as given, which an internal fault names the order by.
     std::string givenFlags = {};
