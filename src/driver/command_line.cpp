@@ -55,7 +55,7 @@ constexpr std::string_view kHelpText =
     "  --fraction-bits F    with --coefficient-real: the bits of K below the\n"
     "                       point, 0 to 31\n"
     "  --lsb L              y keeps the product's bits from L up (default 0), L\n"
-    "                       at most the top bit of x*K\n"
+    "                       at most the top bit of x*K (for K = 0: N+31)\n"
     "  --round down|nearest|faithful\n"
     "                       how y rounds the bits below L: the exact floor\n"
     "                       (down, the default), the nearest (ties upward), or\n"
@@ -531,15 +531,18 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
     const bool signedInput = *input == options::kSignedChoice;
     NetlistOrder order;
     if (fields.lowestBit) {
+        // A zero tap keeps the bits that its filter's other taps keep: y = 0 in any of them.
+        const std::int64_t sizedBy = coefficient != 0 ? coefficient : INT32_MIN;
         const int productBits =
-            generator::productBits(static_cast<int>(*size), coefficient, signedInput);
+            generator::productBits(static_cast<int>(*size), sizedBy, signedInput);
         const auto lowest = readInteger(*fields.lowestBit);
         if (!lowest || *lowest < 0 || *lowest >= productBits) {
             return valueError(
                 "--lsb", *fields.lowestBit,
                 "the lowest bit kept must be from 0 to " + std::to_string(productBits - 1) +
-                    ", the product x * " + std::to_string(coefficient) + " having " +
-                    std::to_string(productBits) + " bit" + (productBits == 1 ? "" : "s"));
+                    (coefficient != 0 ? ", the product x * " + std::to_string(coefficient)
+                                      : std::string(", the widest product x * K")) +
+                    " having " + options::counted(productBits, "bit"));
         }
         order.request.lowestBit = static_cast<std::int16_t>(*lowest);
     }

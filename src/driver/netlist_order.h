@@ -108,8 +108,9 @@ WrittenNetlist writeNetlist(const NetlistOrder& order, std::string_view folder,
 // ends: "Multiplier requested" and its underline, a blank line, the multiplication, the
 // input, the style with its stages, for a generated netlist its widths; then, for the
 // request's options beyond the dialogue's answers, the coefficient that a real one
-// became, the bits y keeps and the pipeline that meets the target period; for a netlist
-// proven before it was written, the x its proof compared.
+// became, the bits y keeps (for K = 0 that y is one bit on GND) and the pipeline that
+// meets the target period; for a netlist proven before it was written, the x its proof
+// compared.
 std::vector<std::string> summaryLines(const MultiplierRequest& request, const MadeFigures& made);
 
 // Whether the request asks for other bits or another rounding of the product than the

@@ -626,8 +626,13 @@ TEST(ProductOptions, AcceptedGiveTheRequest) {
         {sixteen({"--period", "6.2500"}), "16 R -77 S M.EDN FIT P6250"},
         {sixteen({"--period", "0006.125"}), "16 R -77 S M.EDN FIT P6125"},
         {sixteen({"--period=1000"}), "16 R -77 S M.EDN FIT P1000000"},
-        // y = 0 is a constant: no path, no register, any period.
+        // y = 0 is a constant: no path, no register, any period, and any lowest bit that
+        // x * K has for some K (a zero tap of a filter keeps the others' bits).
         {sixteen({"--period", "0.5"}, "0"), "16 R 0 S M.EDN FIT P500"},
+        {sixteen({"--lsb", "12", "--round", "nearest"}, "0"), "16 R 0 S M.EDN FIT L12 nearest"},
+        {sixteen({"--lsb", "47", "--round", "faithful"}, "0"), "16 R 0 S M.EDN FIT L47 faithful"},
+        {plus(real("0.00001", "14"), {"--lsb", "14", "--round", "nearest"}),
+         "16 R 0 S M.EDN FIT L14 nearest REAL 1e-05/14"},
         {{"--size", "20", "--coefficient", "1", "--input", "u", "--output", "m", "--period", "5"},
          "20 R 1 U M.EDN FIT P5000"},
         {plus(real("0.07533", "14"), {"--lsb", "14", "--round", "nearest", "--period", "6"}),
@@ -689,8 +694,9 @@ TEST(ProductOptions, RefusedWithTheirReason) {
         {sixteen({"--lsb", "low"}),
          "--lsb 'low': the lowest bit kept must be from 0 to 22, the product x * -77 having 23 "
          "bits"},
-        {sixteen({"--lsb", "1"}, "0"),
-         "--lsb '1': the lowest bit kept must be from 0 to 0, the product x * 0 having 1 bit"},
+        {sixteen({"--lsb", "48"}, "0"),
+         "--lsb '48': the lowest bit kept must be from 0 to 47, the widest product x * K having "
+         "48 bits"},
         {sixteen({"--round", "up"}),
          "--round 'up': the rounding must be down, nearest or faithful"},
         {sixteen({"--round", "n"}), "--round 'n': the rounding must be down, nearest or faithful"},
