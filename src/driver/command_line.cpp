@@ -13,6 +13,7 @@
 #include "driver/names.h"
 #include "generator/arithmetic/sized_multiplier.h"
 #include "generator/arithmetic/widths.h"
+#include "options/counted.h"
 #include "options/option_parser.h"
 #include "request/request.h"
 #include "runtime/file_layer.h"
@@ -54,7 +55,7 @@ constexpr std::string_view kHelpText =
     "  --fraction-bits F    with --coefficient-real: the bits of K below the\n"
     "                       point, 0 to 31\n"
     "  --lsb L              y keeps the product's bits from L up (default 0), L\n"
-    "                       at most the top bit of x*K\n"
+    "                       at most the top bit of x*K (for K = 0: N+31)\n"
     "  --round down|nearest|faithful\n"
     "                       how y rounds the bits below L: the exact floor\n"
     "                       (down, the default), the nearest (ties upward), or\n"
@@ -539,15 +540,18 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
     const bool signedInput = *input == options::kSignedChoice;
     NetlistOrder order;
     if (fields.lowestBit) {
+        // A zero tap keeps the bits that its filter's other taps keep: y = 0 in any of them.
+        const std::int64_t sizedBy = coefficient != 0 ? coefficient : INT32_MIN;
         const int productBits =
-            generator::productBits(static_cast<int>(*size), coefficient, signedInput);
+            generator::productBits(static_cast<int>(*size), sizedBy, signedInput);
         const auto lowest = readInteger(*fields.lowestBit);
         if (!lowest || *lowest < 0 || *lowest >= productBits) {
             return valueError(
                 "--lsb", *fields.lowestBit,
                 "the lowest bit kept must be from 0 to " + std::to_string(productBits - 1) +
-                    ", the product x * " + std::to_string(coefficient) + " having " +
-                    std::to_string(productBits) + " bit" + (productBits == 1 ? "" : "s"));
+                    (coefficient != 0 ? ", the product x * " + std::to_string(coefficient)
+                                      : std::string(", the widest product x * K")) +
+                    " having " + options::counted(productBits, "bit"));
         }
         order.request.lowestBit = static_cast<std::int16_t>(*lowest);
     }
@@ -620,6 +624,37 @@ void readSharedOptions(RequestFields& fields, const options::Arguments& given) {
     fields.rounding = valueIn(given, kRound);
     fields.period = valueIn(given, kPeriod);
     fields.prove = valueIn(given, kProve).has_value();
+}
+
+// The order of a batch line's columns, the five fields and then options, or why the line
+// makes none.
+std::variant<NetlistOrder, std::string> batchLineOrder(std::span<const std::string_view> columns) {
+    std::size_t fieldCount = std::min<std::size_t>(columns.size(), 5);
+    options::Arguments extra;
+    if (columns.size() > 5) {
+        auto read = options::readArguments(kBatchLineOptions, columns.subspan(5));
+        if (auto* reason = std::get_if<std::string>(&read)) {
+            return std::move(*reason);
+        }
+        extra = std::get<options::Arguments>(std::move(read));
+        fieldCount += extra.operands.size();
+    }
+    if (fieldCount != 5) {
+        return "expected NAME SIZE STYLE K INPUT, found " +
+               options::counted(static_cast<long long>(fieldCount), "field");
+    }
+    RequestFields fields;
+    readSharedOptions(fields, extra);
+    fields.name = columns[0];
+    fields.size = columns[1];
+    if (columns[2] != "-") {
+        fields.style = columns[2];
+    }
+    if (columns[3] != "-") {
+        fields.coefficient = columns[3];
+    }
+    fields.input = columns[4];
+    return orderOf(fields, kBatchLabels);
 }
 
 }  // namespace
@@ -745,16 +780,15 @@ std::variant<CommandLine, UsageError> parseCommandLine(
     return line;
 }
 
-std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view text,
-                                                               std::string_view fileName,
-                                                               const OrderCheck& check) {
-    std::vector<NetlistOrder> orders;
+std::variant<std::vector<NetlistOrder>, BatchRefusal> parseBatch(std::string_view text,
+                                                                 std::string_view fileName,
+                                                                 const OrderCheck& check) {
+    BatchRefusal refusal;
     // The line of each design made so far: a batch at its size limit holds some 100,000.
     std::unordered_map<std::string, int> designs;
     int lineNumber = 0;
-    const auto lineError = [&](std::string_view reason) {
-        return UsageError{std::string(fileName) + ":" + std::to_string(lineNumber) + ": " +
-                          std::string(reason)};
+    const auto origin = [&] {
+        return std::string(fileName) + ":" + std::to_string(lineNumber) + ": ";
     };
     while (!text.empty()) {
         ++lineNumber;
@@ -778,54 +812,49 @@ std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view 
         if (columns.empty()) {
             continue;
         }
-        // The five fields, then options.
-        std::size_t fieldCount = std::min<std::size_t>(columns.size(), 5);
-        options::Arguments extra;
-        if (columns.size() > 5) {
-            auto read = options::readArguments(
-                kBatchLineOptions, std::span<const std::string_view>(columns).subspan(5));
-            if (auto* reason = std::get_if<std::string>(&read)) {
-                return lineError(*reason);
+        auto order = batchLineOrder(columns);
+        if (auto* accepted = std::get_if<NetlistOrder>(&order)) {
+            accepted->origin = origin();
+            accepted->batchLine = lineNumber;
+            const std::string design = baseNameOf(accepted->outputFileName);
+            const std::string name = "name " + options::quoted(columns[0]) + ": ";
+            if (const auto earlier = designs.find(design); earlier != designs.end()) {
+                order = name + "the design " + design + " is already made on line " +
+                        std::to_string(earlier->second);
+            } else if (const auto refused = check ? check(*accepted) : std::nullopt) {
+                order = name + *refused;
+            } else {
+                designs.emplace(design, lineNumber);
             }
-            extra = std::get<options::Arguments>(std::move(read));
-            fieldCount += extra.operands.size();
         }
-        if (fieldCount != 5) {
-            return lineError("expected NAME SIZE STYLE K INPUT, found " +
-                             std::to_string(fieldCount) + " field" + (fieldCount == 1 ? "" : "s"));
+        if (auto* reason = std::get_if<std::string>(&order)) {
+            refusal.badLines.push_back({lineNumber, origin() + *reason});
+        } else {
+            refusal.goodOrders.push_back(std::get<NetlistOrder>(std::move(order)));
         }
-        RequestFields fields;
-        readSharedOptions(fields, extra);
-        fields.name = columns[0];
-        fields.size = columns[1];
-        if (columns[2] != "-") {
-            fields.style = columns[2];
-        }
-        if (columns[3] != "-") {
-            fields.coefficient = columns[3];
-        }
-        fields.input = columns[4];
-        auto order = orderOf(fields, kBatchLabels);
-        if (auto* error = std::get_if<std::string>(&order)) {
-            return lineError(*error);
-        }
-        NetlistOrder& accepted = std::get<NetlistOrder>(order);
-        accepted.origin = std::string(fileName) + ":" + std::to_string(lineNumber) + ": ";
-        const std::string design = baseNameOf(accepted.outputFileName);
-        if (const auto earlier = designs.find(design); earlier != designs.end()) {
-            return lineError("name " + options::quoted(fields.name) + ": the design " + design +
-                             " is already made on line " + std::to_string(earlier->second));
-        }
-        if (const auto refusal = check ? check(accepted) : std::nullopt) {
-            return lineError("name " + options::quoted(fields.name) + ": " + *refusal);
-        }
-        designs.emplace(design, lineNumber);
-        orders.push_back(std::move(accepted));
     }
-    if (orders.empty()) {
-        return UsageError{std::string(fileName) + ": no multiplier in the batch"};
+    if (refusal.badLines.empty() && refusal.goodOrders.empty()) {
+        refusal.badLines.push_back({0, std::string(fileName) + ": no multiplier in the batch"});
     }
-    return orders;
+    if (!refusal.badLines.empty()) {
+        return refusal;
+    }
+    return std::move(refusal.goodOrders);
+}
+
+std::vector<std::string> refusalLines(std::vector<BadLine> badLines, std::string_view fileName) {
+    std::ranges::stable_sort(badLines, {}, &BadLine::line);
+    std::vector<std::string> lines;
+    for (BadLine& bad : badLines) {
+        if (lines.size() == kMostBadLinesShown) {
+            lines.push_back(std::string(fileName) + ": and " +
+                            options::counted(static_cast<long long>(badLines.size() - lines.size()),
+                                             "more bad line"));
+            break;
+        }
+        lines.push_back(std::move(bad.text));
+    }
+    return lines;
 }
 
 UsageError unreachablePeriodError(const NetlistOrder& order, int fastest) {

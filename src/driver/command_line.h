@@ -3,6 +3,7 @@
 // and writes the netlists.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <span>
@@ -51,15 +52,36 @@ std::variant<CommandLine, UsageError> parseCommandLine(std::span<const std::stri
 // What the file system says against an order that the text allows: the reason, or none.
 using OrderCheck = std::function<std::optional<std::string>(const NetlistOrder&)>;
 
+// A batch line that cannot be made: its number in the file (0 for the file as a whole)
+// and its whole line of the refusal, "FILE:LINE: reason".
+struct BadLine {
+    int line = 0;
+    std::string text;
+};
+
+// Why a batch file makes nothing: each bad line's first fault, in line order, and the
+// orders of its good lines, whose target periods may still be found unreachable.
+struct BatchRefusal {
+    std::vector<BadLine> badLines;
+    std::vector<NetlistOrder> goodOrders;
+};
+
 // The orders of a batch file's text, one per line "NAME SIZE STYLE K INPUT" and the
 // options of a request beyond them (K "-" where --coefficient-real gives it); "#" starts
 // a comment, blank lines are skipped; LF, CR LF and CR each end a line. Each order's origin is
-// "FILE:LINE: ". Fails with "FILE:LINE: reason" for the first bad line: a bad value, a design name
-// given twice, an order that `check` refuses. Fails with "FILE: reason" for a batch without any
-// order.
-std::variant<std::vector<NetlistOrder>, UsageError> parseBatch(std::string_view text,
-                                                               std::string_view fileName,
-                                                               const OrderCheck& check = {});
+// "FILE:LINE: ". Fails with every bad line, "FILE:LINE: reason" for its first fault: a bad
+// value, a design name that an earlier good line gave, an order that `check` refuses. Fails
+// with "FILE: reason" for a batch without any order.
+std::variant<std::vector<NetlistOrder>, BatchRefusal> parseBatch(std::string_view text,
+                                                                 std::string_view fileName,
+                                                                 const OrderCheck& check = {});
+
+// The most bad lines a refusal shows; a line counting the rest follows them.
+inline constexpr std::size_t kMostBadLinesShown = 20;
+
+// The lines a refusal of the batch file `fileName` prints, without line ends: the bad lines
+// in line order, the first kMostBadLinesShown of them and then "FILE: and N more bad lines".
+std::vector<std::string> refusalLines(std::vector<BadLine> badLines, std::string_view fileName);
 
 // The usage error of an order whose target period no pipeline meets, `fastest` (ps) being
 // the shortest period its multiplier reaches: "FILE:LINE: --period '2': ..." on a batch

@@ -87,9 +87,12 @@ void complain(std::string_view line) {
     endProcess(kExitUsage);
 }
 
-// A batch file with a bad line: a usage error too, which points into the file.
-[[noreturn]] void batchError(std::string_view reason) {
-    complain(reason);
+// A batch file with bad lines: a usage error too, a line for each, which points into the
+// file.
+[[noreturn]] void refuseBatch(std::vector<BadLine> badLines, std::string_view fileName) {
+    for (const std::string& line : refusalLines(std::move(badLines), fileName)) {
+        complain(line);
+    }
     endProcess(kExitUsage);
 }
 
@@ -283,8 +286,11 @@ std::string listOf(const std::vector<std::string>& written) {
 }
 
 // Writes every netlist in turn; the first failure stops the run. A report that standard
-// output no longer takes stops the reports only: the netlists are the work.
-[[noreturn]] void generateAll(const std::vector<NetlistOrder>& orders, const CommandLine& line) {
+// output no longer takes stops the reports only: the netlists are the work. With the bad
+// lines of a batch, or a batch line whose target period no pipeline meets, it writes none:
+// the batch is refused with them all.
+[[noreturn]] void generateAll(const std::vector<NetlistOrder>& orders, const CommandLine& line,
+                              std::vector<BadLine> badLines = {}) {
     std::vector<std::string> written;
     OrderNames names;                       // of the netlist on the way, for the failure line
     const NetlistOrder* current = nullptr;  // the order on the way, for a proof's fault
@@ -323,11 +329,16 @@ std::string listOf(const std::vector<std::string>& written) {
             try {
                 madeAhead[k] = generatedMultiplier(orders[k]);
             } catch (const generator::UnreachablePeriod& unreachable) {
-                const std::string reason =
-                    unreachablePeriodError(orders[k], unreachable.fastest).reason;
-                line.batchFile.empty() ? usageError(reason) : batchError(reason);
+                std::string reason = unreachablePeriodError(orders[k], unreachable.fastest).reason;
+                if (line.batchFile.empty()) {
+                    usageError(reason);
+                }
+                badLines.push_back({orders[k].batchLine, std::move(reason)});
             }
             throwIfBreakRequested();
+        }
+        if (!badLines.empty()) {
+            refuseBatch(std::move(badLines), line.batchFile);
         }
         for (const NetlistOrder& order : orders) {
             names = namesOf(order, line.directory);
@@ -428,8 +439,8 @@ void runCommandLine(std::span<const std::string_view> arguments) {
         }
         return clobbers(order, line);
     });
-    if (const auto* error = std::get_if<UsageError>(&batch)) {
-        batchError(error->reason);
+    if (auto* refusal = std::get_if<BatchRefusal>(&batch)) {
+        generateAll(refusal->goodOrders, line, std::move(refusal->badLines));
     }
     generateAll(std::get<std::vector<NetlistOrder>>(batch), line);
 }

@@ -244,8 +244,10 @@ std::vector<std::string> summaryLines(const MultiplierRequest& request, const Ma
         lines.push_back(realCoefficientLine(request.coefficient(), *real));
     }
     if (asksForKeptBits(request)) {
-        lines.push_back("The product keeps " + keptBitsText(request) + ": y has " +
-                        counted(made.outputBits, "bit") + ".");
+        lines.push_back(request.coefficient() == 0
+                            ? "The product is 0 for every x: y is one bit, tied to GND."
+                            : "The product keeps " + keptBitsText(request) + ": y has " +
+                                  counted(made.outputBits, "bit") + ".");
     }
     if (request.targetPeriod > 0) {
         lines.push_back("The pipeline is the shallowest that meets " +

@@ -22,6 +22,7 @@ struct NetlistOrder {
     // For a usage error that only making the netlist finds: where the order was given
     // ("taps.txt:3: " for a batch line, empty from flags) and its --period as given.
     std::string origin = {};
+    int batchLine = 0;  // the line of the batch file; 0 from flags
     std::string givenPeriod = {};
     // From flags: the arguments as given, which an internal fault names the order by.
     std::string givenFlags = {};
@@ -107,8 +108,9 @@ WrittenNetlist writeNetlist(const NetlistOrder& order, std::string_view folder,
 // ends: "Multiplier requested" and its underline, a blank line, the multiplication, the
 // input, the style with its stages, for a generated netlist its widths; then, for the
 // request's options beyond the dialogue's answers, the coefficient that a real one
-// became, the bits y keeps and the pipeline that meets the target period; for a netlist
-// proven before it was written, the x its proof compared.
+// became, the bits y keeps (for K = 0 that y is one bit on GND) and the pipeline that
+// meets the target period; for a netlist proven before it was written, the x its proof
+// compared.
 std::vector<std::string> summaryLines(const MultiplierRequest& request, const MadeFigures& made);
 
 // Whether the request asks for other bits or another rounding of the product than the

@@ -16,6 +16,17 @@ std::variant<CommandLine, UsageError> parse(const std::vector<std::string>& argu
     return parseCommandLine(views);
 }
 
+// The lines that refuse a batch, joined by LF; empty for a batch accepted.
+std::string refusalOf(const std::variant<std::vector<NetlistOrder>, BatchRefusal>& parsed) {
+    std::string text;
+    if (const auto* refusal = std::get_if<BatchRefusal>(&parsed)) {
+        for (const std::string& line : refusalLines(refusal->badLines, "taps.txt")) {
+            text += (text.empty() ? "" : "\n") + line;
+        }
+    }
+    return text;
+}
+
 // The options beyond the dialogue's answers: " L8 nearest P6250 REAL 0.07533/14", each
 // only where it is given.
 std::string productOptions(const MultiplierRequest& r) {
@@ -407,8 +418,7 @@ TEST(Batch, ReadsEveryRequestSkippingCommentsAndBlankLines) {
         "tap8 8 pipelined 1 signed\n"
         "tap9 16 r -77 s --fit-coefficient";  // no line end at the last line
     const auto parsed = parseBatch(text, "taps.txt");
-    ASSERT_TRUE(std::holds_alternative<std::vector<NetlistOrder>>(parsed))
-        << std::get<UsageError>(parsed).reason;
+    ASSERT_TRUE(std::holds_alternative<std::vector<NetlistOrder>>(parsed)) << refusalOf(parsed);
     std::vector<std::string> described;
     for (const NetlistOrder& order : std::get<std::vector<NetlistOrder>>(parsed)) {
         described.push_back(describe(order));
@@ -441,8 +451,7 @@ TEST(Batch, EveryLineEndEndsALine) {
             text += line + c.end;
         }
         const auto parsed = parseBatch(text, "taps.txt");
-        ASSERT_TRUE(std::holds_alternative<std::vector<NetlistOrder>>(parsed))
-            << std::get<UsageError>(parsed).reason;
+        ASSERT_TRUE(std::holds_alternative<std::vector<NetlistOrder>>(parsed)) << refusalOf(parsed);
         std::vector<std::string> names;
         for (const NetlistOrder& order : std::get<std::vector<NetlistOrder>>(parsed)) {
             names.push_back(order.outputFileName);
@@ -451,14 +460,12 @@ TEST(Batch, EveryLineEndEndsALine) {
 
         // Every line end counts one line.
         const auto bad = parseBatch(text + "bad" + c.end, "taps.txt");
-        ASSERT_TRUE(std::holds_alternative<UsageError>(bad));
-        EXPECT_EQ(std::get<UsageError>(bad).reason,
-                  "taps.txt:" + std::to_string(4 * c.lineEnds + 1) +
-                      ": expected NAME SIZE STYLE K INPUT, found 1 field");
+        EXPECT_EQ(refusalOf(bad), "taps.txt:" + std::to_string(4 * c.lineEnds + 1) +
+                                      ": expected NAME SIZE STYLE K INPUT, found 1 field");
     }
 }
 
-TEST(Batch, RefusesTheFirstBadLineByNumber) {
+TEST(Batch, RefusesABadLineByNumber) {
     struct BadBatch {
         std::string text;
         std::string reason;  // the whole line
@@ -503,8 +510,63 @@ TEST(Batch, RefusesTheFirstBadLineByNumber) {
     };
     for (const BadBatch& c : cases) {
         const auto parsed = parseBatch(c.text, "taps.txt");
-        ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << c.text;
-        EXPECT_EQ(std::get<UsageError>(parsed).reason, c.reason);
+        EXPECT_EQ(refusalOf(parsed), c.reason) << c.text;
+    }
+}
+
+// Every bad line is refused, each by its first fault and in line order, the good lines
+// between them not; a name is taken only by a good line, so reusing a bad line's is no
+// fault.
+TEST(Batch, RefusesEveryBadLineInOrder) {
+    const std::string text =
+        "tap0 8 c 1 s\n"
+        "tap1 3 c 1 x\n"  // a bad size and a bad input: the size is said
+        "tap2 8 c 1 s\n"
+        "# tap3 is left out\n"
+        "tap0 12 r 5 u\n"
+        "tap4 8 c 1 s\n"
+        "tap1 8 c 1 s --lsb 99\n"
+        "tap1 8 c 1 s\n";
+    EXPECT_EQ(refusalOf(parseBatch(text, "taps.txt")),
+              "taps.txt:2: size '3': the operand size must be from 4 to 32 bits\n"
+              "taps.txt:5: name 'tap0': the design TAP0 is already made on line 1\n"
+              "taps.txt:7: --lsb '99': the lowest bit kept must be from 0 to 7, the product x * "
+              "1 having 8 bits");
+
+    // The refusal keeps the good lines' orders, whose target periods the run tries next.
+    const auto parsed = parseBatch(text, "taps.txt");
+    ASSERT_TRUE(std::holds_alternative<BatchRefusal>(parsed));
+    std::vector<std::pair<std::string, int>> good;
+    for (const NetlistOrder& order : std::get<BatchRefusal>(parsed).goodOrders) {
+        good.emplace_back(order.outputFileName, order.batchLine);
+    }
+    EXPECT_EQ(good, (std::vector<std::pair<std::string, int>>{
+                        {"TAP0.EDN", 1}, {"TAP2.EDN", 3}, {"TAP4.EDN", 6}, {"TAP1.EDN", 8}}));
+}
+
+// Past the first lines shown, one line counts the rest; the lines come out in line order
+// whatever order they were found in (a target period is found out of reach last).
+TEST(Batch, RefusalShowsTheFirstBadLinesAndCountsTheRest) {
+    const auto refusal = [](int badCount) {
+        std::vector<BadLine> badLines;
+        for (int line = badCount; line >= 1; --line) {
+            badLines.push_back({line, "taps.txt:" + std::to_string(line) + ": bad"});
+        }
+        return refusalLines(badLines, "taps.txt");
+    };
+    const std::vector<std::string> two = refusal(2);
+    EXPECT_EQ(two, (std::vector<std::string>{"taps.txt:1: bad", "taps.txt:2: bad"}));
+    const std::vector<std::string> shown = refusal(static_cast<int>(kMostBadLinesShown));
+    EXPECT_EQ(shown.size(), kMostBadLinesShown);
+    EXPECT_EQ(shown.back(), "taps.txt:" + std::to_string(kMostBadLinesShown) + ": bad");
+    for (const auto& [badCount, last] :
+         {std::pair{kMostBadLinesShown + 1, "taps.txt: and 1 more bad line"},
+          std::pair{kMostBadLinesShown + 31, "taps.txt: and 31 more bad lines"}}) {
+        const std::vector<std::string> lines = refusal(static_cast<int>(badCount));
+        ASSERT_EQ(lines.size(), kMostBadLinesShown + 1);
+        EXPECT_EQ(lines[kMostBadLinesShown - 1],
+                  "taps.txt:" + std::to_string(kMostBadLinesShown) + ": bad");
+        EXPECT_EQ(lines.back(), last);
     }
 }
 
@@ -564,8 +626,13 @@ TEST(ProductOptions, AcceptedGiveTheRequest) {
         {sixteen({"--period", "6.2500"}), "16 R -77 S M.EDN FIT P6250"},
         {sixteen({"--period", "0006.125"}), "16 R -77 S M.EDN FIT P6125"},
         {sixteen({"--period=1000"}), "16 R -77 S M.EDN FIT P1000000"},
-        // y = 0 is a constant: no path, no register, any period.
+        // y = 0 is a constant: no path, no register, any period, and any lowest bit that
+        // x * K has for some K (a zero tap of a filter keeps the others' bits).
         {sixteen({"--period", "0.5"}, "0"), "16 R 0 S M.EDN FIT P500"},
+        {sixteen({"--lsb", "12", "--round", "nearest"}, "0"), "16 R 0 S M.EDN FIT L12 nearest"},
+        {sixteen({"--lsb", "47", "--round", "faithful"}, "0"), "16 R 0 S M.EDN FIT L47 faithful"},
+        {plus(real("0.00001", "14"), {"--lsb", "14", "--round", "nearest"}),
+         "16 R 0 S M.EDN FIT L14 nearest REAL 1e-05/14"},
         {{"--size", "20", "--coefficient", "1", "--input", "u", "--output", "m", "--period", "5"},
          "20 R 1 U M.EDN FIT P5000"},
         {plus(real("0.07533", "14"), {"--lsb", "14", "--round", "nearest", "--period", "6"}),
@@ -627,8 +694,9 @@ TEST(ProductOptions, RefusedWithTheirReason) {
         {sixteen({"--lsb", "low"}),
          "--lsb 'low': the lowest bit kept must be from 0 to 22, the product x * -77 having 23 "
          "bits"},
-        {sixteen({"--lsb", "1"}, "0"),
-         "--lsb '1': the lowest bit kept must be from 0 to 0, the product x * 0 having 1 bit"},
+        {sixteen({"--lsb", "48"}, "0"),
+         "--lsb '48': the lowest bit kept must be from 0 to 47, the widest product x * K having "
+         "48 bits"},
         {sixteen({"--round", "up"}),
          "--round 'up': the rounding must be down, nearest or faithful"},
         {sixteen({"--round", "n"}), "--round 'n': the rounding must be down, nearest or faithful"},
@@ -711,8 +779,7 @@ TEST(ProductOptions, BatchLinesTakeThemAfterTheFiveFields) {
         "tap2 12 c - u --fraction-bits 3 --coefficient-real -1.3 --round faithful\n"
         "tap3 20 - 5 S --lsb 2 --period 9.5  # after the style of 20 bits\n";
     const auto parsed = parseBatch(text, "taps.txt");
-    ASSERT_TRUE(std::holds_alternative<std::vector<NetlistOrder>>(parsed))
-        << std::get<UsageError>(parsed).reason;
+    ASSERT_TRUE(std::holds_alternative<std::vector<NetlistOrder>>(parsed)) << refusalOf(parsed);
     std::vector<std::string> described, origins;
     for (const NetlistOrder& order : std::get<std::vector<NetlistOrder>>(parsed)) {
         described.push_back(describe(order));
@@ -760,8 +827,7 @@ TEST(ProductOptions, BatchLinesTakeThemAfterTheFiveFields) {
     };
     for (const BadBatch& c : cases) {
         const auto bad = parseBatch(c.text, "taps.txt");
-        ASSERT_TRUE(std::holds_alternative<UsageError>(bad)) << c.text;
-        EXPECT_EQ(std::get<UsageError>(bad).reason, c.reason);
+        EXPECT_EQ(refusalOf(bad), c.reason) << c.text;
     }
 }
 
@@ -812,8 +878,7 @@ TEST(Prove, FromFlagsAndBatchLinesForGeneratedNetlists) {
               "option --prove is for a generated netlist: this one is the template KCM8C, "
               "written as shipped (edncheck proves it)");
     const auto templateLine = parseBatch("a 16 r 5 s --prove\n", "taps.txt");
-    ASSERT_TRUE(std::holds_alternative<UsageError>(templateLine));
-    EXPECT_EQ(std::get<UsageError>(templateLine).reason,
+    EXPECT_EQ(refusalOf(templateLine),
               "taps.txt:1: option --prove is for a generated netlist: this one is the template "
               "KCM16R, written as shipped (edncheck proves it)");
     EXPECT_EQ(std::get<UsageError>(parse({"--batch", "taps.txt", "--prove"})).reason,

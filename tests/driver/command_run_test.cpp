@@ -610,6 +610,48 @@ TEST(Batch, BadLineWritesNothing) {
     EXPECT_EQ(folderSnapshot(folder.path()), before);
 }
 
+// Every bad line of a batch is said on its own line, in line order, those whose target
+// period is out of reach among them (found only by making their multipliers); past the
+// first lines shown one line counts the rest. Nothing is written.
+TEST(Batch, EveryBadLineIsSaidAndNothingWritten) {
+    TempDir folder;
+    writeFile(folder / "taps.txt",
+              "a 8 c 1 s\n"
+              "b 3 c 1 s\n"
+              "c 8 c 1 s\n"
+              "d 16 r 3 s --period 2.5\n"
+              "e 8 c 1.5 s\n"
+              "a 12 c 1 s\n"
+              "f 8 c 1 s\n");
+    std::string many;
+    for (int k = 0; k < 25; ++k) {
+        many += "tap" + std::to_string(k) + " 8 c 1 x\n";
+    }
+    writeFile(folder / "many.txt", many);
+    const auto before = folderSnapshot(folder.path());
+
+    const CliRun run = runCli(folder.path(), {"--batch", "taps.txt"});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(std::regex_match(
+        run.err,
+        std::regex("coefgen: taps\\.txt:2: size '3': the operand size must be from 4 to 32 bits\n"
+                   "coefgen: taps\\.txt:4: --period '2\\.5': the fastest this multiplier "
+                   "reaches is [0-9.]+ ns\n"
+                   "coefgen: taps\\.txt:5: coefficient '1\\.5': not a decimal integer\n"
+                   "coefgen: taps\\.txt:6: name 'a': the design A is already made on line 1\n")))
+        << run.err;
+
+    const CliRun capped = runCli(folder.path(), {"--batch", "many.txt"});
+    EXPECT_EQ(capped.exitStatus, 2);
+    EXPECT_EQ(std::count(capped.err.begin(), capped.err.end(), '\n'), 21) << capped.err;
+    EXPECT_TRUE(capped.err.starts_with("coefgen: many.txt:1: input 'x': ")) << capped.err;
+    EXPECT_NE(capped.err.find("\ncoefgen: many.txt:20: input 'x': "), std::string::npos)
+        << capped.err;
+    EXPECT_TRUE(capped.err.ends_with("\ncoefgen: many.txt: and 5 more bad lines\n")) << capped.err;
+    EXPECT_EQ(folderSnapshot(folder.path()), before);
+}
+
 // A batch file that one of its own lines would write over, by its name, a hard link, a
 // symbolic link or through -C: that line is refused, nothing is written.
 TEST(Batch, NeverWritesOverItself) {

@@ -134,6 +134,67 @@ TEST(PeriodRequest, OutOfReachIsAUsageErrorWritingNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir / "GEN.EDN"));
 }
 
+// A zero tap keeps the bits its filter's other taps keep: for K = 0 any lowest bit of the
+// widest product and any rounding give y = 0 on one bit tied to GND, which edncheck proves
+// as the rounded product, and the summary says so.
+TEST(ZeroTap, IsOneBitOnGndForAnyLowestBit) {
+    const std::vector<Rounded> zeros = {{16, 0, true, true, 12, "nearest"},
+                                        {8, 0, false, false, 39, "down"},
+                                        {12, 0, true, false, 1, "faithful"}};
+    for (const Rounded& r : zeros) {
+        SCOPED_TRACE(testing::PrintToString(r));
+        test::TempDir dir;
+        std::string report;
+        const test::RunResult check =
+            test::generateAndProveRounded(dir, r.inputBits, r.pipelined, r.coefficient,
+                                          r.signedInput, r.lowestBit, r.rounding, &report);
+        EXPECT_EQ(check.exitStatus, 0) << report << check.output;
+        EXPECT_NE(check.output.find(", 1-bit y from product bit " + std::to_string(r.lowestBit)),
+                  std::string::npos)
+            << check.output;
+        EXPECT_NE(check.output.find("\ncells: 0 LUT4, 0 DFF, 0 CARRY_MUX, 0 CARRY_XOR, 1 GND, "),
+                  std::string::npos)
+            << check.output;
+        EXPECT_NE(check.output.find("\nall checks hold\n"), std::string::npos) << check.output;
+        EXPECT_NE(report.find("\nThe product is 0 for every x: y is one bit, tied to GND.\n"),
+                  std::string::npos)
+            << report;
+    }
+}
+
+// The designer's batch: a real coefficient that rounds to 0 and an integer 0 among taps
+// that keep bit 12 up; every netlist is written and proven with the line's flags.
+TEST(ZeroTap, InABatchThatKeepsALowestBit) {
+    test::TempDir dir;
+    test::writeFile(dir / "taps.txt",
+                    "tap0 16 R - S --coefficient-real 0.07533 --fraction-bits 14 --lsb 12 "
+                    "--round nearest\n"
+                    "tap1 16 R - S --coefficient-real 0.00001 --fraction-bits 14 --lsb 12 "
+                    "--round nearest\n"
+                    "tap2 16 C 0 U --lsb 12\n");
+    test::RunOptions options;
+    options.workDir = dir.path();
+    options.timeout = std::chrono::milliseconds(600000);
+    const test::RunResult run =
+        test::runPiped({test::binaryPath("coefgen").string(), "--batch", "taps.txt"}, "", options);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const struct {
+        const char* netlist;
+        std::vector<std::string> flags;
+    } checks[] = {
+        {"TAP0.EDN",
+         {"--coefficient", "1234", "--input", "S", "--lsb", "12", "--round", "nearest"}},
+        {"TAP1.EDN", {"--coefficient", "0", "--input", "S", "--lsb", "12", "--round", "nearest"}},
+        {"TAP2.EDN", {"--coefficient", "0", "--input", "U", "--lsb", "12"}},
+    };
+    for (const auto& c : checks) {
+        std::vector<std::string> argv = {test::binaryPath("edncheck").string(), c.netlist};
+        argv.insert(argv.end(), c.flags.begin(), c.flags.end());
+        const test::RunResult check = test::runPiped(argv, "", options);
+        EXPECT_EQ(check.exitStatus, 0) << c.netlist << "\n" << check.output;
+    }
+}
+
 // A filter tap as a real number: K = C * 2^F rounded, the product kept from bit F.
 TEST(RealCoefficient, IsTheRoundedIntegerProvedAsSuch) {
     test::TempDir dir;

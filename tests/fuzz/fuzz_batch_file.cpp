@@ -1,6 +1,7 @@
-// coefgen's batch file over arbitrary text: parseBatch either refuses it with one line
-// that names the file and a line of it, or returns one order per line that holds a
-// field once the comment is cut (a direct model of the line rules), each design once.
+// coefgen's batch file over arbitrary text: parseBatch either refuses it with lines that
+// each name the file and a line of it, in line order, or returns one order per line that
+// holds a field once the comment is cut (a direct model of the line rules), each design
+// once.
 // An order check that refuses the design VICTIM stands for the file system's.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "driver/command_line.h"
 #include "driver/names.h"
@@ -45,6 +47,66 @@ LineCount countLines(std::string_view text) {
     return count;
 }
 
+// The line of the file that a refusal's line names, or 0 when it names none.
+int namedLine(const std::string& refusal) {
+    const std::string prefix = std::string(kFileName) + ":";
+    const std::size_t colon = refusal.find(':', prefix.size());
+    if (!refusal.starts_with(prefix) || colon == std::string::npos) {
+        return 0;
+    }
+    try {
+        return std::stoi(refusal.substr(prefix.size(), colon - prefix.size()));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// The refusal's lines: each one line that names a line of the file, in increasing order,
+// at most the lines shown and then one that counts the rest; or the one line of a batch
+// without orders.
+void checkRefusal(const coefgen::BatchRefusal& refusal, const LineCount& count,
+                  std::string_view text) {
+    const std::vector<std::string> lines = coefgen::refusalLines(refusal.badLines, kFileName);
+    if (lines.size() == 1 &&
+        lines.front() == std::string(kFileName) + ": no multiplier in the batch") {
+        if (count.ordered != 0) {
+            propertyFailed("a batch with orders is said to hold none", text);
+        }
+        return;
+    }
+    if (static_cast<int>(refusal.badLines.size() + refusal.goodOrders.size()) != count.ordered) {
+        propertyFailed("bad and good lines are not the lines with fields", text);
+    }
+    if (lines.empty() || lines.size() > coefgen::kMostBadLinesShown + 1) {
+        propertyFailed(std::to_string(lines.size()) + " lines of refusal", text);
+    }
+    int previous = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
+        if (line.find_first_of("\r\n") != std::string::npos) {
+            propertyFailed("a line of the refusal is no single line", text);
+        }
+        if (k == coefgen::kMostBadLinesShown) {
+            const std::size_t rest = refusal.badLines.size() - k;
+            if (line != std::string(kFileName) + ": and " + std::to_string(rest) +
+                            " more bad line" + (rest == 1 ? "" : "s")) {
+                propertyFailed("the rest is not counted: \"" + coefgen::fuzz::escaped(line) + "\"",
+                               text);
+            }
+            break;
+        }
+        const int named = namedLine(line);
+        if (named <= previous || named > count.lines) {
+            propertyFailed(
+                "a line of the refusal names no line of the file after the one "
+                "before: \"" +
+                    coefgen::fuzz::escaped(line) + "\"",
+                text);
+        }
+        previous = named;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -56,32 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        : std::nullopt;
         });
     const LineCount count = countLines(text);
-    if (const auto* error = std::get_if<coefgen::UsageError>(&parsed)) {
-        const std::string& reason = error->reason;
-        if (reason.find_first_of("\r\n") != std::string::npos) {
-            propertyFailed("the refusal is no single line", text);
-        }
-        const std::string none = std::string(kFileName) + ": no multiplier in the batch";
-        if (reason == none) {
-            if (count.ordered != 0) {
-                propertyFailed("a batch with orders is said to hold none", text);
-            }
-            return 0;
-        }
-        const std::string prefix = std::string(kFileName) + ":";
-        const std::size_t colon = reason.find(':', prefix.size());
-        int line = 0;
-        try {
-            line = reason.starts_with(prefix) && colon != std::string::npos
-                       ? std::stoi(reason.substr(prefix.size(), colon - prefix.size()))
-                       : 0;
-        } catch (const std::exception&) {
-        }
-        if (line < 1 || line > count.lines) {
-            propertyFailed(
-                "the refusal names no line of the file: \"" + coefgen::fuzz::escaped(reason) + "\"",
-                text);
-        }
+    if (const auto* refusal = std::get_if<coefgen::BatchRefusal>(&parsed)) {
+        checkRefusal(*refusal, count, text);
         return 0;
     }
     const auto& orders = std::get<std::vector<coefgen::NetlistOrder>>(parsed);

@@ -491,7 +491,8 @@ int productBits(int inputBits, std::int64_t coefficient, bool signedInput) {
 
 int outputBitsOf(int inputBits, std::int64_t coefficient, bool signedInput, int lowestBit,
                  Rounding rounding) {
-    const int whole = productBits(inputBits, coefficient, signedInput);
+    // x * 0 is 0 in every bit: y keeps one of them from any lowest bit a word holds.
+    const int whole = coefficient != 0 ? productBits(inputBits, coefficient, signedInput) : 64;
     if (lowestBit < 0 || lowestBit >= whole) {
         throw std::invalid_argument("no bit " + std::to_string(lowestBit) + " of a product of " +
                                     std::to_string(whole) + " bits can be y's lowest");

@@ -20,7 +20,7 @@ struct SizedRequest {
     bool signedInput = true;
     bool pipelined = false;
     // y keeps the bits of the product from this one up, rounded so: 0 ... 63, below
-    // productBits.
+    // productBits but for K = 0.
     int lowestBit = 0;
     Rounding rounding = Rounding::kDown;
 };
@@ -33,7 +33,7 @@ int productBits(int inputBits, std::int64_t coefficient, bool signedInput);
 // two's-complement bits that hold the rounded result r for every x of the input mode,
 // and for faithful rounding both neighbours of x * K / 2^lowestBit (every r the bound
 // allows). Throws std::invalid_argument for a lowest bit below 0 or not below
-// productBits.
+// productBits (for K = 0, whose y is one bit, not below 64).
 int outputBitsOf(int inputBits, std::int64_t coefficient, bool signedInput, int lowestBit,
                  Rounding rounding);
 

@@ -181,6 +181,10 @@ TEST(OutputBits, HoldEveryRoundedResultAndRefuseALowestBitOutsideTheProduct) {
         {{32, -(std::int64_t{1} << 31), true, 63, Rounding::kNearest}, 2},      // 0 or 1
         {{32, -(std::int64_t{1} << 31), true, 63, Rounding::kFaithful}, 2},     // -1 ... 1
         {{32, (std::int64_t{1} << 31) - 1, false, 60, Rounding::kNearest}, 5},  // up to 8
+        // x * 0 is 0 in every bit a word holds.
+        {{16, 0, true, 1, Rounding::kNearest}, 1},
+        {{16, 0, false, 47, Rounding::kFaithful}, 1},
+        {{8, 0, true, 63, Rounding::kDown}, 1},
     };
     for (const Case& c : cases) {
         const Request& r = c.request;
@@ -191,7 +195,7 @@ TEST(OutputBits, HoldEveryRoundedResultAndRefuseALowestBitOutsideTheProduct) {
     const std::vector<Request> refused = {
         {16, 12345, true, -1, Rounding::kDown},
         {16, 12345, true, 30, Rounding::kDown},                     // the product has bits 0 ... 29
-        {16, 0, true, 1, Rounding::kNearest},                       // y = 0 has bit 0 alone
+        {16, 0, true, 64, Rounding::kNearest},                      // bits 0 ... 63
         {32, -(std::int64_t{1} << 31), true, 64, Rounding::kDown},  // bits 0 ... 63
     };
     for (const Request& r : refused) {
