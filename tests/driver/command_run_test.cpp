@@ -778,6 +778,10 @@ TEST(Batch, ModelBesideEachNetlist) {
     EXPECT_EQ(kept.exitStatus, 2);
     EXPECT_EQ(kept.err,
               "coefgen: taps.txt:1: name 'first': FIRST.EDN exists already, and "
+              "--no-clobber keeps it\n"
+              "coefgen: taps.txt:2: name 'second': SECOND.EDN exists already, and "
+              "--no-clobber keeps it\n"
+              "coefgen: taps.txt:3: name 'third': THIRD.EDN exists already, and "
               "--no-clobber keeps it\n");
     EXPECT_EQ(folderSnapshot(folder.path()), before);
     fs::remove(folder / "FIRST.EDN");
@@ -785,6 +789,10 @@ TEST(Batch, ModelBesideEachNetlist) {
         runCli(folder.path(), {"--batch", "taps.txt", "--model", "vhdl", "-n"});
     EXPECT_EQ(modelKept.err,
               "coefgen: taps.txt:1: name 'first': FIRST.vhd exists already, and "
+              "--no-clobber keeps it\n"
+              "coefgen: taps.txt:2: name 'second': SECOND.EDN exists already, and "
+              "--no-clobber keeps it\n"
+              "coefgen: taps.txt:3: name 'third': THIRD.EDN exists already, and "
               "--no-clobber keeps it\n");
     EXPECT_FALSE(fs::exists(folder / "FIRST.EDN"));
 
