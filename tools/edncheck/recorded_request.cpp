@@ -86,19 +86,21 @@ class RecordReader {
         return std::nullopt;
     }
 
-    void fail(std::string text) { record_.failures.push_back("request: " + std::move(text)); }
+    void fail(std::string text) { failures_.push_back("request: " + std::move(text)); }
 
-    RequestRecord take() {
-        if (!record_.failures.empty()) {
-            record_.request.reset();
+    // The request read, unless a property failed, and the failures.
+    RequestRecord take(RecordedRequest request) {
+        RequestRecord record;
+        record.failures = std::move(failures_);
+        if (record.failures.empty()) {
+            record.request = std::move(request);
         }
-        return std::move(record_);
+        return record;
     }
-
-    RequestRecord record_;
 
   private:
     const Design& design_;
+    std::vector<std::string> failures_;
 };
 
 // The one constant of the record: a block's several are no multiplier this checker proves.
@@ -141,7 +143,7 @@ RequestRecord readRecordedRequest(const Design& design) {
         return {};
     }
     RecordReader reader(design);
-    RecordedRequest& request = reader.record_.request.emplace();
+    RecordedRequest request;
     request.program = reader.text(device::kProgramProperty, true).value_or("");
     request.version = reader.text(device::kVersionProperty, true).value_or("");
     const std::optional<long long> coefficient = coefficientOf(reader);
@@ -172,7 +174,7 @@ RequestRecord readRecordedRequest(const Design& design) {
                     "down, nearest or faithful")
             .value_or(0));
     request.stages = static_cast<int>(reader.number(device::kStagesProperty, 0, 1000).value_or(0));
-    return reader.take();
+    return reader.take(std::move(request));
 }
 
 std::string recordedLine(const RecordedRequest& recorded) {
