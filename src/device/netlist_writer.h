@@ -1,5 +1,7 @@
-// The program that the EDIF status of a generated netlist names: written by the generator,
-// read by the checker, which tells a generated netlist from a template's copy by it.
+// The program that the EDIF status of a generated netlist names, and the properties of its
+// design cell that record the request it was made for: written by the generator, read by
+// the checker, which tells a generated netlist from a template's copy by the program and
+// proves the recorded request without being told it.
 #pragma once
 
 #include <string_view>
@@ -7,5 +9,28 @@
 namespace coefgen::device {
 
 inline constexpr std::string_view kGeneratorProgram = "coefgen";
+
+// The recorded request, each a property of the design cell. A template's copy has none.
+// (string "coefgen") and (string "1.30"): who wrote the netlist.
+inline constexpr std::string_view kProgramProperty = "COEFGEN_PROGRAM";
+inline constexpr std::string_view kVersionProperty = "COEFGEN_VERSION";
+// (string "-77"): the constants in decimal, one space apart, y0's first; a multiplier's
+// one constant alone.
+inline constexpr std::string_view kCoefficientsProperty = "COEFGEN_COEFFICIENTS";
+// (string "S") or (string "U"): x read signed or unsigned.
+inline constexpr std::string_view kInputProperty = "COEFGEN_INPUT";
+// (string "width"): the tables hold every constant of the coefficient width, which
+// kCoefficientBitsProperty gives; (string "constant"): made for its constants alone.
+inline constexpr std::string_view kMadeForProperty = "COEFGEN_MADE_FOR";
+inline constexpr std::string_view kMadeForWidth = "width";
+inline constexpr std::string_view kMadeForConstant = "constant";
+// (integer 16): a netlist made for the width only.
+inline constexpr std::string_view kCoefficientBitsProperty = "COEFGEN_COEFFICIENT_BITS";
+// (integer 14) and (string "nearest"): y holds the product's bits from there up, rounded
+// so (0 and "down": the whole product).
+inline constexpr std::string_view kLowestBitProperty = "COEFGEN_LSB";
+inline constexpr std::string_view kRoundingProperty = "COEFGEN_ROUNDING";
+// (integer 3): the clock edges from x to y; 0 when combinatorial.
+inline constexpr std::string_view kStagesProperty = "COEFGEN_STAGES";
 
 }  // namespace coefgen::device

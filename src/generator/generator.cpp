@@ -11,6 +11,7 @@
 #include "generator/placer/placement.h"
 #include "generator/writer/edif_writer.h"
 #include "generator/writer/model_timing.h"
+#include "options/option_parser.h"
 #include "timing/time_text.h"
 
 namespace coefgen::generator {
@@ -160,6 +161,31 @@ Placed placedToFit(const MultiplierRequest& request, std::string_view designName
     return std::move(*best);
 }
 
+// The request as the netlist records it, so that a check needs no flags to prove it.
+std::vector<DesignProperty> recordedRequest(const MultiplierRequest& request, int stages) {
+    std::string coefficients;
+    for (std::int32_t coefficient : request.coefficients) {
+        coefficients += (coefficients.empty() ? "" : " ") + std::to_string(coefficient);
+    }
+    const bool alone = isMadeForItsConstantAlone(request);
+    std::vector<DesignProperty> properties = {
+        {device::kProgramProperty, std::string(device::kGeneratorProgram)},
+        {device::kVersionProperty, std::string(options::programVersion())},
+        {device::kCoefficientsProperty, coefficients},
+        {device::kInputProperty,
+         std::string(1, options::kInputChoices[static_cast<int>(request.inputMode)].letter)},
+        {device::kMadeForProperty,
+         std::string(alone ? device::kMadeForConstant : device::kMadeForWidth)}};
+    if (!alone) {
+        properties.push_back({device::kCoefficientBitsProperty, request.coefficientWidth()});
+    }
+    properties.push_back({device::kLowestBitProperty, request.lowestBitKept()});
+    properties.push_back(
+        {device::kRoundingProperty, std::string(wordOf(request.productRounding()))});
+    properties.push_back({device::kStagesProperty, stages});
+    return properties;
+}
+
 }  // namespace
 
 int fastestWithStages(const MultiplierRequest& request, int stages) {
@@ -218,7 +244,7 @@ GeneratedMultiplier generateMultiplier(const MultiplierRequest& request,
     result.occupiedClbs.assign(clbs.begin(), clbs.end());
     result.slices = static_cast<int>(slices.size());
     result.timing = made.timing;
-    result.edifText = edifText(netlist, kNetlistForm);
+    result.edifText = edifText(netlist, kNetlistForm, recordedRequest(request, netlist.stages));
     return result;
 }
 

@@ -153,7 +153,11 @@ std::string usageLine(std::string_view program, std::string_view reason) {
 }
 
 std::string versionLine(std::string_view program) {
-    return std::string(program) + " " COEFGEN_VERSION "\n";
+    return std::string(program) + " " + std::string(programVersion()) + "\n";
+}
+
+std::string_view programVersion() {
+    return COEFGEN_VERSION;
 }
 
 }  // namespace coefgen::options

@@ -77,5 +77,7 @@ std::string usageLine(std::string_view program, std::string_view reason);
 
 // "PROGRAM VERSION" and LF: the line of --version, the same version for both programs.
 std::string versionLine(std::string_view program);
+// The version alone: "1.30".
+std::string_view programVersion();
 
 }  // namespace coefgen::options

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "options/option_parser.h"
+
 namespace coefgen::generator {
 namespace {
 
@@ -86,6 +88,44 @@ TEST(GenerateMultiplier, StatesWhatItsNetlistHolds) {
         }
         EXPECT_GT(made.timing, 0) << title;
     }
+}
+
+// The request stands in the design cell after its view, closing the cell and its library:
+// for a multiplier of every K of its width, and for one made for its K alone.
+TEST(GenerateMultiplier, RecordsItsRequestInTheDesignCell) {
+    const std::string version = "(property COEFGEN_VERSION (string \"" +
+                                std::string(options::programVersion()) + "\"))\r\n";
+    const std::string head =
+        "        ))\r\n      (property COEFGEN_PROGRAM (string \"coefgen\"))\r\n      " + version;
+    const std::string tail = "\r\n  (design TAP\r\n    (cellRef TAP (libraryRef DESIGNS))))\r\n";
+    const GeneratedMultiplier table =
+        generateMultiplier(tableRequest(10, 11, true, 1000, false), "TAP");
+    EXPECT_TRUE(
+        table.edifText.ends_with(head +
+                                 "      (property COEFGEN_COEFFICIENTS (string \"1000\"))\r\n"
+                                 "      (property COEFGEN_INPUT (string \"U\"))\r\n"
+                                 "      (property COEFGEN_MADE_FOR (string \"width\"))\r\n"
+                                 "      (property COEFGEN_COEFFICIENT_BITS (integer 11))\r\n"
+                                 "      (property COEFGEN_LSB (integer 0))\r\n"
+                                 "      (property COEFGEN_ROUNDING (string \"down\"))\r\n"
+                                 "      (property COEFGEN_STAGES (integer 3))))" +
+                                 tail))
+        << table.edifText.substr(table.edifText.size() - 800);
+
+    MultiplierRequest rounded = tableRequest(16, 0, true, -1234, true);
+    rounded.lowestBit = 14;
+    rounded.rounding = Rounding::kNearest;
+    const GeneratedMultiplier fitted = generateMultiplier(rounded, "TAP");
+    EXPECT_TRUE(
+        fitted.edifText.ends_with(head +
+                                  "      (property COEFGEN_COEFFICIENTS (string \"-1234\"))\r\n"
+                                  "      (property COEFGEN_INPUT (string \"S\"))\r\n"
+                                  "      (property COEFGEN_MADE_FOR (string \"constant\"))\r\n"
+                                  "      (property COEFGEN_LSB (integer 14))\r\n"
+                                  "      (property COEFGEN_ROUNDING (string \"nearest\"))\r\n"
+                                  "      (property COEFGEN_STAGES (integer " +
+                                  std::to_string(fitted.stages) + "))))" + tail))
+        << fitted.edifText.substr(fitted.edifText.size() - 800);
 }
 
 TEST(GenerateMultiplier, RefusesWhatNoMultiplierIs) {

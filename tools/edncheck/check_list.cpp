@@ -22,6 +22,7 @@
 #include "edncheck/json_output.h"
 #include "edncheck/netlist.h"
 #include "edncheck/nextpnr_export.h"
+#include "edncheck/recorded_request.h"
 #include "edncheck/report_file.h"
 #include "edncheck/spans.h"
 #include "edncheck/testbench.h"
@@ -59,6 +60,48 @@ void printFailure(const std::string& message) {
     std::cerr << "edncheck: " << coefgen::options::printable(message) << "\n";
 }
 
+// Each of the coefficient and mode, the lowest bit and the rounding as the options give
+// it, the rest as the netlist records it.
+Multiplication requestedFunction(const Options& options, const RecordedRequest& recorded) {
+    Multiplication function = recorded.function();
+    if (options.coefficient) {
+        function.coefficient = *options.coefficient;
+        function.signedInput = *options.signedInput;
+    }
+    function.lowestBit = options.lowestBit.value_or(function.lowestBit);
+    function.rounding = options.rounding.value_or(function.rounding);
+    return function;
+}
+
+// One failure for each of --coefficient, --input, --lsb and --round given a value other
+// than the one the netlist records.
+std::vector<std::string> disagreements(const Options& options, const RecordedRequest& recorded) {
+    std::vector<std::string> lines;
+    auto disagree = [&](std::string_view flag, const std::string& given, std::string_view what,
+                        const std::string& recordedValue) {
+        if (given != recordedValue) {
+            lines.push_back("request: " + std::string(flag) + " " + given +
+                            " disagrees with the netlist's " + std::string(what) + " " +
+                            recordedValue);
+        }
+    };
+    if (options.coefficient) {
+        disagree("--coefficient", std::to_string(*options.coefficient), "coefficient",
+                 std::to_string(recorded.coefficient));
+        disagree("--input", modeLetter(*options.signedInput), "input",
+                 modeLetter(recorded.signedInput));
+    }
+    if (options.lowestBit) {
+        disagree("--lsb", std::to_string(*options.lowestBit), "lowest bit",
+                 std::to_string(recorded.lowestBit));
+    }
+    if (options.rounding) {
+        disagree("--round", std::string(roundingName(*options.rounding)), "rounding",
+                 std::string(roundingName(recorded.rounding)));
+    }
+    return lines;
+}
+
 // What the steps of one run share: what was read, what the earlier steps found, and
 // what --json prints.
 struct RunState {
@@ -77,6 +120,15 @@ struct RunState {
 
     // The netlist where it connects; nothing else is checked, modelled or drawn.
     const Netlist* netlist() const { return loaded.netlist ? &*loaded.netlist : nullptr; }
+
+    // The function to prove: the one the options and the recorded request name together,
+    // or the options' alone; none where neither names a coefficient.
+    std::optional<Multiplication> expectedFunction() const {
+        if (loaded.recorded) {
+            return requestedFunction(options, *loaded.recorded);
+        }
+        return options.expectedFunction();
+    }
 
     std::optional<int> constraint() const {
         return options.period ? options.period : options.maxDelay;
@@ -196,7 +248,7 @@ StepEnd readReportFile(RunState& run) {
 
 // A text that is no EDIF design leaves nothing else to check.
 StepEnd loadTheNetlist(RunState& run) {
-    run.loaded = loadNetlist(run.netlistText, run.options.lowestBit.value_or(0));
+    run.loaded = loadNetlist(run.netlistText, run.options.lowestBit);
     run.checked.ran.insert(Check::kNetlist);
     if (!run.loaded.unreadable.empty()) {
         run.failIn(Check::kNetlist, run.options.file + ": " + run.loaded.unreadable);
@@ -230,6 +282,40 @@ StepEnd checkDeviceRules(RunState& run) {
     run.rules = checkNetlist(*run.netlist());
     run.checked.ran.insert(Check::kRules);
     run.failAll(Check::kRules, run.rules.failures);
+    return StepEnd::kNext;
+}
+
+bool recorded(const RunState& run) {
+    return run.loaded.recorded.has_value();
+}
+
+// The flags against the request that the netlist records, and the netlist's stages and
+// widths against it too.
+StepEnd checkRecordedRequest(RunState& run) {
+    const RecordedRequest& recorded = *run.loaded.recorded;
+    run.failAll(Check::kFunction, disagreements(run.options, recorded));
+    const Netlist* netlist = run.netlist();
+    if (netlist == nullptr) {
+        return StepEnd::kNext;
+    }
+    const Identity& identity = netlist->identity;
+    // An unbalanced pipeline has no one stage count; the rules say so already.
+    if ((!identity.pipelined || run.rules.pipelineBalanced) &&
+        netlist->stageCount != recorded.stages) {
+        run.failIn(Check::kRules, "request: the netlist records " +
+                                      coefgen::options::counted(recorded.stages, "stage") +
+                                      ", but every path from x to y crosses " +
+                                      coefgen::options::counted(netlist->stageCount, "DFF"));
+    }
+    if (recorded.coefficientBits && recorded.lowestBit == 0 &&
+        identity.outputWidth != identity.operandSize + *recorded.coefficientBits) {
+        run.failIn(Check::kNetlist,
+                   "request: the netlist records a " + std::to_string(*recorded.coefficientBits) +
+                       "-bit coefficient width, so y of " +
+                       std::to_string(identity.operandSize + *recorded.coefficientBits) +
+                       " bits for " + std::to_string(identity.operandSize) + "-bit x; y has " +
+                       std::to_string(identity.outputWidth));
+    }
     return StepEnd::kNext;
 }
 
@@ -394,7 +480,10 @@ StepEnd writeNextpnrNetlist(RunState& run) {
 }
 
 StepEnd proveTheFunction(RunState& run) {
-    const FunctionProof proof = proveMultiplier(*run.netlist(), run.options.expectedFunction(),
+    if (run.loaded.recorded && !run.options.coefficient) {
+        run.info(recordedLine(*run.loaded.recorded));
+    }
+    const FunctionProof proof = proveMultiplier(*run.netlist(), run.expectedFunction(),
                                                 run.options.seed, run.options.clocks);
     for (const std::string& line : proof.lines) {
         run.info(line);
@@ -494,17 +583,19 @@ StepEnd refuseOutputs(RunState& run) {
 // The run. Its lines print and its failures list in this order, and each step reads what
 // the steps above it left: the files read (one that cannot be read is a usage error), the
 // netlist loaded (a text that is no design goes straight to the verdict), the device
-// rules, the identity, the report's figures and the resources against them, the routes,
-// the timing (the nextpnr netlist is written of its view, so before the proof), the
-// proof, and the files asked for. A new check is its step and one line here. A netlist
-// that does not connect is refused every file asked for by the last step, in an order of
-// its own: a new output adds its refusal there too.
+// rules, the flags and the netlist against the request it records, the identity, the
+// report's figures and the resources against them, the routes, the timing (the nextpnr
+// netlist is written of its view, so before the proof), the proof, and the files asked
+// for. A new check is its step and one line here. A netlist that does not connect is
+// refused every file asked for by the last step, in an order of its own: a new output
+// adds its refusal there too.
 constexpr CheckStep kCheckList[] = {
     {"netlist file", always, readNetlistFile},
     {"report file", reportGiven, readReportFile},
     {"netlist", always, loadTheNetlist},
     {"constraint style", identified, checkConstraintStyle},
     {"device rules", connected, checkDeviceRules},
+    {"recorded request", recorded, checkRecordedRequest},
     {"identity", identified, describeDesign},
     {"report figures", reportKnown, readReportFigures},
     {"resources", always, countResources},

@@ -32,6 +32,11 @@ const CellPinout& pinoutOf(std::optional<CellKind> kind) {
 }
 
 const Property* Instance::property(std::string_view propertyName, int* count) const {
+    return findProperty(properties, propertyName, count);
+}
+
+const Property* findProperty(const std::vector<Property>& properties, std::string_view propertyName,
+                             int* count) {
     const Property* first = nullptr;
     int found = 0;
     for (const Property& candidate : properties) {
@@ -138,6 +143,22 @@ std::optional<Direction> directionOf(const EdifNode& port) {
         return Direction::kInOut;
     }
     return std::nullopt;
+}
+
+Property propertyOf(const EdifNode& form) {
+    Property property;
+    property.line = form.line();
+    property.name = formName(form);
+    const EdifItems items = form.items();
+    const std::optional<EdifNode> value =
+        items.size() >= 3 ? std::optional(items[2]) : std::nullopt;
+    if (value && value->isList() && value->items().size() >= 2) {
+        property.isString = value->isForm("string");
+        property.value = value->items()[1].text();
+    } else {
+        property.isString = false;
+    }
+    return property;
 }
 
 // The declarations in CORVANA must be the six cells with exactly their pins.
@@ -279,7 +300,7 @@ class ContentsReader {
         const std::vector<EdifNode> properties = form.findForms("property");
         instance.properties.reserve(properties.size());
         for (const EdifNode property : properties) {
-            readProperty(instance, property);
+            instance.properties.push_back(propertyOf(property));
         }
         int& slot = instanceSlot(instance.name);
         if (slot != kEmptySlot) {
@@ -308,22 +329,6 @@ class ContentsReader {
     }
 
   private:
-    void readProperty(Instance& instance, const EdifNode& form) {
-        Property property;
-        property.line = form.line();
-        property.name = formName(form);
-        const EdifItems items = form.items();
-        const std::optional<EdifNode> value =
-            items.size() >= 3 ? std::optional(items[2]) : std::nullopt;
-        if (value && value->isList() && value->items().size() >= 2) {
-            property.isString = value->isForm("string");
-            property.value = value->items()[1].text();
-        } else {
-            property.isString = false;
-        }
-        instance.properties.push_back(std::move(property));
-    }
-
     void readPortRef(Net& net, const EdifNode& form) {
         if (form.items().size() < 2) {
             failures_.add("net " + net.name + " has an empty portRef" + where(form.line()));
@@ -455,6 +460,9 @@ Design readCappedDesign(const EdifNode& edif, FailureLines& failures) {
                      " is no EDIF identifier (a letter, then letters, digits or _)");
     }
     design.ports = readPorts(*cell, failures);
+    for (const EdifNode property : cell->findForms("property")) {
+        design.properties.push_back(propertyOf(property));
+    }
     const std::optional<EdifNode> view = cell->findForm("view");
     const std::optional<EdifNode> contents = view ? view->findForm("contents") : std::nullopt;
     if (!contents) {

@@ -41,6 +41,11 @@ struct Property {
     int line = 0;
 };
 
+// The property of that name (any case) in the list, or nullptr; `count` tells how many
+// there are.
+const Property* findProperty(const std::vector<Property>& properties, std::string_view name,
+                             int* count = nullptr);
+
 struct Instance {
     std::string name;
     std::optional<CellKind> kind;  // none when the cell is no Corvana primitive
@@ -80,6 +85,7 @@ struct Design {
     std::vector<Port> ports;
     std::vector<Instance> instances;
     std::vector<Net> nets;
+    std::vector<Property> properties;  // the design cell's own, in their order
 
     std::optional<int> portIndex(std::string_view name) const;
 };

@@ -264,10 +264,6 @@ std::vector<StrayLut> straysFrom(const Netlist& netlist, const Multiplication& f
     return strays;
 }
 
-std::string modeLetter(bool signedInput) {
-    return signedInput ? "S" : "U";
-}
-
 std::string productText(const Multiplication& function) {
     return "x * " + std::to_string(function.coefficient) + " (input " +
            modeLetter(function.signedInput) + ")";

@@ -2,6 +2,10 @@
 
 namespace coefgen::edncheck {
 
+std::string modeLetter(bool signedInput) {
+    return signedInput ? "S" : "U";
+}
+
 namespace {
 
 constexpr std::string_view kRoundingNames[] = {"down", "nearest", "faithful"};

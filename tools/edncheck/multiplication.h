@@ -14,6 +14,9 @@ namespace coefgen::edncheck {
 // upward), or either neighbour (|y * 2^L - x * K| < 2^L).
 enum class Rounding { kDown, kNearest, kFaithful };
 
+// "S" or "U": the input mode as --input gives it.
+std::string modeLetter(bool signedInput);
+
 // "down", "nearest", "faithful".
 std::string_view roundingName(Rounding rounding);
 // The rounding of that name; none for any other text.

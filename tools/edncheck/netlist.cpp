@@ -570,7 +570,7 @@ bool opensAsEdif(std::string_view text) {
     return equalsIgnoringCase(keyword, "edif");
 }
 
-LoadedNetlist loadNetlist(std::string_view edifText, int lowestBit) {
+LoadedNetlist loadNetlist(std::string_view edifText, std::optional<int> lowestBit) {
     if (!opensAsEdif(edifText)) {
         LoadedNetlist other;
         other.unreadable = "no EDIF netlist: it does not begin with (edif";
@@ -588,7 +588,13 @@ LoadedNetlist loadNetlist(std::string_view edifText, int lowestBit) {
         unreadable.unreadable = error.what();
         return unreadable;
     }
-    return Loader(std::move(design), std::move(readerFailures), lowestBit, generated).run();
+    RequestRecord record = readRecordedRequest(design);
+    const int lowest = lowestBit.value_or(record.request ? record.request->lowestBit : 0);
+    LoadedNetlist loaded =
+        Loader(std::move(design), std::move(readerFailures), lowest, generated).run();
+    loaded.failures.insert(loaded.failures.end(), record.failures.begin(), record.failures.end());
+    loaded.recorded = std::move(record.request);
+    return loaded;
 }
 
 }  // namespace coefgen::edncheck

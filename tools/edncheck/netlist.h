@@ -16,6 +16,7 @@
 #include "device/site.h"
 #include "edncheck/design.h"
 #include "edncheck/identity.h"
+#include "edncheck/recorded_request.h"
 
 namespace coefgen::edncheck {
 
@@ -86,12 +87,15 @@ struct LoadedNetlist {
     std::optional<Identity> identity;  // the multiplier the ports describe, connected or not
     std::string designName;            // the design cell's, connected or not
     Resources resources;
+    // The request coefgen recorded in the design cell, where it did so readably; what
+    // keeps it from being read is among the failures, and leaves the netlist as it is.
+    std::optional<RecordedRequest> recorded;
 };
 
 // Reads an EDIF text and connects its design cell: the one way a netlist is built. Where
-// y starts at product bit `lowestBit` above 0 the design is no template, whatever its
-// widths.
-LoadedNetlist loadNetlist(std::string_view edifText, int lowestBit = 0);
+// y starts at product bit `lowestBit` above 0 (without one: the recorded request's, else
+// 0) the design is no template, whatever its widths.
+LoadedNetlist loadNetlist(std::string_view edifText, std::optional<int> lowestBit = std::nullopt);
 
 // Per bit of y, the numbers of DFFs its paths from x cross, as a set: bit d set for a
 // path through d DFFs (bit 63 for 63 or more); 0 where no path from x reaches the bit.

@@ -122,9 +122,18 @@ void writeNets(Writer& out, const MultiplierNetlist& netlist) {
     }
 }
 
+std::string propertyText(const DesignProperty& property) {
+    const std::string value =
+        std::holds_alternative<long long>(property.value)
+            ? "(integer " + std::to_string(std::get<long long>(property.value)) + ")"
+            : "(string \"" + std::get<std::string>(property.value) + "\")";
+    return "(property " + std::string(property.name) + " " + value + ")";
+}
+
 }  // namespace
 
-std::string edifText(const MultiplierNetlist& netlist, const EdifForm& form) {
+std::string edifText(const MultiplierNetlist& netlist, const EdifForm& form,
+                     std::span<const DesignProperty> designProperties) {
     const std::string& name = netlist.designName;
     Writer out(form.lineEnd);
     out.line(0, "(edif " + name);
@@ -152,7 +161,15 @@ std::string edifText(const MultiplierNetlist& netlist, const EdifForm& form) {
         writeInstance(out, instance);
     }
     writeNets(out, netlist);
-    out.line(4, "))))");
+    if (designProperties.empty()) {
+        out.line(4, "))))");
+    } else {
+        out.line(4, "))");
+        for (std::size_t i = 0; i < designProperties.size(); ++i) {
+            out.line(3, propertyText(designProperties[i]) +
+                            (i + 1 == designProperties.size() ? "))" : ""));
+        }
+    }
     out.line(1, "(design " + name);
     out.line(2, "(cellRef " + name + " (libraryRef DESIGNS))))");
     return out.take();

@@ -1,8 +1,10 @@
 // The EDIF text of a placed netlist: a template, or a netlist generated for one coefficient.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "device/netlist_writer.h"
 #include "generator/model/netlist_model.h"
@@ -20,8 +22,17 @@ inline constexpr EdifForm kTemplateForm = {"coefgen-templategen", "\n"};
 // A netlist the program writes itself: CR LF, as every netlist coefgen writes.
 inline constexpr EdifForm kNetlistForm = {device::kGeneratorProgram, "\r\n"};
 
+// A property of the design cell: an integer, or a string of letters, digits, blanks and
+// dots (which EDIF writes as they are).
+struct DesignProperty {
+    std::string_view name;
+    std::variant<long long, std::string> value;
+};
+
 // The whole file. The design's name stands only on the lines that name the design cell,
-// and each LUT4's INIT property on a line of its own.
-std::string edifText(const MultiplierNetlist& netlist, const EdifForm& form = kTemplateForm);
+// each LUT4's INIT property on a line of its own, and each property of the design cell,
+// after its view, too.
+std::string edifText(const MultiplierNetlist& netlist, const EdifForm& form = kTemplateForm,
+                     std::span<const DesignProperty> designProperties = {});
 
 }  // namespace coefgen::generator
