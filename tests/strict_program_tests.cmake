@@ -1,5 +1,6 @@
-# Read by CTest in the sanitizer build: one test for each test of the strict build's
-# program `test_program` that `test_filter` selects, with `test_properties`.
+# Read by CTest: one test for each test of the program `test_program` (in the sanitizer
+# build, the strict build's) that `test_filter` selects, with `test_properties`; with
+# `test_per_suite`, one for each suite, whose tests run in one process.
 if(NOT EXISTS "${test_program}")
   add_test("${test_program}_NOT_BUILT" "${test_program}")
   set_tests_properties("${test_program}_NOT_BUILT" PROPERTIES ${test_properties})
@@ -18,6 +19,11 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE " *#.*" "" line "${line}")
   if(line MATCHES "^([^ ]+)\\.$")
     set(suite "${CMAKE_MATCH_1}")
+    if(test_per_suite)
+      add_test("${suite}" "${test_program}" "--gtest_filter=${suite}.*")
+      set_tests_properties("${suite}" PROPERTIES ${test_properties})
+    endif()
+  elseif(test_per_suite)
   elseif(line MATCHES "^  ([^ ]+)$")
     set(test "${suite}.${CMAKE_MATCH_1}")
     add_test("${test}" "${test_program}" "--gtest_filter=${test}")
