@@ -1,6 +1,7 @@
 #include "generator/arithmetic/sized_multiplier.h"
 
 #include <algorithm>
+#include <cassert>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
@@ -112,10 +113,11 @@ Architecture finished(SizedNetlist&& netlist, const Word& sum, const SizedReques
 class TableForm {
   public:
     // Digits of `digitBits` (the top one holds what is left), or, with `firstBits`, a
-    // first digit of that many bits below them.
+    // first digit of that many bits below them; `named` as the netlist's.
     TableForm(std::string_view designName, const SizedRequest& request, const PipelinePlan& plan,
-              int digitBits, int firstBits = 0)
-        : request_(request), netlist_(designName, request.inputBits, request.pipelined, plan) {
+              int digitBits, int firstBits = 0, bool named = true)
+        : request_(request),
+          netlist_(designName, request.inputBits, request.pipelined, plan, named) {
         for (int low = 0; low < request.inputBits;) {
             const int width = low == 0 && firstBits > 0 ? firstBits : digitBits;
             digitLow_.push_back(low);
@@ -203,7 +205,9 @@ class TableForm {
             }
             word.bits.push_back(netlist_.tableBit(
                 inputs, truth,
-                "t" + std::to_string(digit + 1) + "_p" + std::to_string(bit - shift)));
+                netlist_.named()
+                    ? "t" + std::to_string(digit + 1) + "_p" + std::to_string(bit - shift)
+                    : std::string()));
         }
         return word;
     }
@@ -215,7 +219,9 @@ class TableForm {
         const int stage = request_.pipelined ? std::max({low.stage, high.stage, least}) : 0;
         return netlist_.add(
             low, high, false, {low.range.low + high.range.low, low.range.high + high.range.high},
-            stage, "s" + std::to_string(first + 1) + "_" + std::to_string(last + 1));
+            stage,
+            netlist_.named() ? "s" + std::to_string(first + 1) + "_" + std::to_string(last + 1)
+                             : std::string());
     }
 
     // Digits first ... last as the K-independent multiplier sums them: the largest
@@ -280,8 +286,11 @@ class SignedDigitForm {
     }
 
     Architecture build(std::string_view designName, const PipelinePlan& plan,
-                       const Adjustment& adjustment = {}) const {
-        SizedNetlist netlist(designName, request_.inputBits, request_.pipelined, plan);
+                       const Adjustment& adjustment = {}, bool named = true) const {
+        SizedNetlist netlist(designName, request_.inputBits, request_.pipelined, plan, named);
+        auto adderName = [&](int adder) {
+            return named ? "a" + std::to_string(adder) : std::string();
+        };
         const auto start = std::find_if(digits_.begin(), digits_.end(),
                                         [](const SignedDigit& digit) { return !digit.negative; });
         // The positive term whose foot of zero bits holds the constant, the lowest one.
@@ -312,9 +321,9 @@ class SignedDigitForm {
                 added = adjustment.constant;
             } else if (holder == digits_.end() && adjustment.constant != 0) {
                 added = adjustment.constant;
-                product = netlist.add(
-                    product, constantWord(added), false, rangeOf(factor, dropped, added),
-                    request_.pipelined ? product.stage : 0, "a" + std::to_string(++adder));
+                product = netlist.add(product, constantWord(added), false,
+                                      rangeOf(factor, dropped, added),
+                                      request_.pipelined ? product.stage : 0, adderName(++adder));
             }
         }
         for (auto digit = digits_.begin(); digit != digits_.end(); ++digit) {
@@ -329,9 +338,8 @@ class SignedDigitForm {
                 added = adjustment.constant;
             }
             const int stage = request_.pipelined ? product.stage : 0;
-            product =
-                netlist.add(product, term(digit), digit->negative, rangeOf(factor, dropped, added),
-                            stage, "a" + std::to_string(++adder));
+            product = netlist.add(product, term(digit), digit->negative,
+                                  rangeOf(factor, dropped, added), stage, adderName(++adder));
         }
         return finished(std::move(netlist), product, request_);
     }
@@ -393,22 +401,30 @@ class SignedDigitForm {
 };
 
 // Of the ways to make an adjusted form, the one that costs least, the highest cut first.
+// The ways are weighed unnamed, which changes nothing but the names, and only the
+// cheapest is made again with its names.
 template <typename Build>
 Architecture cheapest(const std::vector<Adjustment>& adjustments, int ways, Build build) {
-    std::optional<Architecture> best;
-    std::optional<SizedCost> bestCost;
-    for (const Adjustment& adjustment : adjustments) {
+    if (adjustments.size() == 1 && ways == 1) {
+        return build(adjustments.front(), 0, true);
+    }
+    std::optional<std::pair<SizedCost, int>> bestKey;  // the cost, then the stages
+    std::size_t bestAdjustment = 0;
+    int bestWay = 0;
+    for (std::size_t adjustment = 0; adjustment < adjustments.size(); ++adjustment) {
         for (int way = 0; way < ways; ++way) {
-            Architecture next = build(adjustment, way);
-            const SizedCost cost = costOf(next);
-            if (!best || std::make_pair(cost, next.netlist.stages) <
-                             std::make_pair(*bestCost, best->netlist.stages)) {
-                best = std::move(next);
-                bestCost = cost;
+            const Architecture next = build(adjustments[adjustment], way, false);
+            const std::pair<SizedCost, int> key{costOf(next), next.netlist.stages};
+            if (!bestKey || key < *bestKey) {
+                bestKey = key;
+                bestAdjustment = adjustment;
+                bestWay = way;
             }
         }
     }
-    return std::move(*best);
+    Architecture best = build(adjustments[bestAdjustment], bestWay, true);
+    assert((std::pair<SizedCost, int>{costOf(best), best.netlist.stages} == *bestKey));
+    return best;
 }
 
 // The variants of a form in the order of the choice.
@@ -449,9 +465,10 @@ std::vector<Architecture> variantsOf(std::string_view designName, const SizedReq
             const bool constant = std::any_of(adjustments.begin(), adjustments.end(),
                                               [](const Adjustment& a) { return a.constant != 0; });
             variants.push_back(cheapest(adjustments, constant ? shape.digits() : 1,
-                                        [&](const Adjustment& adjustment, int digit) {
+                                        [&](const Adjustment& adjustment, int digit, bool named) {
                                             return TableForm(designName, request, plan,
-                                                             layout.digitBits, layout.firstBits)
+                                                             layout.digitBits, layout.firstBits,
+                                                             named)
                                                 .build(layout.balanced, adjustment, digit);
                                         }));
         }
@@ -461,8 +478,8 @@ std::vector<Architecture> variantsOf(std::string_view designName, const SizedReq
             const SignedDigitForm shape(request, std::move(digits));
             variants.push_back(
                 cheapest(adjustmentsOf(request, [&](int cut) { return shape.droppedBelow(cut); }),
-                         1, [&](const Adjustment& adjustment, int) {
-                             return shape.build(designName, plan, adjustment);
+                         1, [&](const Adjustment& adjustment, int, bool named) {
+                             return shape.build(designName, plan, adjustment, named);
                          }));
         }
     }

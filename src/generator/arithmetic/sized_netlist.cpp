@@ -39,14 +39,23 @@ int signBitOf(const ValueRange& range) {
 }
 
 SizedNetlist::SizedNetlist(std::string_view designName, int inputBits, bool pipelined,
-                           const PipelinePlan& plan)
-    : plan_(plan) {
+                           const PipelinePlan& plan, bool named)
+    : plan_(plan), named_(named) {
     MultiplierNetlist& netlist = architecture_.netlist;
     netlist.designName = designName;
     netlist.operandSize = inputBits;
     netlist.pipelined = pipelined;
+    // Room for a wide product's instances up front: growing a vector of them costs.
+    const std::size_t expected = 48 * static_cast<std::size_t>(inputBits);
+    netlist.instances.reserve(expected);
+    netlist.netNames.reserve(expected);
+    netStage_.reserve(expected);
+    netDriver_.reserve(expected);
+    netArrival_.reserve(expected);
+    unitOf_.reserve(expected);
+    units_.reserve(expected);
     for (int bit = 0; bit < inputBits; ++bit) {
-        netlist.xNets.push_back(newNet("x_" + std::to_string(bit)));
+        netlist.xNets.push_back(newNet(named_ ? "x_" + std::to_string(bit) : std::string()));
         netArrival_.back() = device::delays::kRegisteredInput;
     }
     if (pipelined) {
@@ -56,7 +65,7 @@ SizedNetlist::SizedNetlist(std::string_view designName, int inputBits, bool pipe
 
 int SizedNetlist::newNet(std::string name) {
     MultiplierNetlist& netlist = architecture_.netlist;
-    if (!netNames_.insert(name).second) {
+    if (named_ && !netNames_.insert(name).second) {
         throw std::logic_error("net name used twice: " + name);
     }
     netlist.netNames.push_back(std::move(name));
@@ -74,9 +83,12 @@ int SizedNetlist::newUnit() {
 int SizedNetlist::addInstance(Instance instance, int unit) {
     std::vector<Instance>& instances = architecture_.netlist.instances;
     const std::string_view pin = device::primitiveCell(instance.cell).output;
-    std::string netName = instance.name + "_";
-    for (char c : pin) {
-        netName.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    std::string netName;
+    if (named_) {
+        netName = instance.name + "_";
+        for (char c : pin) {
+            netName.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+        }
     }
     const int net = newNet(std::move(netName));
     instance.output = {pin, net};
@@ -190,9 +202,6 @@ int SizedNetlist::delayed(int net, int stage) {
     }
     const int earlier = delayed(net, stage - 1);
     const MultiplierNetlist& netlist = architecture_.netlist;
-    // Named after what it registers: the cell that drives the net, or the port bit.
-    const int source = netDriver_[net];
-    const std::string base = source >= 0 ? netlist.instances[source].name : netlist.netNames[net];
     // A register of a LUT or a sum bit shares its half slice, where it has none yet.
     int unit = -1;
     const int driver = netDriver_[earlier];
@@ -204,7 +213,12 @@ int SizedNetlist::delayed(int net, int stage) {
         unit = hasRegister ? -1 : unitOf_[driver];
     }
     Instance dff;
-    dff.name = base + "_r" + std::to_string(stage);
+    if (named_) {
+        // Named after what it registers: the cell that drives the net, or the port bit.
+        const int source = netDriver_[net];
+        dff.name = (source >= 0 ? netlist.instances[source].name : netlist.netNames[net]) + "_r" +
+                   std::to_string(stage);
+    }
     dff.cell = CellKind::kDff;
     dff.inputs = inputPins(CellKind::kDff, {earlier, netlist.clockNet});
     const int registered = addInstance(std::move(dff), unit);
@@ -368,7 +382,8 @@ Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueR
             continue;
         }
         // A carry-chain bit: the half sum, its sum and, below the chain's top, its carry.
-        const std::string suffix = std::to_string(bit);
+        const std::string suffix = named_ ? std::to_string(bit) : std::string();
+        auto part = [&](const char* kind) { return named_ ? name + kind + suffix : std::string(); };
         const int unit = newUnit();
         // When the half sum is 0 the carry out equals either operand: a constant, a net that
         // is there anyway, or else the left one made.
@@ -448,15 +463,15 @@ Word SizedNetlist::add(const Word& a, const Word& b, bool subtract, const ValueR
         for (unsigned pattern = 0; pattern < (1u << halfSum.inputs.size()); ++pattern) {
             halfSum.truth |= (valueAt(first, pattern) ^ valueAt(second, pattern)) << pattern;
         }
-        const int propagate = addLut(name + "_h" + suffix, halfSum, LutRole::kFixed, unit);
+        const int propagate = addLut(part("_h"), halfSum, LutRole::kFixed, unit);
         Instance sumXor;
-        sumXor.name = name + "_x" + suffix;
+        sumXor.name = part("_x");
         sumXor.cell = CellKind::kCarryXor;
         sumXor.inputs = inputPins(CellKind::kCarryXor, {propagate, carryIn});
         int sumNet = addInstance(std::move(sumXor), unit);
         if (generate >= 0) {
             Instance carryMux;
-            carryMux.name = name + "_c" + suffix;
+            carryMux.name = part("_c");
             carryMux.cell = CellKind::kCarryMux;
             carryMux.inputs = inputPins(CellKind::kCarryMux, {propagate, generate, carryIn});
             carry = addInstance(std::move(carryMux), unit);
@@ -509,6 +524,7 @@ void SizedNetlist::dropUnusedInstances() {
     }
     std::vector<int> netIndex(keptNet.size(), -1);
     std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(std::count(keptNet.begin(), keptNet.end(), true)));
     for (std::size_t net = 0; net < keptNet.size(); ++net) {
         if (keptNet[net]) {
             netIndex[net] = static_cast<int>(names.size());
@@ -518,6 +534,7 @@ void SizedNetlist::dropUnusedInstances() {
     netlist.netNames = std::move(names);
     std::vector<int> instanceIndex(used.size(), -1);
     std::vector<Instance> instances;
+    instances.reserve(static_cast<std::size_t>(std::count(used.begin(), used.end(), true)));
     for (std::size_t instance = 0; instance < used.size(); ++instance) {
         if (used[instance]) {
             instanceIndex[instance] = static_cast<int>(instances.size());

@@ -52,8 +52,13 @@ struct Word {
 
 class SizedNetlist {
   public:
+    // Unnamed, every net and instance has an empty name and no name is checked: the
+    // same netlist otherwise, cheaper to make where only its cost is wanted.
     SizedNetlist(std::string_view designName, int inputBits, bool pipelined,
-                 const PipelinePlan& plan = {});
+                 const PipelinePlan& plan = {}, bool named = true);
+
+    // Whether names are made: callers build the names they pass only then.
+    bool named() const { return named_; }
 
     bool pipelined() const { return architecture_.netlist.pipelined; }
     bool registersEveryLevel() const { return !pipelined() || plan_.registersEveryLevel(); }
@@ -154,6 +159,7 @@ class SizedNetlist {
     std::set<std::string> netNames_;
     int ground_ = -1;
     int power_ = -1;
+    bool named_ = true;
 };
 
 }  // namespace coefgen::generator
