@@ -541,9 +541,9 @@ std::variant<NetlistOrder, std::string> orderOf(const RequestFields& fields,
     NetlistOrder order;
     if (fields.lowestBit) {
         // A zero tap keeps the bits that its filter's other taps keep: y = 0 in any of them.
-        const std::int64_t sizedBy = coefficient != 0 ? coefficient : INT32_MIN;
+        const std::int64_t widestFactor = coefficient != 0 ? coefficient : INT32_MIN;
         const int productBits =
-            generator::productBits(static_cast<int>(*size), sizedBy, signedInput);
+            generator::productBits(static_cast<int>(*size), widestFactor, signedInput);
         const auto lowest = readInteger(*fields.lowestBit);
         if (!lowest || *lowest < 0 || *lowest >= productBits) {
             return valueError(
