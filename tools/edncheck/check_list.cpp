@@ -200,11 +200,10 @@ struct RunState {
 // is nothing left to check), or stops with a usage error and no verdict.
 enum class StepEnd { kNext, kVerdict, kUsageError };
 
-// One step of the run: what it is called, whether the options and the steps before it
-// call for it, and the step itself, which prints its lines, records its failures and
-// leaves what later steps read in the run.
+// One step of the run: whether the options and the steps before it call for it, and the
+// step itself, which prints its lines, records its failures and leaves what later steps
+// read in the run.
 struct CheckStep {
-    std::string_view name;
     bool (*runsWhen)(const RunState&);
     StepEnd (*run)(RunState&);
 };
@@ -590,27 +589,27 @@ StepEnd refuseOutputs(RunState& run) {
 // refused every file asked for by the last step, in an order of its own: a new output
 // adds its refusal there too.
 constexpr CheckStep kCheckList[] = {
-    {"netlist file", always, readNetlistFile},
-    {"report file", reportGiven, readReportFile},
-    {"netlist", always, loadTheNetlist},
-    {"constraint style", identified, checkConstraintStyle},
-    {"device rules", connected, checkDeviceRules},
-    {"recorded request", recorded, checkRecordedRequest},
-    {"identity", identified, describeDesign},
-    {"report figures", reportKnown, readReportFigures},
-    {"resources", always, countResources},
-    {"pipeline stages", pipelineBalanced, describePipeline},
-    {"spans", connected, measureSpans},
-    {"deepest path", connected, describeDeepestPath},
-    {"timing", connected, timeTheNetlist},
-    {"critical path", timedWithReport, printCriticalPath},
-    {"constraint", timedWithConstraint, checkConstraint},
-    {"nextpnr netlist", nextpnrAsked, writeNextpnrNetlist},
-    {"function", connected, proveTheFunction},
-    {"model", modelAsked, writeModel},
-    {"test bench", benchAsked, writeBench},
-    {"floorplan", floorplanAsked, drawFloorplan},
-    {"refused outputs", disconnected, refuseOutputs},
+    {always, readNetlistFile},
+    {reportGiven, readReportFile},
+    {always, loadTheNetlist},
+    {identified, checkConstraintStyle},
+    {connected, checkDeviceRules},
+    {recorded, checkRecordedRequest},
+    {identified, describeDesign},
+    {reportKnown, readReportFigures},
+    {always, countResources},
+    {pipelineBalanced, describePipeline},
+    {connected, measureSpans},
+    {connected, describeDeepestPath},
+    {connected, timeTheNetlist},
+    {timedWithReport, printCriticalPath},
+    {timedWithConstraint, checkConstraint},
+    {nextpnrAsked, writeNextpnrNetlist},
+    {connected, proveTheFunction},
+    {modelAsked, writeModel},
+    {benchAsked, writeBench},
+    {floorplanAsked, drawFloorplan},
+    {disconnected, refuseOutputs},
 };
 
 // The fields that coefgen prints too, as the netlist shows them.

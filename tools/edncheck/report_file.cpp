@@ -1,5 +1,7 @@
 #include "edncheck/report_file.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <regex>
 
@@ -30,55 +32,56 @@ bool isBlank(const std::string& line) {
     return line.find_first_not_of(" \t") == std::string::npos;
 }
 
+// The ports of a declaration in one language, as the report prints them.
+struct DeclarationForm {
+    std::string_view word;         // "component" or "module"
+    std::string_view vectorShape;  // how x and y are declared, for a failure line
+    std::regex start;              // its first line, the name in the first group
+    std::regex xPort, yPort;       // the highest bit in the first group
+    std::regex clkPort;
+    std::regex end;
+};
+
+// The VHDL component, then the Verilog module that --hdl verilog prints in its place; the
+// module ends at its port list's ");", before an "endmodule" or without one.
+const std::array<DeclarationForm, 2>& declarationForms() {
+    static const std::array<DeclarationForm, 2> forms = {
+        DeclarationForm{
+            "component", "std_logic_vector(... downto 0)",
+            std::regex(R"(^\s*component\s+(\S+)\s+is\s*$)", std::regex::icase),
+            std::regex(R"(\bx\s*:\s*in\s+std_logic_vector\s*\(\s*(\d+)\s+downto\s+0\s*\))",
+                       std::regex::icase),
+            std::regex(R"(\by\s*:\s*out\s+std_logic_vector\s*\(\s*(\d+)\s+downto\s+0\s*\))",
+                       std::regex::icase),
+            std::regex(R"(\bclk\s*:\s*in\s+std_logic\s*;)", std::regex::icase),
+            std::regex(R"(^\s*end\s+component\s*;)", std::regex::icase)},
+        DeclarationForm{"module", "[... :0]",
+                        std::regex(R"(^\s*module\s+([A-Za-z_][A-Za-z0-9_$]*)\s*\(\s*$)"),
+                        std::regex(R"(\binput\s+(?:wire\s+)?\[\s*(\d+)\s*:\s*0\s*\]\s*x\b)"),
+                        std::regex(R"(\boutput\s+(?:wire\s+)?\[\s*(\d+)\s*:\s*0\s*\]\s*y\b)"),
+                        std::regex(R"(\binput\s+(?:wire\s+)?clk\b)"), std::regex(R"(^\s*\)\s*;)")}};
+    return forms;
+}
+
 // One report as printed: the picture from its legend's row to the heading under it,
 // then the component declaration, or with --hdl verilog the module in its place.
 struct PrintedReport {
     std::size_t pictureLine = 0;  // from 1
     std::vector<std::string> picture;
-    bool isModule = false;
+    const DeclarationForm* form = nullptr;  // of its declaration, once found
     std::optional<std::string> component;
     std::optional<int> xBits;
     std::optional<int> yBits;
     bool clock = false;
 };
 
-// The ports of a declaration in one language, as the report prints them.
-struct DeclarationForm {
-    std::regex start;         // its first line, the name in the first group
-    std::regex xPort, yPort;  // the highest bit in the first group
-    std::regex clkPort;
-    std::regex end;
-};
-
-const DeclarationForm& vhdlForm() {
-    static const DeclarationForm form = {
-        std::regex(R"(^\s*component\s+(\S+)\s+is\s*$)", std::regex::icase),
-        std::regex(R"(\bx\s*:\s*in\s+std_logic_vector\s*\(\s*(\d+)\s+downto\s+0\s*\))",
-                   std::regex::icase),
-        std::regex(R"(\by\s*:\s*out\s+std_logic_vector\s*\(\s*(\d+)\s+downto\s+0\s*\))",
-                   std::regex::icase),
-        std::regex(R"(\bclk\s*:\s*in\s+std_logic\s*;)", std::regex::icase),
-        std::regex(R"(^\s*end\s+component\s*;)", std::regex::icase)};
-    return form;
-}
-
-// The module ends at its port list's ");", before an "endmodule" or without one.
-const DeclarationForm& verilogForm() {
-    static const DeclarationForm form = {
-        std::regex(R"(^\s*module\s+([A-Za-z_][A-Za-z0-9_$]*)\s*\(\s*$)"),
-        std::regex(R"(\binput\s+(?:wire\s+)?\[\s*(\d+)\s*:\s*0\s*\]\s*x\b)"),
-        std::regex(R"(\boutput\s+(?:wire\s+)?\[\s*(\d+)\s*:\s*0\s*\]\s*y\b)"),
-        std::regex(R"(\binput\s+(?:wire\s+)?clk\b)"), std::regex(R"(^\s*\)\s*;)")};
-    return form;
-}
-
 std::vector<PrintedReport> printedReports(const std::vector<std::string>& lines) {
     static const std::regex heading(R"(^\s*Connection details\s*$)");
     const auto startsDeclaration = [](const std::string& line) {
-        return std::regex_search(line, vhdlForm().start) ||
-               std::regex_search(line, verilogForm().start);
+        return std::ranges::any_of(declarationForms(), [&line](const DeclarationForm& form) {
+            return std::regex_search(line, form.start);
+        });
     };
-    const DeclarationForm* form = nullptr;  // of the declaration being read
     std::vector<PrintedReport> reports;
     bool inComponent = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -103,19 +106,19 @@ std::vector<PrintedReport> printedReports(const std::vector<std::string>& lines)
         } else if (reports.empty()) {
             continue;
         } else if (!reports.back().component) {
-            for (const DeclarationForm* start : {&vhdlForm(), &verilogForm()}) {
-                if (std::regex_search(line, match, start->start)) {
+            for (const DeclarationForm& form : declarationForms()) {
+                if (std::regex_search(line, match, form.start)) {
                     reports.back().component = match[1];
-                    reports.back().isModule = start == &verilogForm();
-                    form = start;
+                    reports.back().form = &form;
                     inComponent = true;
                     break;
                 }
             }
-        } else if (inComponent && std::regex_search(line, form->end)) {
+        } else if (inComponent && std::regex_search(line, reports.back().form->end)) {
             inComponent = false;
         } else if (inComponent) {
             PrintedReport& report = reports.back();
+            const DeclarationForm* form = report.form;
             if (std::regex_search(line, match, form->xPort)) {
                 report.xBits = std::stoi(match[1]) + 1;
             }
@@ -159,11 +162,10 @@ std::variant<CapturedReport, std::string> readCapturedReport(std::string_view te
     if (!chosen->component) {
         return where + " has no component declaration nor Verilog module";
     }
-    const std::string declaration = chosen->isModule ? "module" : "component";
+    const std::string declaration(chosen->form->word);
     if (!chosen->xBits || !chosen->yBits) {
         return where + ": " + declaration + " " + *chosen->component + " declares no " +
-               (chosen->xBits ? "y" : "x") + " of " +
-               (chosen->isModule ? "[... :0]" : "std_logic_vector(... downto 0)");
+               (chosen->xBits ? "y" : "x") + " of " + std::string(chosen->form->vectorShape);
     }
     return CapturedReport{*figures,       declaration,    *chosen->component,
                           *chosen->xBits, *chosen->yBits, chosen->clock};
