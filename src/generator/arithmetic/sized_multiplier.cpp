@@ -45,9 +45,8 @@ ValueRange roundedRange(const ValueRange& product, int lowestBit, Rounding round
             break;
         case Rounding::kNearest:
             if (lowestBit > 0) {
-                // floor((p + 2^(L-1)) / 2^L), without the sum that might not fit.
-                return {((product.low >> (lowestBit - 1)) + 1) >> 1,
-                        ((product.high >> (lowestBit - 1)) + 1) >> 1};
+                return {(product.low + power(lowestBit - 1)) >> lowestBit,
+                        (product.high + power(lowestBit - 1)) >> lowestBit};
             }
             break;
         case Rounding::kFaithful:
